@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Windows-1251 is the code page of every text the logic keeps. Unicode appears only at
+// the edges (widgets, XML, JSON, console); these helpers are the only way across.
+namespace dorvant {
+
+// Unicode to Windows-1251; a character the code page cannot hold becomes "?".
+QByteArray toCp1251(const QString& text);
+QString fromCp1251(const QByteArray& bytes);
+
+// Shorthand for literals written in UTF-8 source files.
+inline QByteArray cp(const char* utf8) { return toCp1251(QString::fromUtf8(utf8)); }
+
+// Upper/lower-casing of one Windows-1251 byte: Latin, а..я, ё and the other Cyrillic
+// letters of the code page; everything else is returned unchanged.
+char upperCp1251(char c);
+char lowerCp1251(char c);
+QByteArray upperCp1251(const QByteArray& text);
+QByteArray lowerCp1251(const QByteArray& text);
+
+} // namespace dorvant

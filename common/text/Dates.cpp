@@ -1,0 +1,84 @@
+#include "common/text/Dates.h"
+
+#include "common/text/Cp1251.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace dorvant {
+
+namespace {
+constexpr qint64 kJulianOfDayZero = 2415019; // 30.12.1899
+}
+
+DayNumber dayNumber(const QDate& date) { return static_cast<DayNumber>(date.toJulianDay() - kJulianOfDayZero); }
+
+QDate dateOf(DayNumber day) { return QDate::fromJulianDay(day + kJulianOfDayZero); }
+
+QString shortDateText(DayNumber day) { return dateOf(day).toString(QStringLiteral("dd.MM.yyyy")); }
+
+QByteArray shortDateBytes(DayNumber day) { return shortDateText(day).toLatin1(); }
+
+InvalidDateError::InvalidDateError(const QString& offendingText)
+    : std::runtime_error("invalid date"), m_text(offendingText)
+{
+}
+
+QString InvalidDateError::message() const
+{
+    return QStringLiteral("«%1» — неправильная дата.").arg(m_text);
+}
+
+bool tryParseShortDate(const QString& text, DayNumber& day)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3) {
+        return false;
+    }
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts[i].trimmed();
+        if (part.isEmpty() || part.size() > (i == 2 ? 4 : 2)) {
+            return false;
+        }
+        bool ok = false;
+        values[i] = part.toInt(&ok);
+        if (!ok || part.startsWith(QLatin1Char('-')) || part.startsWith(QLatin1Char('+'))) {
+            return false;
+        }
+    }
+    int year = values[2];
+    if (parts[2].trimmed().size() <= 2) {
+        // Two-digit years as the short date setting reads them.
+        year += year < 50 ? 2000 : 1900;
+    }
+    const QDate date(year, values[1], values[0]);
+    if (!date.isValid() || year < 100) {
+        return false;
+    }
+    day = dayNumber(date);
+    return true;
+}
+
+DayNumber parseShortDate(const QString& text)
+{
+    DayNumber day = 0;
+    if (!tryParseShortDate(text, day)) {
+        throw InvalidDateError(text);
+    }
+    return day;
+}
+
+DayNumber parseShortDate(const QByteArray& cp1251Text) { return parseShortDate(fromCp1251(cp1251Text)); }
+
+bool dayFromStored(double stored, DayNumber& day)
+{
+    if (!std::isfinite(stored) || std::fabs(stored) > 2958465.0) { // beyond 31.12.9999
+        return false;
+    }
+    day = static_cast<DayNumber>(std::floor(stored));
+    return true;
+}
+
+} // namespace dorvant

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "editor/storage/ActHeader.h"
+#include "editor/storage/DefectEntry.h"
+
+#include <QString>
+
+namespace dorvant {
+
+class Registry;
+
+struct ActContent
+{
+    ActHeader header;
+    EntryList entries;
+};
+
+// The bytes of an act file: ten header texts (cut to 250 bytes), the count field
+// (entries - 1), the entry records.
+QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries);
+
+// Parses an act file. A damaged file is rejected whole: false, and `error` names the file
+// and what is wrong; `out` is then untouched. A negative count gives no entries.
+bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out, QString& error);
+
+// Writes atomically (the previous file stays intact on failure); false with the system's
+// error text in `error`.
+bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& entries,
+                 QString& error);
+
+enum class ActLoadResult { Loaded, CannotOpen, Damaged };
+ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error);
+
+// "ПД-" + section + " " + date + ".cod", made safe to stand as a file name.
+QString ActFileName(const ActHeader& header);
+
+// The acts folder "<documents>/Тивранда" (or the relative "net/Тивранда" when the
+// documents folder value is empty); created one level deep when missing.
+QString ActsFolder(const Registry& registry);
+QString ActsFolder();
+
+} // namespace dorvant

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+
+namespace dorvant {
+
+// The ten header texts of an act in their stored order (Windows-1251).
+struct ActHeader
+{
+    QByteArray InspectionDate;
+    QByteArray SectionNo;
+    QByteArray Station;
+    QByteArray ForemanName;
+    QByteArray ChairmanName;
+    QByteArray ChairmanPost;
+    QByteArray Member1Name;
+    QByteArray Member1Post;
+    QByteArray Member2Name;
+    QByteArray Member2Post;
+
+    static constexpr int FieldCount = 10;
+    // Field i in stored order, for readers, writers and JSON.
+    QByteArray& field(int i);
+    const QByteArray& field(int i) const;
+    static const char* fieldName(int i);
+
+    bool operator==(const ActHeader&) const = default;
+};
+
+} // namespace dorvant

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "editor/storage/DefectEntry.h"
+
+#include <QByteArray>
+
+namespace dorvant {
+
+class PhraseTable;
+
+// Overdue implies not done.
+enum class EntryStatus { DoneInTime, DoneLate, NotDone, Overdue };
+
+// I = inspection date, T = today, both day numbers.
+EntryStatus ClassifyEntry(const DefectEntry& entry, DayNumber inspection, DayNumber today);
+
+struct EntryCountsResult
+{
+    int total = 0;
+    int inTime = 0;
+    int late = 0;
+    int done = 0;
+    int notDone = 0;
+    int overdue = 0;
+    bool fullyWorkedOut() const { return total > 0 && done == total; }
+};
+
+EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today);
+
+// The responsible posts, index 0..4: ПДБ, ПД, ПЧУ, ПЧЗ, ПЧ (Windows-1251).
+QByteArray ResponsiblePost(int index);
+constexpr int ResponsiblePostCount = 5;
+
+// Display texts (Windows-1251).
+QByteArray DefectText(const DefectEntry& entry, const PhraseTable& phrases);
+QByteArray DeadlineText(const DefectEntry& entry, DayNumber inspection);
+QByteArray ResponsibleLabel(const DefectEntry& entry);
+QByteArray EliminationText(const DefectEntry& entry);
+
+} // namespace dorvant

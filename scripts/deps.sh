@@ -1,0 +1,32 @@
+#!/bin/bash
+# Installs the Debian packages the build needs when any is missing.
+# Sourced by scripts/run and scripts/test.
+DORVANT_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
+libzip-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation xvfb xauth"
+
+dorvant_install_deps() {
+    local missing=()
+    for pkg in $DORVANT_PACKAGES; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them as root with:" >&2
+        echo "  apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q || true
+    apt-get install -y -q "${missing[@]}"
+}
+
+dorvant_build() {
+    local root
+    root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$root/build" -j"$(nproc)"
+}
