@@ -115,11 +115,121 @@ constexpr ControlCaption kCaptions[] = {
     {"CheckBox36", "противоугоны"},
     {"CheckBox399", "Разогнать шпалы по эпюре"},
     {"GroupBox20", "Ступенька"},
+
+    // The rest of the turnout panel.
+    {"GroupBox_Str", "Стрелочный перевод"},
+    {"CheckBox132", "1"},
+    {"CheckBox136", "2"},
+    {"CheckBox137", "3"},
+    {"CheckBox138", "4"},
+    {"Label17", "блоке"},
+    {"GroupBox14", "Заменить / установить болт"},
+    {"CheckBox146", "заменить"},
+    {"CheckBox147", "установить"},
+    {"CheckBox1411", "заменить"},
+    {"CheckBox1412", "установить"},
+    {"Label146", "правого корня остряка"},
+    {"CheckBox148", "заменить"},
+    {"CheckBox149", "установить"},
+    {"Label147", "левого корня остряка"},
+    {"CheckBox1414", "заменить"},
+    {"CheckBox1415", "установить"},
+    {"Label142", "в"},
+    {"Label201", "хвост крестовины на бок"},
+    {"Label202", "хвост крестовины по прямому"},
+    {"Label203", "корень остряка правый"},
+    {"Label204", "корень остряка левый"},
+    {"Label205", "стык рамы правый"},
+    {"Label206", "стык рамы левый"},
+    {"GroupBox22", "Отрегулировать зазор"},
+    {"Label221", "в стыке рамы"},
+    {"CheckBox222", "правый"},
+    {"CheckBox223", "левый"},
+    {"Label222", "в корне остряка"},
+    {"CheckBox225", "правый"},
+    {"CheckBox226", "левый"},
+    {"Label223", "в полярном изостыке"},
+    {"CheckBox228", "правый"},
+    {"CheckBox229", "левый"},
+    {"CheckBox2215", "на бок"},
+    {"GroupBox23", "Шаблон / Уровень"},
+    {"LabelSh1", "Ш -"},
+    {"LabelSh2", "Ш -"},
+    {"LabelSh3", "Ш -"},
+    {"LabelSh4", "Ш -"},
+    {"LabelSh5", "Ш -"},
+    {"LabelUr1", "Ур -"},
+    {"LabelUr2", "Ур -"},
+    {"LabelUr3", "Ур -"},
+    {"LabelUr4", "Ур -"},
+    {"LabelUr5", "Ур -"},
+    {"CheckBox241", "1"},
+    {"CheckBox242", "2"},
+    {"CheckBox243", "3"},
+    {"CheckBox244", "4"},
+    {"LabelBl24", "блоков"},
+    {"CheckBox251", "1"},
+    {"CheckBox252", "2"},
+    {"CheckBox253", "3"},
+    {"CheckBox254", "4"},
+    {"LabelBl25", "блоков"},
+    {"CheckBox261", "1"},
+    {"CheckBox262", "2"},
+    {"CheckBox263", "3"},
+    {"CheckBox264", "4"},
+    {"LabelBl26", "блоков"},
+    {"CheckBox271", "1"},
+    {"CheckBox272", "2"},
+    {"CheckBox273", "3"},
+    {"CheckBox274", "4"},
+    {"LabelBl27", "блоков"},
+    {"CheckBox281", "1"},
+    {"CheckBox282", "2"},
+    {"CheckBox283", "3"},
+    {"CheckBox284", "4"},
+    {"LabelBl28", "блоков"},
+
+    // The rest of the track panel.
+    {"GroupBox_Put", "Путь"},
+    {"GroupBox7", "Переезды"},
+    {"CheckBox73", "Установить дорожные знак(и)"},
+    {"RadioBox71", "Уложить"},
+    {"RadioBox72", "Заменить"},
+    {"CheckBox76", "плиту(ы)"},
+    {"CheckBox78", "наружного"},
+    {"CheckBox79", "внутреннего"},
+    {"Label72", "настила"},
+    {"Label73", "по типовому"},
+    {"CheckBox77", "контррельс(ы)"},
+    {"CheckBox311", "сломанную подкладку"},
+    {"Label341", "куст из"},
+    {"Label342", "шпал"},
+    {"Label12", "Шаблон:  15"},
+};
+
+// Items of the panels' drop-down boxes.
+constexpr const char* kItems141[] = {"1", "2", "3"};
+constexpr const char* kItems71[] = {"1.3.1", "1.3.2", "2.5"};
+constexpr const char* kItems341[] = {"3", "4", "5", "6", "7", "8"};
+
+struct ControlItems
+{
+    const char* name;
+    std::span<const char* const> items;
+};
+
+constexpr ControlItems kItems[] = {
+    {"ComboBox141", kItems141},
+    {"ComboBox71", kItems71},
+    {"ComboBox341", kItems341},
 };
 
 } // namespace
 
-std::span<const ControlCaption> PanelCaptions() { return kCaptions; }
+std::span<const ControlCaption> PanelCaptions()
+{
+    return kCaptions;
+}
 
 const char* PanelCaption(const char* controlName)
 {
@@ -129,6 +239,16 @@ const char* PanelCaption(const char* controlName)
         }
     }
     return nullptr;
+}
+
+std::span<const char* const> PanelItems(const char* controlName)
+{
+    for (const ControlItems& entry : kItems) {
+        if (std::strcmp(entry.name, controlName) == 0) {
+            return entry.items;
+        }
+    }
+    return {};
 }
 
 } // namespace dorvant
