@@ -1,0 +1,250 @@
+#include "editor/storage/ActFile.h"
+
+#include "common/platform/FileNames.h"
+#include "common/platform/Registry.h"
+#include "common/text/BinaryIO.h"
+#include "common/text/Cp1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace dorvant {
+
+namespace {
+
+constexpr int kHeaderCapacity = 250;
+// Place, code, deadline, responsible index, elimination date, station, section: the
+// smallest record a file can hold (empty texts may be stored as a bare zero size).
+constexpr qint64 kSmallestEntryBytes = 2 + 1 + 8 + 1 + 8 + 2 + 2;
+
+const QString& headerFieldTitle(int i)
+{
+    static const QString titles[ActHeader::FieldCount] = {
+        QStringLiteral("дата проверки"),         QStringLiteral("номер околотка"),
+        QStringLiteral("станция/перегон"),       QStringLiteral("ФИО ПД"),
+        QStringLiteral("председатель комиссии"), QStringLiteral("должность председателя"),
+        QStringLiteral("первый член комиссии"),  QStringLiteral("должность первого члена комиссии"),
+        QStringLiteral("второй член комиссии"),  QStringLiteral("должность второго члена комиссии"),
+    };
+    return titles[i];
+}
+
+QString damaged(const QString& fileName, const QString& what)
+{
+    return QStringLiteral("Файл «%1» повреждён: %2").arg(fileName, what);
+}
+
+bool readDate(ByteReader& reader, DayNumber& day, const QString& what)
+{
+    double stored = 0;
+    if (!reader.readDouble(stored, what)) {
+        return false;
+    }
+    return dayFromStored(stored, day);
+}
+
+// Reads one record; on failure `problem` says what went wrong (the reader's error or a
+// date no calendar has).
+bool readEntry(ByteReader& reader, DefectEntry& entry, QString& problem)
+{
+    static const QString place = QStringLiteral("место");
+    static const QString code = QStringLiteral("код неисправности");
+    static const QString freeText = QStringLiteral("текст неисправности");
+    static const QString deadline = QStringLiteral("срок");
+    static const QString responsible = QStringLiteral("ответственный");
+    static const QString responsibleText = QStringLiteral("имя ответственного");
+    static const QString elimination = QStringLiteral("дата устранения");
+    static const QString station = QStringLiteral("станция");
+    static const QString section = QStringLiteral("номер околотка");
+
+    QByteArray text;
+    auto readerFailed = [&] {
+        problem = reader.error();
+        return false;
+    };
+    auto badDate = [&](const QString& what) {
+        problem = reader.failed() ? reader.error()
+                                  : QStringLiteral("недопустимая дата на байте %1 (%2)")
+                                        .arg(reader.offset() - 8)
+                                        .arg(what);
+        return false;
+    };
+
+    if (!reader.readStoredString(text, place)) {
+        return readerFailed();
+    }
+    entry.Place = text;
+    if (!reader.readU8(entry.PhraseCode, code)) {
+        return readerFailed();
+    }
+    text.clear();
+    if (usesFreeText(entry.PhraseCode) && !reader.readStoredString(text, freeText)) {
+        return readerFailed();
+    }
+    entry.FreeText = text;
+    if (!readDate(reader, entry.Deadline, deadline)) {
+        return badDate(deadline);
+    }
+    if (!reader.readU8(entry.ResponsibleIndex, responsible)) {
+        return readerFailed();
+    }
+    text.clear();
+    if (usesResponsibleText(entry.ResponsibleIndex) &&
+        !reader.readStoredString(text, responsibleText)) {
+        return readerFailed();
+    }
+    entry.ResponsibleText = text;
+    if (!readDate(reader, entry.EliminationDate, elimination)) {
+        return badDate(elimination);
+    }
+    if (!reader.readStoredString(text, station)) {
+        return readerFailed();
+    }
+    entry.Station = text;
+    if (!reader.readStoredString(text, section)) {
+        return readerFailed();
+    }
+    entry.SectionNo = text;
+    return true;
+}
+
+} // namespace
+
+QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries)
+{
+    ByteWriter writer;
+    writer.bytes().reserve(
+        static_cast<qsizetype>(ActHeader::FieldCount * 16 + 4 + entries.size() * 48));
+    for (int i = 0; i < ActHeader::FieldCount; ++i) {
+        writer.writeStoredString(cutTo(header.field(i), kHeaderCapacity));
+    }
+    writer.writeI32(static_cast<qint32>(entries.size()) - 1);
+    for (const DefectEntry& entry : entries) {
+        writer.writeStoredString(entry.Place);
+        writer.writeU8(entry.PhraseCode);
+        if (usesFreeText(entry.PhraseCode)) {
+            writer.writeStoredString(entry.FreeText);
+        }
+        writer.writeDouble(entry.Deadline);
+        writer.writeU8(entry.ResponsibleIndex);
+        if (usesResponsibleText(entry.ResponsibleIndex)) {
+            writer.writeStoredString(entry.ResponsibleText);
+        }
+        writer.writeDouble(entry.EliminationDate);
+        writer.writeStoredString(entry.Station);
+        writer.writeStoredString(entry.SectionNo);
+    }
+    return writer.bytes();
+}
+
+bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out, QString& error)
+{
+    ByteReader reader(bytes);
+    ActContent act;
+    for (int i = 0; i < ActHeader::FieldCount; ++i) {
+        if (!reader.readStoredString(act.header.field(i), headerFieldTitle(i))) {
+            error = damaged(fileName, reader.error());
+            return false;
+        }
+    }
+
+    qint32 countField = 0;
+    if (!reader.readI32(countField, QStringLiteral("число записей"))) {
+        error = damaged(fileName, reader.error());
+        return false;
+    }
+    if (countField >= 0) {
+        const qint64 count = qint64(countField) + 1;
+        // Checked before anything is allocated: a wild count must not cost memory.
+        if (count > reader.remaining() / kSmallestEntryBytes) {
+            error = damaged(fileName, QStringLiteral("число записей %1 на байте %2 больше, чем "
+                                                     "помещается в оставшиеся %3 байт")
+                                          .arg(count)
+                                          .arg(reader.offset() - 4)
+                                          .arg(reader.remaining()));
+            return false;
+        }
+        act.entries.resize(static_cast<size_t>(count));
+        QString problem;
+        for (qint64 n = 0; n < count; ++n) {
+            if (!readEntry(reader, act.entries[static_cast<size_t>(n)], problem)) {
+                error = damaged(
+                    fileName,
+                    QStringLiteral("запись %1 из %2: %3").arg(n + 1).arg(count).arg(problem));
+                return false;
+            }
+        }
+    }
+    out = std::move(act);
+    return true;
+}
+
+bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& entries,
+                 QString& error)
+{
+    const QByteArray bytes = WriteActBytes(header, entries);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString());
+        return ActLoadResult::CannotOpen;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString());
+        return ActLoadResult::CannotOpen;
+    }
+    return ReadActBytes(bytes, path, out, error) ? ActLoadResult::Loaded : ActLoadResult::Damaged;
+}
+
+QString ActFileName(const ActHeader& header)
+{
+    return safeFileNameComponent(QStringLiteral("ПД-") + fromCp1251(header.SectionNo) +
+                                 QLatin1Char(' ') + fromCp1251(header.InspectionDate) +
+                                 QStringLiteral(".cod"));
+}
+
+QString ActsFolder(const Registry& registry)
+{
+    QString documents =
+        registry.readText(RegistryHive::CurrentUser, ShellFoldersKey, QStringLiteral("Personal"))
+            .value_or(QString());
+    if (documents.isEmpty()) {
+        documents = QStringLiteral("net");
+    }
+    if (!documents.endsWith(QLatin1Char('/')) && !documents.endsWith(QDir::separator())) {
+        documents += QLatin1Char('/');
+    }
+    const QString folder = documents + QStringLiteral("Тивранда");
+    if (!QDir(folder).exists()) {
+        // One level only, as the editor always did; a failure shows up when the act is saved.
+        QDir().mkdir(folder);
+    }
+    return folder;
+}
+
+QString ActsFolder()
+{
+    return ActsFolder(Registry());
+}
+
+} // namespace dorvant

@@ -1,0 +1,345 @@
+#include "editor/storage/ActFile.h"
+#include "common/platform/Registry.h"
+#include "common/text/Cp1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace dorvant;
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+const char* const kEmptyHeader =
+    "010000 010000 010000 010000 010000 010000 010000 010000 010000 010000";
+// Empty place, code 5, deadline 01.04.2008, responsible 1, not eliminated, empty station,
+// section "3".
+const char* const kExampleEntry = "010000 05 00000000604EE340 01 0000000000000000 010000 02000133";
+
+DefectEntry exampleEntry()
+{
+    DefectEntry entry;
+    entry.PhraseCode = 5;
+    entry.Deadline = 39539;
+    entry.ResponsibleIndex = 1;
+    entry.SectionNo = QByteArray("3");
+    return entry;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TEST(ActFile, WritesTheExampleEntryAsItsTwentyEightBytes)
+{
+    const QByteArray expected = hex(kEmptyHeader) + hex("00000000") + hex(kExampleEntry);
+    ASSERT_EQ(hex(kExampleEntry).size(), 28);
+    EXPECT_EQ(WriteActBytes(ActHeader{}, {exampleEntry()}), expected);
+
+    ActContent act;
+    QString error;
+    ASSERT_TRUE(ReadActBytes(expected, QStringLiteral("a.cod"), act, error)) << error.toStdString();
+    ASSERT_EQ(act.entries.size(), 1u);
+    EXPECT_EQ(act.entries[0], exampleEntry());
+}
+
+// FreeText is stored only for codes 0 and 82..93, ResponsibleText only for index 5 and up;
+// what is not stored reads back empty.
+TEST(ActFile, StoresConditionalTextsOnlyWhereTheyBelong)
+{
+    const struct
+    {
+        int code;
+        int responsible;
+        const char* bytes;
+        const char* freeTextBack;
+        const char* responsibleTextBack;
+    } rows[] = {
+        {0, 1, "010000 00 03000261 62 000000000000F03F 01 0000000000000000 010000 02000133", "ab",
+         ""},
+        {81, 1, "010000 51 000000000000F03F 01 0000000000000000 010000 02000133", "", ""},
+        {82, 1, "010000 52 0300026162 000000000000F03F 01 0000000000000000 010000 02000133", "ab",
+         ""},
+        {93, 1, "010000 5D 0300026162 000000000000F03F 01 0000000000000000 010000 02000133", "ab",
+         ""},
+        {94, 1, "010000 5E 000000000000F03F 01 0000000000000000 010000 02000133", "", ""},
+        {5, 4, "010000 05 000000000000F03F 04 0000000000000000 010000 02000133", "", ""},
+        {5, 5, "010000 05 000000000000F03F 05 0300026364 0000000000000000 010000 02000133", "",
+         "cd"},
+    };
+    for (const auto& row : rows) {
+        DefectEntry entry;
+        entry.PhraseCode = static_cast<quint8>(row.code);
+        entry.FreeText = QByteArray("ab");
+        entry.Deadline = 1; // 31.12.1899: the double 1.0
+        entry.ResponsibleIndex = static_cast<quint8>(row.responsible);
+        entry.ResponsibleText = QByteArray("cd");
+        entry.SectionNo = QByteArray("3");
+        const QByteArray file = hex(kEmptyHeader) + hex("00000000") + hex(row.bytes);
+        EXPECT_EQ(WriteActBytes(ActHeader{}, {entry}).toHex(' '), file.toHex(' '))
+            << "code " << row.code << " index " << row.responsible;
+
+        ActContent act;
+        QString error;
+        ASSERT_TRUE(ReadActBytes(file, QStringLiteral("a.cod"), act, error)) << error.toStdString();
+        ASSERT_EQ(act.entries.size(), 1u);
+        EXPECT_EQ(act.entries[0].FreeText.text(), QByteArray(row.freeTextBack)) << row.code;
+        EXPECT_EQ(act.entries[0].ResponsibleText.text(), QByteArray(row.responsibleTextBack));
+        EXPECT_EQ(act.entries[0].PhraseCode, row.code);
+        EXPECT_EQ(act.entries[0].ResponsibleIndex, row.responsible);
+    }
+}
+
+TEST(ActFile, HeaderTextsAreCutTo250Bytes)
+{
+    ActHeader header;
+    header.InspectionDate = cp("ПЧ");
+    header.Station = QByteArray(300, 'a');
+    header.Member2Post = QByteArray(250, 'b');
+    const QByteArray expected = hex("030002CFD7") + hex("010000") + hex("FB00FA") +
+                                QByteArray(250, 'a') +
+                                hex("010000 010000 010000 010000 010000 010000") + hex("FB00FA") +
+                                QByteArray(250, 'b') + hex("FFFFFFFF");
+    EXPECT_EQ(WriteActBytes(header, {}).toHex(' '), expected.toHex(' '));
+
+    ActContent act;
+    QString error;
+    ASSERT_TRUE(ReadActBytes(expected, QStringLiteral("a.cod"), act, error));
+    EXPECT_EQ(act.header.Station, QByteArray(250, 'a'));
+    EXPECT_EQ(act.header.InspectionDate, cp("ПЧ"));
+    EXPECT_TRUE(act.entries.empty());
+}
+
+// A damaged file is rejected whole, with the file and the place of the damage named.
+TEST(ActFile, RejectsDamagedFilesWhole)
+{
+    // Header with the date 12.03.2008 (40 bytes), count 1 (two entries), two example entries.
+    const QByteArray header = hex("0B000A") + QByteArray("12.03.2008") +
+                              hex("010000 010000 010000 010000 010000 010000 010000 010000 010000");
+    ASSERT_EQ(header.size(), 40);
+    const QByteArray good = header + hex("01000000") + hex(kExampleEntry) + hex(kExampleEntry);
+    ASSERT_EQ(good.size(), 100);
+
+    auto patched = [&](int offset, const char* bytes) {
+        QByteArray copy = good;
+        const QByteArray patch = hex(bytes);
+        copy.replace(offset, patch.size(), patch);
+        return copy;
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* errorParts[2]; // empty when the file must load
+        size_t entries;
+    } rows[] = {
+        {"empty file", QByteArray(), {"обрывается на байте 0", "дата проверки"}, 0},
+        {"cut in the header", good.left(20), {"обрывается на байте 19", "ФИО ПД"}, 0},
+        {"cut before the count", good.left(42), {"обрывается на байте 40", "число записей"}, 0},
+        {"cut in the last entry",
+         good.left(96),
+         {"запись 2 из 2", "обрывается на байте 96 (номер околотка)"},
+         0},
+        {"count the rest cannot hold", good.left(72), {"число записей 2", "28 байт"}, 0},
+        {"huge count", patched(40, "FFFFFF7F"), {"число записей 2147483648", "на байте 40"}, 0},
+        {"header size 252", patched(0, "FC00"), {"252", "дата проверки"}, 0},
+        {"entry size 252", patched(44, "FC00"), {"запись 1 из 2", "252"}, 0},
+        {"deadline not a number",
+         patched(48, "000000000000F87F"),
+         {"запись 1 из 2", "недопустимая дата на байте 48 (срок)"},
+         0},
+        {"count -1", header + hex("FFFFFFFF"), {nullptr, nullptr}, 0},
+        {"count -7 with bytes after it",
+         header + hex("F9FFFFFF") + hex(kExampleEntry),
+         {nullptr, nullptr},
+         0},
+        {"the good file", good, {nullptr, nullptr}, 2},
+    };
+    for (const auto& row : rows) {
+        ActContent act;
+        act.header.Station = QByteArray("untouched");
+        QString error;
+        const bool ok = ReadActBytes(row.bytes, QStringLiteral("ПД-3 12.03.2008.cod"), act, error);
+        if (row.errorParts[0] == nullptr) {
+            ASSERT_TRUE(ok) << row.what << ": " << error.toStdString();
+            EXPECT_EQ(act.header.InspectionDate, QByteArray("12.03.2008")) << row.what;
+            EXPECT_EQ(act.entries.size(), row.entries) << row.what;
+            continue;
+        }
+        EXPECT_FALSE(ok) << row.what;
+        EXPECT_EQ(act.header.Station, QByteArray("untouched")) << row.what;
+        EXPECT_TRUE(act.entries.empty()) << row.what;
+        EXPECT_TRUE(error.contains(QStringLiteral("«ПД-3 12.03.2008.cod» повреждён")))
+            << error.toStdString();
+        for (const char* part : row.errorParts) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(part)))
+                << row.what << ": " << error.toStdString();
+        }
+    }
+}
+
+TEST(ActFile, FileNameStaysInItsFolder)
+{
+    const struct
+    {
+        const char* section;
+        const char* date;
+        const char* name;
+    } rows[] = {
+        {"3", "12.03.2008", "ПД-3 12.03.2008.cod"},     {"", "12.03.2008", "ПД- 12.03.2008.cod"},
+        {"1/2", "12.03.2008", "ПД-1_2 12.03.2008.cod"}, {"..", "../../etc", "ПД-.. .._.._etc.cod"},
+        {"4\\", "12.03.2008", "ПД-4_ 12.03.2008.cod"},
+    };
+    for (const auto& row : rows) {
+        ActHeader header;
+        header.SectionNo = cp(row.section);
+        header.InspectionDate = cp(row.date);
+        const QString name = ActFileName(header);
+        EXPECT_EQ(name, QString::fromUtf8(row.name));
+        EXPECT_EQ(QFileInfo(QStringLiteral("/acts/") + name).absolutePath(),
+                  QStringLiteral("/acts"));
+    }
+}
+
+TEST(ActFile, ActsFolderComesFromTheDocumentsValue)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    Registry registry(tmp.filePath(QStringLiteral("registry")));
+    auto setPersonal = [&](const QString& value) {
+        ASSERT_TRUE(registry.writeText(RegistryHive::CurrentUser, ShellFoldersKey,
+                                       QStringLiteral("Personal"), value));
+    };
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("docs")));
+    const QString docs = tmp.filePath(QStringLiteral("docs"));
+
+    setPersonal(docs);
+    EXPECT_EQ(ActsFolder(registry), docs + QStringLiteral("/Тивранда"));
+    EXPECT_TRUE(QFileInfo(docs + QStringLiteral("/Тивранда")).isDir());
+
+    setPersonal(docs + QLatin1Char('/'));
+    EXPECT_EQ(ActsFolder(registry), docs + QStringLiteral("/Тивранда"));
+
+    // Only the last level is created.
+    const QString deep = tmp.filePath(QStringLiteral("absent/docs"));
+    setPersonal(deep);
+    EXPECT_EQ(ActsFolder(registry), deep + QStringLiteral("/Тивранда"));
+    EXPECT_FALSE(QFileInfo::exists(deep));
+
+    // An empty value stands for the relative folder net/Тивранда.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    setPersonal(QString());
+    EXPECT_EQ(ActsFolder(registry), QStringLiteral("net/Тивранда"));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("net"))));
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("net")));
+    EXPECT_EQ(ActsFolder(registry), QStringLiteral("net/Тивранда"));
+    EXPECT_TRUE(QFileInfo(tmp.filePath(QStringLiteral("net/Тивранда"))).isDir());
+    QDir::setCurrent(previous);
+}
+
+TEST(ActFile, SaveReplacesTheWholeFileAndLoadReadsItBack)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("ПД-3 12.03.2008.cod"));
+    ActHeader header;
+    header.InspectionDate = QByteArray("12.03.2008");
+    header.Station = cp("Луговая");
+    EntryList entries(3, exampleEntry());
+    entries[2].PhraseCode = 0;
+    entries[2].FreeText = cp("Убрать мусор.");
+
+    QString error;
+    ASSERT_TRUE(SaveActFile(path, header, entries, error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), WriteActBytes(header, entries));
+    ActContent act;
+    ASSERT_EQ(LoadActFile(path, act, error), ActLoadResult::Loaded) << error.toStdString();
+    EXPECT_EQ(act.header, header);
+    EXPECT_EQ(act.entries, entries);
+
+    entries.resize(1);
+    ASSERT_TRUE(SaveActFile(path, header, entries, error));
+    EXPECT_EQ(readAll(path), WriteActBytes(header, entries));
+
+    EXPECT_EQ(LoadActFile(tmp.filePath(QStringLiteral("нет.cod")), act, error),
+              ActLoadResult::CannotOpen);
+    EXPECT_TRUE(error.contains(tmp.filePath(QStringLiteral("нет.cod"))));
+
+    const QString broken = tmp.filePath(QStringLiteral("broken.cod"));
+    ASSERT_TRUE(writeAll(broken, hex(kEmptyHeader).left(7)));
+    act.header.Station = QByteArray("untouched");
+    EXPECT_EQ(LoadActFile(broken, act, error), ActLoadResult::Damaged);
+    EXPECT_TRUE(error.contains(broken));
+    EXPECT_EQ(act.header.Station, QByteArray("untouched"));
+}
+
+// A save that fails leaves the previous file exactly as it was.
+TEST(ActFile, FailedSaveKeepsTheOldFile)
+{
+    QTemporaryDir tmp;
+    ActHeader header;
+    header.InspectionDate = QByteArray("12.03.2008");
+    const EntryList small{exampleEntry()};
+    const EntryList big(2000, exampleEntry());
+
+    // Into a folder that does not exist: nothing is created.
+    QString error;
+    const QString missing = tmp.filePath(QStringLiteral("missing/a.cod"));
+    EXPECT_FALSE(SaveActFile(missing, header, small, error));
+    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("missing"))));
+
+    const QString path = tmp.filePath(QStringLiteral("a.cod"));
+    ASSERT_TRUE(SaveActFile(path, header, small, error));
+    const QByteArray before = readAll(path);
+
+    // The disk refuses the bytes half-way (a file size limit holds even for root).
+    {
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old;
+        limited.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        error.clear();
+        const bool saved = SaveActFile(path, header, big, error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.cod")});
+    }
+
+    // A folder the user may not write into (root may write anywhere).
+    if (geteuid() != 0) {
+        ASSERT_TRUE(
+            QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_FALSE(SaveActFile(path, header, big, error));
+        QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        EXPECT_EQ(readAll(path), before);
+    }
+}
