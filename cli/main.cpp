@@ -1,7 +1,63 @@
-#include <cstdio>
+#include "cli/Commands.h"
+#include "cli/Console.h"
 
-int main()
+#include <QCoreApplication>
+
+#include <iterator>
+
+using namespace dorvant::cli;
+
+namespace {
+
+struct Command
 {
-    std::fputs("dorvant-cli\n", stdout);
-    return 0;
+    const char* name;
+    const char* summary; // UTF-8
+    int (*run)(const QStringList& args);
+};
+
+// One row per subcommand.
+const Command kCommands[] = {
+    {"phrases", "121 стандартная фраза неисправностей: код, табуляция, фраза", runPhrases},
+    {"show", "акт .cod в виде текста или JSON", runShow},
+    {"convert", "перевод акта из .cod в .json и обратно", runConvert},
+};
+
+QString usage()
+{
+    QString text =
+        QStringLiteral("dorvant-cli — ядро редактора актов «Тивранда 1.2» в командной строке.\n\n"
+                       "Использование: dorvant-cli <команда> [параметры]\n\nКоманды:\n");
+    for (const Command& command : kCommands) {
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromUtf8(command.name), -10)
+                    .arg(QString::fromUtf8(command.summary));
+    }
+    text += QStringLiteral("\nСправка по команде: dorvant-cli <команда> --help\n");
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        printErr(usage());
+        return 1;
+    }
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        printOut(usage());
+        return 0;
+    }
+    for (const Command& command : kCommands) {
+        if (name == QLatin1String(command.name)) {
+            return command.run(args);
+        }
+    }
+    return fail(
+        QStringLiteral("неизвестная команда «%1». Список команд: dorvant-cli --help").arg(name));
 }
