@@ -1,6 +1,6 @@
+#include "editor/composition/PhraseTable.h"
 #include "common/text/Cp1251.h"
 #include "editor/composition/CapitaliseFirst.h"
-#include "editor/composition/PhraseTable.h"
 
 #include <QFile>
 #include <QStringList>
@@ -14,7 +14,8 @@ TEST(PhraseTable, GivesTheWholePhraseColumn)
 {
     QFile fixture(QStringLiteral(DORVANT_FIXTURES "/phrase_column.txt"));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(fixture.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(fixture.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), PhraseTable::Size);
     const PhraseTable table = PhraseTable::fromCaptionData();
     for (const QString& line : lines) {
