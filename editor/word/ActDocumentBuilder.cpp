@@ -1,0 +1,316 @@
+#include "editor/word/ActDocumentBuilder.h"
+
+#include "common/platform/FileNames.h"
+#include "common/text/Cp1251.h"
+#include "common/text/Dates.h"
+#include "editor/composition/CapitaliseFirst.h"
+#include "editor/storage/EntryRules.h"
+
+#include <QDir>
+
+#include <stdexcept>
+
+namespace dorvant {
+
+namespace {
+
+// A direct step that failed ends the build.
+struct StepFailed : std::runtime_error
+{
+    explicit StepFailed(const QString& reason) : std::runtime_error("step failed"), reason(reason)
+    {
+    }
+    QString reason;
+};
+
+void need(WordApp& app, bool ok)
+{
+    if (!ok) {
+        throw StepFailed(app.lastError);
+    }
+}
+
+// The date edit shows its mask's blanks where digits are missing.
+bool looksIncomplete(const QByteArray& date)
+{
+    const QByteArray t = date.trimmed();
+    if (t.size() < 8) {
+        return true;
+    }
+    for (char c : t) {
+        if (c == ' ' || c == '_') {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+ActDocumentCheck CheckActForDocument(const ActHeader& h, const EntryList& entries,
+                                     const DocumentState& state)
+{
+    if (state.CurrentFilePath == AnalysisSentinel || entries.empty()) {
+        return {};
+    }
+    if (h.ChairmanName.isEmpty() || h.Member1Name.isEmpty()) {
+        return {false, QStringLiteral("Не все проверяющие указаны."), ActFocus::Chairman};
+    }
+    if (h.ChairmanName == h.Member1Name || h.Member1Name == h.Member2Name ||
+        h.Member2Name == h.ChairmanName) {
+        return {false, QStringLiteral("Повтор проверяющих."), ActFocus::Chairman};
+    }
+    if (h.ForemanName.isEmpty() || h.SectionNo.isEmpty() || h.Station.isEmpty()) {
+        return {false, QStringLiteral("Не указано полностью место проверки."), ActFocus::Station};
+    }
+    // The title and the deadlines need the date: a broken one is reported before any
+    // change is made.
+    DayNumber day = 0;
+    if (!tryParseShortDate(fromCp1251(h.InspectionDate), day)) {
+        const QString message = looksIncomplete(h.InspectionDate)
+                                    ? QStringLiteral("Дата проверки указана не полностью.")
+                                    : InvalidDateError(fromCp1251(h.InspectionDate)).message();
+        return {false, message, ActFocus::Date};
+    }
+    return {true, QString(), QString()};
+}
+
+void NormaliseActHeader(ActHeader& h)
+{
+    h.ChairmanName = CapitaliseFirst(h.ChairmanName);
+    h.Station = CapitaliseFirst(h.Station);
+    h.Member1Name = CapitaliseFirst(h.Member1Name);
+    h.ForemanName = CapitaliseFirst(h.ForemanName);
+    h.Member2Name = CapitaliseFirst(h.Member2Name);
+}
+
+QString ActDocName(const QString& actsFolder, const QString& currentFilePath,
+                   const ActHeader& header)
+{
+    const QString prefix = QStringLiteral("ПД-");
+    QString middle;
+    if (!currentFilePath.isEmpty()) {
+        const qsizetype at = currentFilePath.indexOf(prefix);
+        if (at >= 0) {
+            middle = currentFilePath.mid(at + prefix.size());
+            if (middle.size() >= 4) {
+                middle.chop(4);
+            }
+        }
+    } else {
+        middle =
+            fromCp1251(header.SectionNo) + QLatin1Char(' ') + fromCp1251(header.InspectionDate);
+    }
+    // A "ПД-" in a folder name must not lead the document out of the acts folder.
+    return QDir(actsFolder)
+        .filePath(safeFileNameComponent(prefix + middle + QStringLiteral(".doc")));
+}
+
+int StationGroupCount(const EntryList& entries)
+{
+    QByteArray previous;
+    int groups = 0;
+    for (const DefectEntry& e : entries) {
+        if (e.Station.text() != previous) {
+            previous = e.Station.text();
+            ++groups;
+        }
+    }
+    return groups;
+}
+
+ActDocumentResult WriteActDocument(WordApp& app, const ActHeader& h, const EntryList& entries,
+                                   const PhraseTable& phrases, const QString& documentPath,
+                                   bool visible, DocumentProgress& progress,
+                                   const std::function<void()>& informationBeep)
+{
+    ActDocumentResult result;
+    result.documentPath = documentPath;
+    const DayNumber inspection = parseShortDate(h.InspectionDate);
+    const int n = static_cast<int>(entries.size());
+    const int step = 100 / (n + StationGroupCount(entries) + 2);
+    const int rows = h.Member2Name.isEmpty() ? 3 : 4;
+    const QByteArray foremanPost = cp("ПД-") + h.SectionNo;
+
+    progress.open(QStringLiteral("Процесс формирования"));
+    progress.set(0);
+    try {
+        WordStart(app);
+        WordNewDocument(app);
+        need(app, WordSetVisible(app, false));
+        progress.set(step);
+        need(app, WordSetFirstLineIndent(app, 20));
+
+        WordWriteText(app, cp("АКТ от ") + TitleDateText(dateOf(inspection)) + cp(" года.\r"), 14,
+                      AlignCentre, true, false, true);
+        WordGoToEnd(app);
+        WordWriteText(app,
+                      cp("Мы, ниже подписавшиеся, составили настоящий акт в том что, нами был "
+                         "проведен сплошной комиссионный осмотр пути, земляного полотна, "
+                         "искусственных сооружений и других обустройств путевого хозяйства на ") +
+                          h.SectionNo +
+                          cp(" околотке.\rВ ходе проверки выявлены следующие недостатки:\r\r"),
+                      12, AlignCentre, false, false, true);
+        WordGoToEnd(app);
+        progress.set(2 * step);
+
+        // The commission: the foreman is always the last row.
+        int t = 0;
+        WordAddTable(app, rows, 3, t);
+        const double commissionWidths[] = {145, 70, 270};
+        for (int c = 1; c <= 3; ++c) {
+            WordSetColumnWidth(app, t, c, commissionWidths[c - 1]);
+        }
+        for (int r = 1; r <= rows; ++r) {
+            WordSetRowHeight(app, t, r, 15);
+        }
+        WordWriteCell(app, t, 1, 1, 12, AlignLeft, false, cp("Под председательством:"));
+        WordWriteCell(app, t, 1, 2, 12, AlignLeft, false, h.ChairmanPost);
+        WordWriteCell(app, t, 1, 3, 12, AlignLeft, false, h.ChairmanName);
+        WordWriteCell(app, t, 2, 1, 12, AlignLeft, false, cp("Члены комиссии:"));
+        WordWriteCell(app, t, 2, 2, 12, AlignLeft, false, h.Member1Post);
+        WordWriteCell(app, t, 2, 3, 12, AlignLeft, false, h.Member1Name);
+        if (rows == 4) {
+            WordWriteCell(app, t, 3, 2, 12, AlignLeft, false, h.Member2Post);
+            WordWriteCell(app, t, 3, 3, 12, AlignLeft, false, h.Member2Name);
+        }
+        WordWriteCell(app, t, rows, 2, 12, AlignLeft, false, foremanPost);
+        WordWriteCell(app, t, rows, 3, 12, AlignLeft, false, h.ForemanName);
+        progress.set(3 * step);
+
+        need(app, WordCollapseToEnd(app));
+        WordGoToEnd(app);
+        WordWriteText(app, "\r", 14, AlignCentre, true, false, true);
+        WordGoToEnd(app);
+
+        // The defects, ruled, one group row wherever the station changes.
+        WordAddTable(app, 1, 5, t);
+        need(app, WordEnableBorders(app, t));
+        const double defectWidths[] = {28, 270, 70, 75, 70};
+        for (int c = 1; c <= 5; ++c) {
+            WordSetColumnWidth(app, t, c, defectWidths[c - 1]);
+        }
+        need(app, WordCentreRow(app, t, 1));
+        WordSetRowHeight(app, t, 1, 20);
+        progress.set(4 * step);
+        need(app, WordClearPadding(app, t));
+        const char* headings[] = {"№ п/п", "Выявленные недостатки", "Срок устранения",
+                                  "Ответствен. за устранение", "Отметка об устранении"};
+        for (int c = 1; c <= 5; ++c) {
+            WordWriteCell(app, t, 1, c, 12, AlignCentre, true, cp(headings[c - 1]));
+        }
+        progress.set(5 * step);
+
+        QByteArray previous;
+        int groups = 0;
+        for (int k = 0; k < n;) {
+            const DefectEntry& e = entries[static_cast<size_t>(k)];
+            const int row = k + 2 + groups;
+            if (e.Station.text() != previous) {
+                previous = e.Station.text();
+                need(app, WordAddRow(app));
+                WordWriteCell(app, t, row, 2, 12, AlignCentre, true, e.Station);
+                WordWriteCell(app, t, row, 5, 12, AlignCentre, true, " ");
+                ++groups;
+            } else {
+                need(app, WordAddRow(app));
+                WordWriteCell(app, t, row, 1, 12, AlignCentre, false, QByteArray::number(k + 1));
+                WordWriteCell(app, t, row, 2, 12, AlignLeft, false, DefectText(e, phrases));
+                WordWriteCell(app, t, row, 3, 12, AlignCentre, false, DeadlineText(e, inspection));
+                WordWriteCell(app, t, row, 4, 12, AlignCentre, false, ResponsibleLabel(e));
+                WordWriteCell(app, t, row, 5, 12, AlignCentre, false, EliminationText(e));
+                ++k;
+            }
+            progress.set(step * (k + 4 + groups));
+        }
+
+        need(app, WordCollapseToEnd(app));
+        WordGoToEnd(app);
+        WordWriteText(app, "\r\r", 14, AlignCentre, true, false, true);
+        WordGoToEnd(app);
+
+        // Signatures: the middle column is left for them.
+        WordAddTable(app, rows, 3, t);
+        const double signatureWidths[] = {150, 200, 180};
+        for (int c = 1; c <= 3; ++c) {
+            WordSetColumnWidth(app, t, c, signatureWidths[c - 1]);
+        }
+        progress.set(100);
+        for (int r = 1; r <= rows; ++r) {
+            WordSetRowHeight(app, t, r, 50);
+        }
+        WordWriteCell(app, t, 1, 1, 12, AlignRight, false, h.ChairmanPost);
+        WordWriteCell(app, t, 1, 3, 12, AlignLeft, false, h.ChairmanName);
+        WordWriteCell(app, t, 2, 1, 12, AlignRight, false, h.Member1Post);
+        WordWriteCell(app, t, 2, 3, 12, AlignLeft, false, h.Member1Name);
+        if (rows == 4) {
+            WordWriteCell(app, t, 3, 1, 12, AlignRight, false, h.Member2Post);
+            WordWriteCell(app, t, 3, 3, 12, AlignLeft, false, h.Member2Name);
+        }
+        WordWriteCell(app, t, rows, 1, 12, AlignRight, false, foremanPost);
+        WordWriteCell(app, t, rows, 3, 12, AlignLeft, false, h.ForemanName);
+    } catch (const StepFailed& failed) {
+        progress.close();
+        result.outcome = ActDocumentOutcome::BuildFailed;
+        result.message = QStringLiteral("Документ не удалось составить: %1").arg(failed.reason);
+        return result;
+    }
+
+    // Unlike the word processor's own save, a failed write is never passed over.
+    if (!WordSaveAs(app, documentPath)) {
+        progress.close();
+        result.outcome = ActDocumentOutcome::SaveFailed;
+        result.message = QStringLiteral("Документ акта не сохранён.\n%1").arg(app.lastError);
+        return result;
+    }
+    if (!WordSetVisible(app, visible)) {
+        progress.close();
+        result.outcome = ActDocumentOutcome::ShowFailed;
+        result.message =
+            QStringLiteral("Документ акта сохранён в файле «%1», но открыть его не удалось.\n%2")
+                .arg(shownPath(documentPath), app.lastError);
+        return result;
+    }
+    if (!visible && informationBeep) {
+        informationBeep();
+    }
+    progress.close();
+    result.outcome = ActDocumentOutcome::Built;
+    return result;
+}
+
+ActDocumentResult ActDocumentBuilder::run(ActHeader& header, const EntryList& entries,
+                                          DocumentState& state, bool visible)
+{
+    const ActDocumentCheck check = CheckActForDocument(header, entries, state);
+    if (!check.allowed) {
+        ActDocumentResult refused;
+        refused.outcome =
+            check.message.isEmpty() ? ActDocumentOutcome::Refused : ActDocumentOutcome::Invalid;
+        refused.message = check.message;
+        refused.focus = check.focus;
+        return refused;
+    }
+    NormaliseActHeader(header);
+    if (learnCommission) {
+        learnCommission(header);
+    }
+    state.SortColumn = 1;
+    const bool wasHandled = state.ActHandled;
+    state.ActHandled = true;
+
+    const QString path = ActDocName(actsFolder, state.CurrentFilePath, header);
+    ActDocumentResult result = WriteActDocument(m_app, header, entries, m_phrases, path, visible,
+                                                m_progress, informationBeep);
+    if (!result.documentWritten()) {
+        state.ActHandled = wasHandled;
+    }
+    return result;
+}
+
+} // namespace dorvant

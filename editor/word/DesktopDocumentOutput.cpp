@@ -1,0 +1,44 @@
+#include "editor/word/DesktopDocumentOutput.h"
+
+#include "editor/word/DocumentRenderer.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace dorvant {
+
+bool DesktopDocumentOutput::open(const QString& path, QString& error)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        error = QStringLiteral("Нет рабочего стола, на котором можно показать документ.");
+        return false;
+    }
+    if (!QFileInfo::exists(path)) {
+        error = QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        error = QStringLiteral("Не найдена программа, которая открывает такие документы.");
+        return false;
+    }
+    return true;
+}
+
+bool DesktopDocumentOutput::print(const DocumentModel& document, QString& error)
+{
+    const QString name = document.savedPath.isEmpty() ? QStringLiteral("Тивранда")
+                                                      : QFileInfo(document.savedPath).fileName();
+    return PrintToDefaultPrinter(document, name, error);
+}
+
+DesktopDocumentOutput& DesktopDocumentOutput::instance()
+{
+    static DesktopDocumentOutput output;
+    return output;
+}
+
+} // namespace dorvant

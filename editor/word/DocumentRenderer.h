@@ -1,0 +1,34 @@
+#pragma once
+
+#include "editor/word/DocumentModel.h"
+
+#include <QString>
+
+class QPagedPaintDevice;
+
+namespace dorvant {
+
+// Lays a document out on A4 pages and paints it: the one renderer behind printing and
+// PDF export. Times New Roman is matched by a font of the same metrics where it is
+// missing, so lines break as in the word processor.
+class DocumentRenderer
+{
+public:
+    explicit DocumentRenderer(const DocumentModel& document) : m_document(document) {}
+    // Paints every page on a device whose page is A4 with its origin at the paper's
+    // corner; false with a reason when painting could not start.
+    bool render(QPagedPaintDevice& device, QString& error) const;
+    // The number of pages of the last render.
+    int pageCount() const { return m_pages; }
+
+private:
+    const DocumentModel& m_document;
+    mutable int m_pages = 0;
+};
+
+// Writes the document as PDF (atomically).
+bool ExportPdf(const DocumentModel& document, const QString& path, QString& error);
+// Prints on the default printer without a dialog.
+bool PrintToDefaultPrinter(const DocumentModel& document, const QString& docName, QString& error);
+
+} // namespace dorvant
