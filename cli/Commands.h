@@ -9,5 +9,6 @@ namespace dorvant::cli {
 int runPhrases(const QStringList& args);
 int runShow(const QStringList& args);
 int runConvert(const QStringList& args);
+int runSettings(const QStringList& args);
 
 } // namespace dorvant::cli

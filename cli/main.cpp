@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"phrases", "121 стандартная фраза неисправностей: код, табуляция, фраза", runPhrases},
     {"show", "акт .cod в виде текста или JSON", runShow},
     {"convert", "перевод акта из .cod в .json и обратно", runConvert},
+    {"settings", "файл настроек Nastr.ini: show и initial", runSettings},
 };
 
 QString usage()
