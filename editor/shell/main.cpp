@@ -1,12 +1,41 @@
+#include "common/platform/InstanceLock.h"
+#include "editor/shell/Pictures.h"
+#include "editor/shell/ShellTexts.h"
+#include "editor/shell/TAForm1.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+using namespace dorvant;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Тивранда 1.2"));
-    window.resize(872, 684);
+    QApplication::setApplicationName(QStringLiteral("Dorvant"));
+    QApplication::setApplicationDisplayName(EditorTitle());
+
+    // Qt's own dialogs (the file dialog, the buttons of a plain box) speak Russian like the rest of
+    // the window.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
+    // Held until the process ends; the system drops it however the process ends.
+    InstanceLock lock;
+    if (lock.tryAcquire() == InstanceLock::Result::Busy) {
+        QMessageBox box(QMessageBox::NoIcon, EditorTitle(), SecondStartText(), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 0;
+    }
+    // A lock that cannot be made at all (no writable folder) does not keep the user out.
+
+    QApplication::setWindowIcon(EditorIcon());
+
+    TAForm1 window;
     window.show();
     return app.exec();
 }

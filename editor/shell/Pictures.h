@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace dorvant {
+
+// The window's own drawings, all in one style: a rounded tile with a dark outline.
+// ImageList64: 0 is shown in every message box, 1 in the About box.
+QPixmap ImageList64(int index);
+// The picture of the contact button (a globe).
+QPixmap ContactPicture(int size);
+// The window and application icon (the turnout of the About box).
+QIcon EditorIcon();
+
+} // namespace dorvant

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "editor/shell/UserDialogs.h"
+
+class QWidget;
+
+namespace dorvant {
+
+// The real dialogs, modal over the given window.
+class QtUserDialogs : public UserDialogs
+{
+public:
+    explicit QtUserDialogs(QWidget* parent) : m_parent(parent) {}
+
+    void beep(BeepKind kind) override;
+    void message(const QString& caption, const QString& text, int picture) override;
+    Answer question(const QString& caption, const QString& text) override;
+    void error(const QString& text) override;
+    QString openFile(const QString& title, const QString& folder, const QString& filter) override;
+    int chooseSkin(const QString& title, const QStringList& names, int current) override;
+    bool openUrl(const QUrl& url) override;
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace dorvant

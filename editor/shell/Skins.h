@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPalette>
+#include <QStringList>
+
+namespace dorvant {
+
+// The 27 skins of the window, in their stored order; `SkinIndex` selects one.
+constexpr int SkinCount = 27;
+constexpr int InitialSkinIndex = 26;
+
+const QStringList& SkinNames();
+bool IsSkinIndex(int index);
+
+// Our own look of each skin: a Qt style and a palette.
+QString SkinStyleName(int index);
+QPalette SkinPalette(int index);
+
+// Puts the look of a skin on the whole application at once; an index outside 0..26 changes
+// nothing and gives false.
+bool ApplySkinLook(int index);
+
+} // namespace dorvant

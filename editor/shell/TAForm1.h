@@ -1,0 +1,204 @@
+#pragma once
+
+#include "common/text/Dates.h"
+#include "editor/composition/PhraseTable.h"
+#include "editor/shell/ShellContext.h"
+#include "editor/storage/ActHeader.h"
+#include "editor/storage/DefectEntry.h"
+#include "editor/storage/DocumentState.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTimer;
+
+namespace Ui {
+class TAForm1;
+}
+
+namespace dorvant {
+
+class UserDialogs;
+
+// The main window of the act editor. It owns all state of the editor for the whole run, and
+// every command is one of its handlers. The handlers of each subsystem live in their own
+// source file:
+//   TAForm1.cpp             start-up, status bar, Exit, skins, About, message box
+//   TAForm1Composition.cpp  "Далее" in act editing mode, panel interlocks
+//   TAForm1List.cpp         the entry list view and review mode
+//   TAForm1Settings.cpp     Nastr.ini, learned lists, header box handlers
+//   TAForm1Files.cpp        act files: new, open, save, the close prompt
+//   TAForm1Word.cpp         documents, printing, reports
+//   TAForm1Dispatcher.cpp   dispatcher mode, act analysis
+class TAForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the window and runs FormCreate.
+    explicit TAForm1(ShellContext context = {}, QWidget* parent = nullptr);
+    ~TAForm1() override;
+
+    // State owned by the window.
+    const PhraseTable& phrases() const { return m_phrases; }
+    EntryList& entries() { return m_entries; }
+    DefectEntry& currentEntry() { return m_currentEntry; }
+    DocumentState& state() { return m_state; }
+
+    // What the context supplied.
+    UserDialogs& dialogs() { return *m_dialogs; }
+    const Registry& registry() const { return m_context.registry; }
+    // "Nastr.ini" in the settings folder.
+    QString SettingsFilePath() const;
+
+    // The shared message box: the exclamation beep when `warning` is set, the asterisk beep
+    // otherwise, then "Внимание" with the text between fifteen blanks on each side.
+    void MessageBoxHelper(const QString& text, bool warning);
+    void MessageBoxHelper(const QByteArray& cp1251Text, bool warning);
+
+    // Runs a handler as the event loop does: an error that ends it (an invalid date, ...)
+    // is shown in the general error box and the window goes on. False after such an error.
+    bool RunHandler(const std::function<void()>& handler);
+
+    // The header controls as the act's ten header texts, and back.
+    ActHeader CurrentHeader() const;
+    void ShowHeader(const ActHeader& header);
+
+    // Puts the look of a skin on the window; outside 0..26 it fails quietly (false). Does
+    // not touch SkinIndex or Modified.
+    bool ApplySkin(int index);
+
+    // --- Composition (TAForm1Composition.cpp) ---
+    void ComposeDefects();
+    void ResetCompositionPanel(bool focusPlace);
+
+    // --- Entry list view (TAForm1List.cpp) ---
+    void EnterReviewMode();
+    void LeaveReviewMode();
+    void SetRowCount();
+    void SelectRow(int row);
+
+    // --- Settings file and learned lists (TAForm1Settings.cpp) ---
+    void ReadSettings();
+    // False with the system's error text when Nastr.ini cannot be written.
+    bool WriteSettings(QString& error);
+    void LearnCommission();
+    void LearnExtraDefect(const QByteArray& typedText, DayNumber deadline, DayNumber inspection);
+
+    // --- Act files (TAForm1Files.cpp) ---
+    // False when nothing was saved (the window stays as it is).
+    bool SaveAct(bool clear);
+    // False when nothing was loaded.
+    bool LoadAct(const QString& path, bool clear);
+    // The close prompt; clear `canClose` to keep the window open.
+    void FormCloseQuery(bool& canClose);
+
+    // --- Dispatcher mode (TAForm1Dispatcher.cpp) ---
+    void SwitchMode();
+    void ShowActCounts();
+    // Start-up: the dispatcher's file list looks at the acts folder.
+    void PointFileListAtActsFolder();
+    // "Далее" in dispatcher mode: the numbers typed in Edit155.
+    void ApplyEliminatedNumbers();
+
+public slots:
+    // --- Start-up and main window (TAForm1.cpp) ---
+    void FormCreate();
+    void Timer1Timer();
+    void DaleeClick();
+    void ExittClick();
+    void ButtonLabel2Click();
+    void O_mneClick();
+    void Vib_SkinClick();
+
+    // --- Composition (TAForm1Composition.cpp) ---
+    void CheckBox134Click();
+    void CheckBox73Click();
+    void RadioBox71Click();
+    void RadioBox72Click();
+    void CheckBox76Click();
+    void CheckBox78Click();
+    void CheckBox311Click();
+
+    // --- Entry list view (TAForm1List.cpp) ---
+    void Pred_SmotrClick();
+    void ListView1Click();
+    void ListView1DblClick();
+    void ListView1ColumnClick(int column);
+    // "Удалить" of PopupMenu_L1.
+    void Udalit_L1Click();
+
+    // --- Settings file and learned lists (TAForm1Settings.cpp) ---
+    void ComboBox7CloseUp();
+    void ComboBox8CloseUp();
+    void ComboBox2CloseUp();
+    void ComboBoxNOChange();
+    void ComboBoxNOCloseUp();
+    void ComboBox_DopCloseUp();
+    // "Удалить" of PopupMenu_Dop.
+    void Udalit_DopClick();
+
+    // --- Act files (TAForm1Files.cpp) ---
+    void New_MenClick();
+    void Otk_FailClick();
+    void Soh_menClick();
+
+    // --- Documents (TAForm1Word.cpp) ---
+    void V_WordClick();
+    void Na_PrintClick();
+    void V_ProsrClick();
+    void V_PrClick();
+    void V_AnalKMOClick();
+    void Pois_PovtrClick();
+
+    // --- Dispatcher mode and analysis (TAForm1Dispatcher.cpp) ---
+    void DisprClick();
+    void Anal_KMOClick();
+    void FileListBox1ListBoxDblClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The form's controls, named as in the system (ui->Edit1, ui->GroupBox_Str, ...).
+    Ui::TAForm1* ui;
+
+    // Each subsystem connects the signals of its controls in its own file.
+    void ConnectShellHandlers();
+    void ConnectCompositionHandlers();
+    void ConnectListHandlers();
+    void ConnectSettingsHandlers();
+    void ConnectDispatcherHandlers();
+    // A signal that runs a handler through RunHandler.
+    std::function<void()> handler(void (TAForm1::*method)());
+
+    void SetUpStatusBar();
+    void SetUpPopupMenus();
+    PhraseTable BuildPhraseTable() const;
+
+    ShellContext m_context;
+    std::unique_ptr<UserDialogs> m_ownDialogs;
+    UserDialogs* m_dialogs = nullptr;
+    bool m_clockInstalled = false;
+    bool m_centred = false;
+
+    QTimer* Timer1 = nullptr;
+    QMenu* PopupMenu_Dop = nullptr;
+    QAction* Udalit_Dop = nullptr;
+    QMenu* PopupMenu_L1 = nullptr;
+    QAction* Udalit_L1 = nullptr;
+
+    PhraseTable m_phrases;
+    EntryList m_entries;
+    DefectEntry m_currentEntry;
+    DocumentState m_state;
+
+    // State of the later subsystems goes below, one block each.
+};
+
+} // namespace dorvant
