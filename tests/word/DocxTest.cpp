@@ -1,0 +1,341 @@
+#include "common/text/Cp1251.h"
+#include "editor/word/DocxWriter.h"
+#include "editor/word/WordToolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <unistd.h>
+
+using namespace dorvant;
+
+namespace {
+
+const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+
+// One part of a zip file, read with libzip; empty when missing.
+QByteArray readPart(const QString& zipPath, const char* name)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
+    if (!z) {
+        return {};
+    }
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(z, name, 0)) {
+            out.resize(static_cast<qsizetype>(st.size));
+            if (zip_fread(f, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) {
+                out.clear();
+            }
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return out;
+}
+
+struct ParsedRun
+{
+    QString text;
+    int halfPoints = 0;
+    bool bold = false;
+    QString font;
+};
+
+struct ParsedParagraph
+{
+    QString jc;
+    QString firstLine;
+    std::vector<ParsedRun> runs;
+};
+
+struct ParsedTable
+{
+    QStringList gridCols;
+    QStringList borderSides;
+    QString cellMarLeft, cellMarRight, layout;
+    QStringList rowHeights; // "val/hRule", empty when the row has none
+    int centredCells = 0;
+    QStringList cellTexts;
+};
+
+struct ParsedDocument
+{
+    QString pageW, pageH;
+    QString marLeft, marRight, marTop, marBottom;
+    std::vector<ParsedParagraph> paragraphs; // outside tables
+    std::vector<ParsedTable> tables;
+    QStringList order; // "p" and "tbl" as they stand in the body
+};
+
+QString attr(const QXmlStreamReader& x, const char* name)
+{
+    return x.attributes().value(W, QString::fromLatin1(name)).toString();
+}
+
+ParsedDocument parse(const QByteArray& xml)
+{
+    ParsedDocument doc;
+    QXmlStreamReader x(xml);
+    int tableDepth = 0;
+    ParsedParagraph* para = nullptr;
+    ParsedParagraph cellPara;
+    ParsedRun run;
+    bool inRun = false;
+    bool inBorders = false;
+    bool inCellMar = false;
+    bool inRowProps = false;
+    QString cellText;
+    bool inCell = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        const QString n = x.name().toString();
+        if (x.isStartElement()) {
+            if (n == QLatin1String("tbl")) {
+                if (tableDepth++ == 0) {
+                    doc.order << QStringLiteral("tbl");
+                    doc.tables.emplace_back();
+                }
+            } else if (n == QLatin1String("p")) {
+                if (tableDepth == 0) {
+                    doc.order << QStringLiteral("p");
+                    doc.paragraphs.emplace_back();
+                    para = &doc.paragraphs.back();
+                } else {
+                    cellPara = ParsedParagraph{};
+                    para = &cellPara;
+                }
+            } else if (n == QLatin1String("jc") && para) {
+                para->jc = attr(x, "val");
+            } else if (n == QLatin1String("ind") && para) {
+                para->firstLine = attr(x, "firstLine");
+            } else if (n == QLatin1String("r")) {
+                inRun = true;
+                run = ParsedRun{};
+            } else if (inRun && n == QLatin1String("b")) {
+                run.bold = true;
+            } else if (inRun && n == QLatin1String("sz")) {
+                run.halfPoints = attr(x, "val").toInt();
+            } else if (inRun && n == QLatin1String("rFonts")) {
+                run.font = attr(x, "ascii");
+            } else if (inRun && n == QLatin1String("t")) {
+                run.text += x.readElementText();
+            } else if (n == QLatin1String("pgSz")) {
+                doc.pageW = attr(x, "w");
+                doc.pageH = attr(x, "h");
+            } else if (n == QLatin1String("pgMar")) {
+                doc.marLeft = attr(x, "left");
+                doc.marRight = attr(x, "right");
+                doc.marTop = attr(x, "top");
+                doc.marBottom = attr(x, "bottom");
+            } else if (n == QLatin1String("gridCol")) {
+                doc.tables.back().gridCols << attr(x, "w");
+            } else if (n == QLatin1String("tblBorders")) {
+                inBorders = true;
+            } else if (inBorders) {
+                doc.tables.back().borderSides << n + QLatin1Char('=') + attr(x, "val");
+            } else if (n == QLatin1String("tblCellMar")) {
+                inCellMar = true;
+            } else if (inCellMar && n == QLatin1String("left")) {
+                doc.tables.back().cellMarLeft = attr(x, "w");
+            } else if (inCellMar && n == QLatin1String("right")) {
+                doc.tables.back().cellMarRight = attr(x, "w");
+            } else if (n == QLatin1String("tblLayout")) {
+                doc.tables.back().layout = attr(x, "type");
+            } else if (n == QLatin1String("tr")) {
+                doc.tables.back().rowHeights << QString();
+            } else if (n == QLatin1String("trPr")) {
+                inRowProps = true;
+            } else if (inRowProps && n == QLatin1String("trHeight")) {
+                doc.tables.back().rowHeights.back() =
+                    attr(x, "val") + QLatin1Char('/') + attr(x, "hRule");
+            } else if (n == QLatin1String("vAlign") && attr(x, "val") == QLatin1String("center")) {
+                ++doc.tables.back().centredCells;
+            } else if (n == QLatin1String("tc")) {
+                inCell = true;
+                cellText.clear();
+            }
+        } else if (x.isEndElement()) {
+            if (n == QLatin1String("tbl")) {
+                --tableDepth;
+            } else if (n == QLatin1String("r")) {
+                inRun = false;
+                if (para) {
+                    para->runs.push_back(run);
+                }
+                if (inCell) {
+                    cellText += run.text;
+                }
+            } else if (n == QLatin1String("p")) {
+                para = nullptr;
+            } else if (n == QLatin1String("tblBorders")) {
+                inBorders = false;
+            } else if (n == QLatin1String("tblCellMar")) {
+                inCellMar = false;
+            } else if (n == QLatin1String("trPr")) {
+                inRowProps = false;
+            } else if (n == QLatin1String("tc")) {
+                inCell = false;
+                doc.tables.back().cellTexts << cellText;
+            }
+        }
+    }
+    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+    return doc;
+}
+
+// Two tables as the act's builder makes them: a plain one and a ruled one.
+std::unique_ptr<DocumentModel> sampleDocument()
+{
+    WordApp app;
+    WordStart(app);
+    WordNewDocument(app);
+    WordSetFirstLineIndent(app, 20);
+    WordWriteText(app, cp("АКТ от 05 марта 2008 года.\r"), 14, AlignCentre, true, false, true);
+    WordGoToEnd(app);
+    int t = 0;
+    WordAddTable(app, 2, 3, t);
+    WordSetColumnWidth(app, t, 1, 145);
+    WordSetColumnWidth(app, t, 2, 70);
+    WordSetColumnWidth(app, t, 3, 270);
+    WordSetRowHeight(app, t, 1, 15);
+    WordWriteCell(app, t, 1, 1, 12, AlignLeft, false, cp("Под председательством:"));
+    WordWriteCell(app, t, 2, 3, 12, AlignLeft, false, cp("Петров & <Ко>"));
+    WordCollapseToEnd(app);
+    WordGoToEnd(app);
+    WordWriteText(app, "\r", 14, AlignCentre, true, false, true);
+    WordGoToEnd(app);
+    WordAddTable(app, 1, 5, t);
+    WordEnableBorders(app, t);
+    const double widths[] = {28, 270, 70, 75, 70};
+    for (int c = 1; c <= 5; ++c) {
+        WordSetColumnWidth(app, t, c, widths[c - 1]);
+    }
+    WordCentreRow(app, t, 1);
+    WordSetRowHeight(app, t, 1, 20);
+    WordClearPadding(app, t);
+    WordWriteCell(app, t, 1, 1, 12, AlignCentre, true, cp("№ п/п"));
+    WordAddRow(app);
+    WordWriteCell(app, t, 2, 2, 12, AlignLeft, false, cp("Стр.12 - Нет болта"));
+    return std::move(app.document);
+}
+
+} // namespace
+
+TEST(Docx, PackageHoldsThePageTablesAndRuns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The act's document keeps its ".doc" name; the content is Office Open XML.
+    const QString path = dir.filePath(QStringLiteral("ПД-3 05.03.2008.doc"));
+    const auto model = sampleDocument();
+    QString error;
+    ASSERT_TRUE(WriteDocx(*model, path, error)) << error.toStdString();
+
+    EXPECT_TRUE(readPart(path, "[Content_Types].xml").contains("/word/document.xml"));
+    EXPECT_TRUE(readPart(path, "_rels/.rels").contains("word/document.xml"));
+    EXPECT_TRUE(readPart(path, "word/_rels/document.xml.rels").contains("styles.xml"));
+    EXPECT_FALSE(readPart(path, "word/styles.xml").isEmpty());
+    const QByteArray xml = readPart(path, "word/document.xml");
+    ASSERT_FALSE(xml.isEmpty());
+    const ParsedDocument doc = parse(xml);
+
+    // A4 and the margins in twentieths of a point.
+    EXPECT_EQ(doc.pageW, QStringLiteral("11906"));
+    EXPECT_EQ(doc.pageH, QStringLiteral("16838"));
+    EXPECT_EQ(doc.marLeft, QStringLiteral("1200"));
+    EXPECT_EQ(doc.marRight, QStringLiteral("400"));
+    EXPECT_EQ(doc.marTop, QStringLiteral("720"));
+    EXPECT_EQ(doc.marBottom, QStringLiteral("720"));
+
+    EXPECT_EQ(doc.order, (QStringList{"p", "tbl", "p", "tbl", "p"}));
+    ASSERT_EQ(doc.paragraphs.size(), 3u);
+    const ParsedParagraph& title = doc.paragraphs[0];
+    EXPECT_EQ(title.jc, QStringLiteral("center"));
+    EXPECT_EQ(title.firstLine, QStringLiteral("400"));
+    ASSERT_EQ(title.runs.size(), 1u);
+    EXPECT_EQ(title.runs[0].text, QStringLiteral("АКТ от 05 марта 2008 года."));
+    EXPECT_TRUE(title.runs[0].bold);
+    EXPECT_EQ(title.runs[0].halfPoints, 28);
+    EXPECT_EQ(title.runs[0].font, QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(doc.paragraphs[2].runs.empty());
+
+    ASSERT_EQ(doc.tables.size(), 2u);
+    const ParsedTable& plain = doc.tables[0];
+    EXPECT_EQ(plain.gridCols, (QStringList{"2900", "1400", "5400"}));
+    EXPECT_TRUE(plain.borderSides.isEmpty());
+    EXPECT_EQ(plain.cellMarLeft, QStringLiteral("108"));
+    EXPECT_EQ(plain.cellMarRight, QStringLiteral("108"));
+    EXPECT_EQ(plain.layout, QStringLiteral("fixed"));
+    EXPECT_EQ(plain.rowHeights, (QStringList{"300/atLeast", ""}));
+    EXPECT_EQ(plain.centredCells, 0);
+    EXPECT_EQ(plain.cellTexts,
+              (QStringList{"Под председательством:", "", "", "", "", "Петров & <Ко>"}));
+
+    const ParsedTable& ruled = doc.tables[1];
+    EXPECT_EQ(ruled.gridCols, (QStringList{"560", "5400", "1400", "1500", "1400"}));
+    EXPECT_EQ(ruled.borderSides, (QStringList{"top=single", "left=single", "bottom=single",
+                                              "right=single", "insideH=single", "insideV=single"}));
+    EXPECT_EQ(ruled.cellMarLeft, QStringLiteral("0"));
+    EXPECT_EQ(ruled.cellMarRight, QStringLiteral("0"));
+    EXPECT_EQ(ruled.rowHeights, (QStringList{"400/atLeast", "400/atLeast"}));
+    EXPECT_EQ(ruled.centredCells, 10);
+    EXPECT_EQ(ruled.cellTexts.at(0), QStringLiteral("№ п/п"));
+    EXPECT_EQ(ruled.cellTexts.at(6), QStringLiteral("Стр.12 - Нет болта"));
+}
+
+TEST(Docx, ControlCharactersNeverBreakTheXml)
+{
+    DocumentModel model;
+    std::get<Paragraph>(model.blocks[0])
+        .insertText(0,
+                    QStringLiteral("a\x01"
+                                   "b\tc\x1f"),
+                    TextFormat{});
+    const ParsedDocument doc = parse(DocumentXml(model));
+    ASSERT_EQ(doc.paragraphs.size(), 1u);
+    ASSERT_EQ(doc.paragraphs[0].runs.size(), 1u);
+    EXPECT_EQ(doc.paragraphs[0].runs[0].text, QStringLiteral("a bc "));
+}
+
+TEST(Docx, AWriteThatCannotHappenIsReportedAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto model = sampleDocument();
+
+    // A folder that is a file, and a folder that does not exist: both fail for any user.
+    QFile blocker(dir.filePath(QStringLiteral("файл")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("old");
+    blocker.close();
+    QStringList paths{dir.filePath(QStringLiteral("файл/акт.doc")),
+                      dir.filePath(QStringLiteral("нет/акт.doc"))};
+    // A read-only folder binds everyone but root.
+    const QString readOnly = dir.filePath(QStringLiteral("только чтение"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    if (geteuid() != 0) {
+        paths << readOnly + QStringLiteral("/акт.doc");
+    }
+    for (const QString& path : paths) {
+        WordApp app;
+        WordStart(app);
+        app.document = std::make_unique<DocumentModel>(*model);
+        EXPECT_FALSE(WordSaveAs(app, path));
+        EXPECT_TRUE(app.lastError.contains(QDir::toNativeSeparators(path)))
+            << app.lastError.toStdString();
+        EXPECT_TRUE(app.document->savedPath.isEmpty());
+    }
+    ASSERT_TRUE(blocker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(blocker.readAll(), QByteArray("old"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
