@@ -1,13 +1,155 @@
 // Documents: the act to Word or to the printer, the lists and reports written to Word.
 #include "editor/shell/TAForm1.h"
 
+#include "common/text/Cp1251.h"
+#include "editor/shell/UserDialogs.h"
+#include "editor/storage/ActFile.h"
+#include "editor/word/ActDocumentBuilder.h"
+#include "editor/word/DesktopDocumentOutput.h"
+#include "editor/word/ProgressDisplay.h"
+
 #include "ui_TAForm1.h"
+
+#include <QDir>
+#include <QUrl>
 
 namespace dorvant {
 
-void TAForm1::V_WordClick() {}
+namespace {
 
-void TAForm1::Na_PrintClick() {}
+// The program's one word processor: the document of the last build stays in it.
+WordApp& TheWordApp()
+{
+    static WordApp app;
+    return app;
+}
+
+// Documents are shown through the window's dialogs (which tests record) and printed on
+// the default printer; an output installed for the whole program takes over both.
+class WindowDocumentOutput : public DocumentOutput
+{
+public:
+    explicit WindowDocumentOutput(UserDialogs& dialogs) : m_dialogs(dialogs) {}
+
+    bool open(const QString& path, QString& error) override
+    {
+        if (DocumentOutput* installed = DocumentOutput::current()) {
+            return installed->open(path, error);
+        }
+        if (!m_dialogs.openUrl(QUrl::fromLocalFile(path))) {
+            error = QStringLiteral("Не найдена программа, которая открывает такие документы.");
+            return false;
+        }
+        return true;
+    }
+
+    bool print(const DocumentModel& document, QString& error) override
+    {
+        if (DocumentOutput* installed = DocumentOutput::current()) {
+            return installed->print(document, error);
+        }
+        return DesktopDocumentOutput::instance().print(document, error);
+    }
+
+private:
+    UserDialogs& m_dialogs;
+};
+
+} // namespace
+
+// The act's document, built from the header and the list as they are now. Every outcome
+// but a silent refusal has been told to the user when this returns.
+static ActDocumentResult BuildActDocument(TAForm1& window, Ui::TAForm1* ui, bool visible)
+{
+    WordApp& app = TheWordApp();
+    WindowDocumentOutput output(window.dialogs());
+    app.output = &output;
+    ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
+    ActDocumentBuilder builder(app, window.phrases(), progress);
+    builder.actsFolder = ActsFolder(window.registry());
+    builder.learnCommission = [&](const ActHeader& h) {
+        ui->Edit4->setText(fromCp1251(h.ChairmanName));
+        ui->ComboBox2->setEditText(fromCp1251(h.Station));
+        ui->ComboBox7->setEditText(fromCp1251(h.Member1Name));
+        ui->Edit6->setText(fromCp1251(h.ForemanName));
+        ui->ComboBox8->setEditText(fromCp1251(h.Member2Name));
+        window.LearnCommission();
+    };
+    builder.informationBeep = [&] { window.dialogs().beep(BeepKind::Asterisk); };
+
+    ActHeader header = window.CurrentHeader();
+    const ActDocumentResult result = builder.run(header, window.entries(), window.state(), visible);
+    app.output = nullptr;
+
+    switch (result.outcome) {
+    case ActDocumentOutcome::Refused:
+    case ActDocumentOutcome::Built:
+        break;
+    case ActDocumentOutcome::Invalid:
+        window.MessageBoxHelper(result.message, true);
+        if (auto* field = window.findChild<QWidget*>(result.focus)) {
+            field->setFocus();
+        }
+        break;
+    case ActDocumentOutcome::BuildFailed:
+    case ActDocumentOutcome::SaveFailed:
+        window.MessageBoxHelper(result.message, true);
+        break;
+    case ActDocumentOutcome::ShowFailed:
+        // The document is written: keep the act too, and the window open to say so.
+        window.SaveAct(false);
+        window.MessageBoxHelper(result.message, true);
+        break;
+    }
+    return result;
+}
+
+void TAForm1::V_WordClick()
+{
+    const ActDocumentResult result = BuildActDocument(*this, ui, true);
+    if (result.outcome != ActDocumentOutcome::Built) {
+        return;
+    }
+    // A failed save keeps the window, and the act, open.
+    if (!SaveAct(false)) {
+        return;
+    }
+    if (!m_state.DispatcherMode) {
+        close();
+    }
+}
+
+void TAForm1::Na_PrintClick()
+{
+    const ActDocumentResult result = BuildActDocument(*this, ui, false);
+    WordApp& app = TheWordApp();
+    if (result.outcome != ActDocumentOutcome::Built) {
+        if (app.started) {
+            WordQuit(app);
+        }
+        return;
+    }
+    if (!SaveAct(false)) {
+        WordQuit(app);
+        return;
+    }
+    WindowDocumentOutput output(dialogs());
+    app.output = &output;
+    const bool printed = WordPrintOut(app);
+    const QString reason = app.lastError;
+    app.output = nullptr;
+    WordQuit(app);
+    if (!printed) {
+        MessageBoxHelper(
+            QStringLiteral("Акт не напечатан: %1\nДокумент акта сохранён в файле «%2».")
+                .arg(reason, QDir::toNativeSeparators(result.documentPath)),
+            true);
+        return;
+    }
+    if (!m_state.DispatcherMode) {
+        close();
+    }
+}
 
 void TAForm1::V_ProsrClick() {}
 
