@@ -51,22 +51,19 @@ public:
         }
     }
 
+    // The complex-script twins (bCs, szCs) are left out: the texts are Cyrillic and Latin.
     void runProperties(const TextFormat& f)
     {
         x.writeStartElement(W, QStringLiteral("rPr"));
-        element(QStringLiteral("rFonts"), {{QStringLiteral("ascii"), f.fontName},
-                                           {QStringLiteral("hAnsi"), f.fontName},
-                                           {QStringLiteral("cs"), f.fontName}});
+        element(QStringLiteral("rFonts"),
+                {{QStringLiteral("ascii"), f.fontName}, {QStringLiteral("hAnsi"), f.fontName}});
         if (f.bold) {
             element(QStringLiteral("b"), {});
-            element(QStringLiteral("bCs"), {});
         }
         if (f.italic) {
             element(QStringLiteral("i"), {});
-            element(QStringLiteral("iCs"), {});
         }
         element(QStringLiteral("sz"), {{QStringLiteral("val"), halfPoints(f.size)}});
-        element(QStringLiteral("szCs"), {{QStringLiteral("val"), halfPoints(f.size)}});
         x.writeEndElement();
     }
 
@@ -77,7 +74,9 @@ public:
         auto flush = [&] {
             if (!chunk.isEmpty()) {
                 x.writeStartElement(W, QStringLiteral("t"));
-                x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+                if (chunk.front().isSpace() || chunk.back().isSpace()) {
+                    x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+                }
                 x.writeCharacters(chunk);
                 x.writeEndElement();
                 chunk.clear();
@@ -104,21 +103,29 @@ public:
         x.writeEndElement();
     }
 
-    void paragraphStart(int alignment, double firstLineIndent, const TextFormat& mark)
+    // The mark's font matters only where it sets the height: in an empty paragraph.
+    void paragraphStart(int alignment, double firstLineIndent, const TextFormat& mark, bool empty)
     {
         x.writeStartElement(W, QStringLiteral("p"));
+        if (firstLineIndent == 0 && alignment == AlignLeft && !empty) {
+            return;
+        }
         x.writeStartElement(W, QStringLiteral("pPr"));
         if (firstLineIndent != 0) {
             element(QStringLiteral("ind"), {{QStringLiteral("firstLine"), twips(firstLineIndent)}});
         }
-        element(QStringLiteral("jc"), {{QStringLiteral("val"), jcValue(alignment)}});
-        runProperties(mark);
+        if (alignment != AlignLeft) {
+            element(QStringLiteral("jc"), {{QStringLiteral("val"), jcValue(alignment)}});
+        }
+        if (empty) {
+            runProperties(mark);
+        }
         x.writeEndElement();
     }
 
     void paragraph(const Paragraph& p)
     {
-        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat);
+        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat, p.length() == 0);
         for (const TextRun& r : p.runs) {
             if (!r.text.isEmpty()) {
                 run(r.text, r.format);
@@ -189,7 +196,7 @@ public:
                 x.writeEndElement();
                 // A cell holds at least one paragraph.
                 for (const QString& line : cell.text.split(QLatin1Char('\r'))) {
-                    paragraphStart(cell.alignment, 0, cell.format);
+                    paragraphStart(cell.alignment, 0, cell.format, line.isEmpty());
                     if (!line.isEmpty()) {
                         run(line, cell.format);
                     }
@@ -337,7 +344,15 @@ QString zipErrorText(zip_error_t* error)
 
 QByteArray DocumentXml(const DocumentModel& document)
 {
+    // Room for the whole part up front: growing it bit by bit costs more than writing it.
+    qsizetype cells = 0;
+    for (const Block& block : document.blocks) {
+        if (const auto* t = std::get_if<Table>(&block)) {
+            cells += static_cast<qsizetype>(t->rowCount()) * t->columnCount();
+        }
+    }
     QByteArray out;
+    out.reserve(4096 + static_cast<qsizetype>(document.blocks.size()) * 1024 + cells * 400);
     QXmlStreamWriter x(&out);
     x.writeStartDocument(QStringLiteral("1.0"), true);
     x.writeNamespace(W, QStringLiteral("w"));
@@ -392,10 +407,12 @@ bool DocxPackage(const DocumentModel& document, QByteArray& package, QString& er
         zip_source_t* src =
             zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
         const zip_int64_t index = src ? zip_file_add(archive, name, src, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (src) {
-                zip_source_free(src);
-            }
+        if (index < 0 && src) {
+            zip_source_free(src); // still ours: the archive did not take it
+        }
+        // The fastest level: the XML of a long act is large and repetitive anyway.
+        if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                                  ZIP_CM_DEFLATE, 1) < 0) {
             error = QString::fromLocal8Bit(zip_strerror(archive));
             zip_discard(archive);
             return false;
