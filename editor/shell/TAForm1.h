@@ -6,6 +6,7 @@
 #include "editor/storage/ActHeader.h"
 #include "editor/storage/DefectEntry.h"
 #include "editor/storage/DocumentState.h"
+#include "editor/storage/LearnedLists.h"
 
 #include <QMainWindow>
 
@@ -22,6 +23,7 @@ class TAForm1;
 
 namespace dorvant {
 
+class EntryListModel;
 class UserDialogs;
 
 // The main window of the act editor. It owns all state of the editor for the whole run, and
@@ -48,6 +50,9 @@ public:
     EntryList& entries() { return m_entries; }
     DefectEntry& currentEntry() { return m_currentEntry; }
     DocumentState& state() { return m_state; }
+    PeopleList& peopleList() { return m_people; }
+    StationList& stationList() { return m_stations; }
+    ExtraDefectList& extraDefectList() { return m_extraDefects; }
 
     // What the context supplied.
     UserDialogs& dialogs() { return *m_dialogs; }
@@ -199,6 +204,14 @@ private:
     DocumentState m_state;
 
     // State of the later subsystems goes below, one block each.
+
+    // Settings file and learned lists (TAForm1Settings.cpp).
+    PeopleList m_people;
+    StationList m_stations;
+    ExtraDefectList m_extraDefects;
+
+    // Entry list view (TAForm1List.cpp): builds the rows of ListView1 when they are painted.
+    EntryListModel* m_listModel = nullptr;
 };
 
 } // namespace dorvant

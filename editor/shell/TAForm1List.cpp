@@ -1,38 +1,269 @@
 // The entry list view ListView1 on Panel1 and review mode.
 #include "editor/shell/TAForm1.h"
 
+#include "common/platform/Clock.h"
+#include "common/text/Cp1251.h"
+#include "editor/shell/UserDialogs.h"
+#include "editor/storage/EntryListModel.h"
 #include "ui_TAForm1.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 
 namespace dorvant {
 
+namespace {
+
+// Runs a callback on some events of a watched object; the events go on as usual.
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject* watched, QEvent::Type type, std::function<void(QEvent*)> callback)
+        : QObject(watched), m_type(type), m_callback(std::move(callback))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type) {
+            m_callback(event);
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QEvent*)> m_callback;
+};
+
+int selectedRow(const QTableView* view)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+} // namespace
+
 void TAForm1::ConnectListHandlers()
 {
-    connect(ui->ListView1, &QAbstractItemView::clicked, this, handler(&TAForm1::ListView1Click));
-    connect(ui->ListView1, &QAbstractItemView::doubleClicked, this,
-            handler(&TAForm1::ListView1DblClick));
-    connect(ui->ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    m_listModel = new EntryListModel(
+        m_entries, m_phrases, [this] { return toCp1251(ui->DateEdit1->displayText()); }, this);
+    QTableView* view = ui->ListView1;
+    view->setModel(m_listModel);
+
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(1);
+    for (int c = 0; c < EntryListModel::ColumnCount; ++c) {
+        header->resizeSection(c, EntryListModel::column(c).width);
+    }
+    // The header keeps each column within its own limits while the user drags it.
+    connect(header, &QHeaderView::sectionResized, this, [header](int c, int, int size) {
+        const EntryListColumn& column = EntryListModel::column(c);
+        int limited = size;
+        if (column.minWidth > 0 && limited < column.minWidth) {
+            limited = column.minWidth;
+        }
+        if (column.maxWidth > 0 && limited > column.maxWidth) {
+            limited = column.maxWidth;
+        }
+        if (limited != size) {
+            header->resizeSection(c, limited);
+        }
+    });
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    // Before every paint the model learns which rows are on screen: the cache hint.
+    new EventHook(view->viewport(), QEvent::Paint, [this, view](QEvent*) {
+        const int count = m_listModel->rowCount();
+        if (count == 0) {
+            return;
+        }
+        int first = view->rowAt(0);
+        int last = view->rowAt(view->viewport()->height() - 1);
+        if (first < 0) {
+            first = 0;
+        }
+        if (last < 0) {
+            last = count - 1;
+        }
+        m_listModel->CacheHint(first, last);
+    });
+
+    // A deadline that cannot be built while painting is reported after the paint.
+    connect(
+        m_listModel, &EntryListModel::inspectionDateInvalid, this,
+        [this](const QString& text) { m_dialogs->error(InvalidDateError(text).message()); },
+        Qt::QueuedConnection);
+
+    // A click anywhere in the list, also below the last row (Qt reports only clicks on rows).
+    new EventHook(view->viewport(), QEvent::MouseButtonRelease, [this](QEvent* event) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            RunHandler([this] { ListView1Click(); });
+        }
+    });
+    connect(view, &QAbstractItemView::doubleClicked, this, handler(&TAForm1::ListView1DblClick));
+    connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { RunHandler([this, column] { ListView1ColumnClick(column); }); });
     connect(Udalit_L1, &QAction::triggered, this, handler(&TAForm1::Udalit_L1Click));
 }
 
-void TAForm1::Pred_SmotrClick() {}
+void TAForm1::Pred_SmotrClick()
+{
+    if (m_entries.empty()) {
+        MessageBoxHelper(QStringLiteral("Нет неисправностей."), true);
+        return;
+    }
+    if (m_state.InReviewMode) {
+        LeaveReviewMode();
+    } else {
+        EnterReviewMode();
+    }
+}
 
-void TAForm1::EnterReviewMode() {}
+namespace {
 
-void TAForm1::LeaveReviewMode() {}
+QList<QWidget*> extraDefectGroup(Ui::TAForm1* ui)
+{
+    return {ui->Label_Dop1,  ui->Label_Dop2,  ui->ComboBox_Dop,
+            ui->Label_Term1, ui->Label_Term2, ui->ComboBox_DD};
+}
 
-void TAForm1::SetRowCount() {}
+QList<QWidget*> placeGroup(Ui::TAForm1* ui)
+{
+    return {ui->Label_Place, ui->Edit1,     ui->Label_Or,          ui->SpinEdit1,
+            ui->Label_Km,    ui->ComboBox4, ui->Label_Pk1,         ui->Label_PkDash,
+            ui->ComboBox41,  ui->Label_Pk2, ui->Label_Responsible, ui->ComboBox17};
+}
 
-void TAForm1::SelectRow(int) {}
+void setGroupEnabled(const QList<QWidget*>& widgets, bool enabled)
+{
+    for (QWidget* widget : widgets) {
+        widget->setEnabled(enabled);
+    }
+}
 
-void TAForm1::ListView1Click() {}
+} // namespace
 
-void TAForm1::ListView1DblClick() {}
+void TAForm1::EnterReviewMode()
+{
+    for (QWidget* button : {ui->Na_Print, ui->V_Word, ui->Dalee, ui->Dispr}) {
+        button->setEnabled(false);
+    }
+    setGroupEnabled(extraDefectGroup(ui), false);
+    setGroupEnabled(placeGroup(ui), false);
 
-void TAForm1::ListView1ColumnClick(int) {}
+    ui->Panel1->show();
+    ui->Panel1->raise();
+    m_state.InReviewMode = true;
 
-void TAForm1::Udalit_L1Click() {}
+    for (QAction* item : {ui->Dalle, ui->V_Wd, ui->N_Prt}) {
+        item->setEnabled(false);
+    }
+    ui->GroupBox_Disp->hide();
+    ui->Exitt->setText(QStringLiteral("Назад"));
+
+    SetRowCount();
+    if (m_state.SelectFirstOnShow) {
+        SelectRow(0);
+        m_state.SelectFirstOnShow = false;
+    }
+}
+
+void TAForm1::LeaveReviewMode()
+{
+    for (QWidget* button : {ui->Na_Print, ui->V_Word, ui->Dalee, ui->Dispr}) {
+        button->setEnabled(true);
+    }
+    for (QAction* item : {ui->Dalle, ui->V_Wd, ui->N_Prt}) {
+        item->setEnabled(true);
+    }
+    ui->Panel1->hide();
+    ui->Exitt->setText(QStringLiteral("Выход"));
+    m_state.InReviewMode = false;
+
+    if (m_state.DispatcherMode) {
+        ui->GroupBox_Disp->show();
+        ui->GroupBox_Disp->raise();
+        auto* numbers = findChild<QWidget*>(QStringLiteral("Edit155"));
+        if (numbers && numbers->isEnabled()) {
+            numbers->setFocus();
+        }
+    } else {
+        setGroupEnabled(extraDefectGroup(ui), true);
+        setGroupEnabled(placeGroup(ui), true);
+        ui->Edit1->setFocus();
+    }
+}
+
+void TAForm1::SetRowCount()
+{
+    m_listModel->SetRowCount(static_cast<int>(m_entries.size()));
+}
+
+void TAForm1::SelectRow(int row)
+{
+    if (row < 0 || row >= m_listModel->rowCount()) {
+        return;
+    }
+    QTableView* view = ui->ListView1;
+    const QModelIndex index = m_listModel->index(row, 0);
+    view->scrollTo(index, QAbstractItemView::EnsureVisible);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    view->setFocus();
+}
+
+void TAForm1::ListView1Click()
+{
+    if (selectedRow(ui->ListView1) < 0 && !m_entries.empty()) {
+        SelectRow(static_cast<int>(m_entries.size()) - 1);
+    }
+}
+
+void TAForm1::ListView1DblClick()
+{
+    const DayNumber inspection = parseShortDate(ui->DateEdit1->displayText());
+    const DayNumber today = dayNumber(Clock::current().today());
+    if (!MakeEntryImmediate(m_entries, selectedRow(ui->ListView1), inspection, today)) {
+        return;
+    }
+    m_state.Modified = true;
+    m_listModel->Repaint();
+    ShowActCounts();
+}
+
+void TAForm1::ListView1ColumnClick(int column)
+{
+    if (m_entries.empty() || m_state.OrderLocked) {
+        return;
+    }
+    QTableView* view = ui->ListView1;
+    // The view stays disabled only while the list is reordered, whatever happens there.
+    struct Disabled
+    {
+        QWidget* widget;
+        ~Disabled() { widget->setEnabled(true); }
+    } disabled{view};
+    view->setEnabled(false);
+    if (ColumnHeaderClick(m_entries, m_state, column) == HeaderClickResult::Sorted) {
+        m_listModel->Repaint();
+    }
+}
+
+void TAForm1::Udalit_L1Click()
+{
+    const std::optional<int> next = RemoveEntryAt(m_entries, selectedRow(ui->ListView1));
+    if (!next) {
+        return;
+    }
+    m_listModel->Repaint();
+    SelectRow(*next);
+    SetRowCount();
+}
 
 } // namespace dorvant

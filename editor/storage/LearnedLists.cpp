@@ -2,6 +2,7 @@
 
 #include "common/text/Cp1251.h"
 #include "editor/composition/CapitaliseFirst.h"
+#include "editor/composition/Deadlines.h"
 #include "editor/storage/StationCollator.h"
 
 #include <algorithm>
@@ -142,16 +143,19 @@ std::vector<const StationRecord*> StationsOfSection(const StationList& stations,
     return matches;
 }
 
-std::optional<quint16> DaysOfExtraDefect(const ExtraDefectList& defects, const QByteArray& typed)
+std::optional<QByteArray> TermItemOfExtraDefect(const ExtraDefectList& defects,
+                                                const QByteArray& typed)
 {
     const QByteArray text = CapitaliseFirst(typed);
-    std::optional<quint16> days;
+    std::optional<QByteArray> item;
     for (const ExtraDefectRecord& record : defects) {
         if (record.Text.text() == text) {
-            days = record.Days;
+            if (std::optional<QByteArray> proposed = TermItemOfDays(record.Days)) {
+                item = proposed;
+            }
         }
     }
-    return days;
+    return item;
 }
 
 void SortExtraDefects(ExtraDefectList& defects)
@@ -164,16 +168,7 @@ void SortExtraDefects(ExtraDefectList& defects)
 
 std::optional<QByteArray> TermItemOfDays(int days)
 {
-    struct Term
-    {
-        int days;
-        const char* item;
-    };
-    static const Term terms[] = {
-        {1, "1 день"},   {3, "3 дня"},     {7, "1 неделя"},  {14, "2 недели"},   {21, "3 недели"},
-        {30, "1 месяц"}, {60, "2 месяца"}, {90, "3 месяца"}, {180, "6 месяцев"}, {365, "1 год"},
-    };
-    for (const Term& term : terms) {
+    for (const Term& term : TermTable()) {
         if (term.days == days) {
             return cp(term.item);
         }

@@ -77,13 +77,17 @@ std::optional<QByteArray> PostOfPerson(const PeopleList& people, const QByteArra
 const StationRecord* StationByName(const StationList& stations, const QByteArray& typedStation);
 std::vector<const StationRecord*> StationsOfSection(const StationList& stations,
                                                     const QByteArray& section);
-std::optional<quint16> DaysOfExtraDefect(const ExtraDefectList& defects, const QByteArray& typed);
+// The term box item the close-up of ComboBox_Dop shows: each record of the text proposes the
+// item of its days in list order, and days no item stands for propose nothing.
+std::optional<QByteArray> TermItemOfExtraDefect(const ExtraDefectList& defects,
+                                                const QByteArray& typed);
 
 // Sorts the additional defects by text in the order of the StationCollator; equal texts
 // keep their order.
 void SortExtraDefects(ExtraDefectList& defects);
 
-// The term box item that stands for a number of days, when one does (Windows-1251).
+// The term box item that stands for a number of days, when one does (Windows-1251): the
+// term table mapped backwards.
 std::optional<QByteArray> TermItemOfDays(int days);
 
 } // namespace dorvant

@@ -4,7 +4,6 @@
 #include "common/text/Cp1251.h"
 #include "editor/composition/CapitaliseFirst.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -17,8 +16,6 @@ namespace dorvant {
 namespace {
 
 constexpr int ChairmanCapacity = 250;
-
-QString g_settingsFolder;
 
 void writeCount(ByteWriter& w, std::size_t count)
 {
@@ -254,18 +251,6 @@ QJsonObject SettingsToJson(const SettingsData& data)
         {QStringLiteral("ExtraDefects"), defects},
         {QStringLiteral("SkinIndex"), data.SkinIndex},
     };
-}
-
-QString SettingsFilePath()
-{
-    const QString folder =
-        g_settingsFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_settingsFolder;
-    return QDir(folder).filePath(SettingsFileName);
-}
-
-void SetSettingsFolder(const QString& folder)
-{
-    g_settingsFolder = folder;
 }
 
 SettingsLoad LoadSettingsFile(const QString& path, SettingsData& out, SettingsReading reading)

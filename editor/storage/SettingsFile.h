@@ -90,10 +90,6 @@ std::vector<QByteArray> DistinctSections(const StationList& stations);
 // SkinIndex.
 QJsonObject SettingsToJson(const SettingsData& data);
 
-// The settings file's path: beside the executable, or in the folder a test has set.
-QString SettingsFilePath();
-void SetSettingsFolder(const QString& folder); // empty restores the executable's folder
-
 enum class SettingsLoadResult
 {
     Loaded,

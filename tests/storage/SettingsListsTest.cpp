@@ -161,9 +161,18 @@ TEST(LearnedLookUps, HeaderBoxesFindTheirRecords)
     ASSERT_NE(StationByName(stations, cp("озёрная")), nullptr);
     EXPECT_EQ(StationByName(stations, cp("озёрная"))->Foreman.text(), cp("Козлов"));
 
-    const ExtraDefectList defects = {{cp("Навести порядок."), 45}, {cp("Наплавить усовик."), 14}};
-    EXPECT_EQ(DaysOfExtraDefect(defects, cp("навести порядок.")), std::optional<quint16>(45));
-    EXPECT_EQ(TermItemOfDays(45), std::nullopt); // the term box keeps its item
+    const ExtraDefectList defects = {{cp("Навести порядок."), 45},
+                                     {cp("Наплавить усовик."), 14},
+                                     {cp("Закрепить станину."), 3},
+                                     {cp("Закрепить станину."), 45}};
+    // 45 days stand for no item: the term box keeps the item it shows.
+    EXPECT_EQ(TermItemOfExtraDefect(defects, cp("навести порядок.")), std::nullopt);
+    EXPECT_EQ(TermItemOfExtraDefect(defects, cp("наплавить усовик.")),
+              std::optional<QByteArray>(cp("2 недели")));
+    // The later record's 45 days leave the earlier record's item in place.
+    EXPECT_EQ(TermItemOfExtraDefect(defects, cp("Закрепить станину.")),
+              std::optional<QByteArray>(cp("3 дня")));
+    EXPECT_EQ(TermItemOfExtraDefect(defects, cp("Закрепить станину")), std::nullopt);
     EXPECT_EQ(TermItemOfDays(14), std::optional<QByteArray>(cp("2 недели")));
     EXPECT_EQ(TermItemOfDays(365), std::optional<QByteArray>(cp("1 год")));
 }
