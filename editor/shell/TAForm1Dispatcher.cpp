@@ -1,15 +1,87 @@
 // Dispatcher mode, the mode switch and the analysis of all acts.
 #include "editor/shell/TAForm1.h"
 
+#include "common/platform/Clock.h"
+#include "editor/storage/EntryListOps.h"
+
 #include "ui_TAForm1.h"
+
+#include <QAction>
 
 namespace dorvant {
 
 void TAForm1::ConnectDispatcherHandlers() {}
 
-void TAForm1::DisprClick() {}
+void TAForm1::DisprClick()
+{
+    SwitchMode();
+}
 
-void TAForm1::SwitchMode() {}
+void TAForm1::SwitchMode()
+{
+    ClearEntries(m_entries, m_state);
+    SetRowCount();
+    ResetCompositionPanel(false);
+
+    const bool toDispatcher = !m_state.DispatcherMode;
+    m_state.DispatcherMode = toDispatcher;
+
+    // The header, the place and the additional defect belong to composing an act.
+    const QList<QWidget*> actControls{ui->Label_Date,      ui->DateEdit1,
+                                      ui->Label_SectionNo, ui->ComboBoxNO,
+                                      ui->Label_Station,   ui->ComboBox2,
+                                      ui->Label_Foreman,   ui->Edit6,
+                                      ui->Label_Chairman,  ui->Edit4,
+                                      ui->Edit5,           ui->ComboBox7,
+                                      ui->Edit7,           ui->ComboBox8,
+                                      ui->Edit8,           ui->Label_Place,
+                                      ui->Edit1,           ui->Label_Or,
+                                      ui->SpinEdit1,       ui->Label_Km,
+                                      ui->ComboBox4,       ui->Label_Pk1,
+                                      ui->Label_PkDash,    ui->ComboBox41,
+                                      ui->Label_Pk2,       ui->Label_Responsible,
+                                      ui->ComboBox17,      ui->Label_Dop1,
+                                      ui->Label_Dop2,      ui->ComboBox_Dop,
+                                      ui->Label_Term1,     ui->Label_Term2,
+                                      ui->ComboBox_DD};
+    for (QWidget* widget : actControls) {
+        widget->setEnabled(!toDispatcher);
+    }
+    const QList<QAction*> dispatcherCommands{ui->Anal_KMO, ui->V_Prosr, ui->V_Pr, ui->Pois_Povtr,
+                                             ui->Ak_MO};
+    for (QAction* action : dispatcherCommands) {
+        action->setEnabled(toDispatcher);
+    }
+    ui->Otk_Fail->setEnabled(!toDispatcher);
+    ui->Disp_Men->setEnabled(!toDispatcher);
+
+    ui->Panel1->hide();
+    if (toDispatcher) {
+        ui->GroupBox_Str->hide();
+        ui->GroupBox_Put->hide();
+        ui->GroupBox_Disp->show();
+        ui->Dispr->setText(QStringLiteral("Акт"));
+        ShowActCounts();
+        ui->Dalee->setText(QStringLiteral("Далее"));
+        return;
+    }
+    ui->GroupBox_Put->hide();
+    ui->GroupBox_Disp->hide();
+    ui->GroupBox_Str->show();
+    ui->Dispr->setText(QStringLiteral("Диспетчер"));
+    ui->Dalee->setText(QStringLiteral("Следующее место"));
+    // A fresh header; the chairman stays.
+    ui->DateEdit1->setText(Clock::current().today().toString(QStringLiteral("dd.MM.yyyy")));
+    for (QComboBox* box : {ui->ComboBoxNO, ui->ComboBox2, ui->ComboBox7, ui->ComboBox8}) {
+        box->setEditText(QString());
+    }
+    ui->ComboBox2->clear();
+    ui->Edit6->clear();
+    ui->Edit7->clear();
+    ui->Edit8->clear();
+    m_state.OrderLocked = true;
+    m_state.CurrentFilePath.clear();
+}
 
 void TAForm1::ShowActCounts() {}
 

@@ -1,26 +1,158 @@
 // Act files: "Новый", "Открыть", "Сохранить", SaveAct, LoadAct and the close prompt.
 #include "editor/shell/TAForm1.h"
 
+#include "editor/shell/UserDialogs.h"
+#include "editor/storage/ActFile.h"
+#include "editor/storage/EntryListOps.h"
+
 #include "ui_TAForm1.h"
+
+#include <QAction>
+#include <QFileInfo>
 
 namespace dorvant {
 
-void TAForm1::New_MenClick() {}
+namespace {
 
-void TAForm1::Otk_FailClick() {}
-
-void TAForm1::Soh_menClick() {}
-
-bool TAForm1::SaveAct(bool)
+QString blanks(int count)
 {
-    return false;
+    return QString(count, QLatin1Char(' '));
 }
 
-bool TAForm1::LoadAct(const QString&, bool)
+} // namespace
+
+void TAForm1::New_MenClick()
 {
-    return false;
+    ResetCompositionPanel(false);
+    SaveAct(true);
 }
 
-void TAForm1::FormCloseQuery(bool&) {}
+void TAForm1::Otk_FailClick()
+{
+    if (m_state.DispatcherMode) {
+        return;
+    }
+    const QString folder = ActsFolder(registry());
+    const QString chosen = dialogs().openFile(QStringLiteral("Открыть фаил"), folder,
+                                              QStringLiteral("Акт КМО (*.cod)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    // Only the name counts: acts are opened from the acts folder.
+    const QString path = folder + QLatin1Char('/') + QFileInfo(chosen).fileName();
+    if (!LoadAct(path, true)) {
+        return; // a damaged file: reported, and nothing changed
+    }
+    ResetCompositionPanel(true);
+    const QList<QWidget*> headerRows{ui->Label_Date,    ui->DateEdit1,     ui->Label_SectionNo,
+                                     ui->ComboBoxNO,    ui->Label_Station, ui->ComboBox2,
+                                     ui->Label_Foreman, ui->Edit6,         ui->Label_Chairman,
+                                     ui->Edit4,         ui->Edit5,         ui->ComboBox7,
+                                     ui->Edit7,         ui->ComboBox8,     ui->Edit8};
+    for (QWidget* widget : headerRows) {
+        widget->setEnabled(false);
+    }
+    ui->DateEdit1->setEnabled(true);
+    ui->ComboBox2->setEnabled(true);
+}
+
+void TAForm1::Soh_menClick()
+{
+    SaveAct(false);
+}
+
+bool TAForm1::SaveAct(bool clear)
+{
+    // A list collected from many acts is never saved.
+    if (m_state.CurrentFilePath == AnalysisSentinel) {
+        return true;
+    }
+    QString error;
+    if (!WriteSettings(error)) {
+        dialogs().error(error);
+        return false;
+    }
+    if (m_entries.empty()) {
+        return true;
+    }
+    const ActHeader header = CurrentHeader();
+    QString target = m_state.CurrentFilePath;
+    if (target.isEmpty()) {
+        target = ActsFolder(registry()) + QLatin1Char('/') + ActFileName(header);
+    }
+    if (!SaveActFile(target, header, m_entries, error)) {
+        dialogs().error(error);
+        return false;
+    }
+    m_state.Modified = false;
+    if (clear) {
+        ClearEntries(m_entries, m_state);
+        m_state.CurrentFilePath.clear();
+        SetRowCount();
+    }
+    return true;
+}
+
+bool TAForm1::LoadAct(const QString& path, bool clear)
+{
+    ActContent content;
+    QString error;
+    switch (LoadActFile(path, content, error)) {
+    case ActLoadResult::Damaged:
+        // Nothing of a damaged file is taken, and the act it replaces stays bound to its file.
+        MessageBoxHelper(error, true);
+        return false;
+    case ActLoadResult::CannotOpen:
+        m_state.Modified = false;
+        m_state.CurrentFilePath = path;
+        return true;
+    case ActLoadResult::Loaded:
+        break;
+    }
+    ShowHeader(content.header);
+    if (clear) {
+        ClearEntries(m_entries, m_state);
+    }
+    if (!content.entries.empty()) {
+        // The loader stages every record in CurrentEntry; only the last one stays there.
+        m_currentEntry = content.entries.back();
+        m_entries.reserve(m_entries.size() + content.entries.size());
+        for (DefectEntry& entry : content.entries) {
+            m_entries.push_back(std::move(entry));
+        }
+    }
+    m_state.ActHandled = true;
+    m_state.OrderLocked = true;
+    // Numbers of a stored act are referred to on paper; they must not shift.
+    Udalit_L1->setEnabled(false);
+    m_state.Modified = false;
+    m_state.CurrentFilePath = path;
+    SetRowCount();
+    return true;
+}
+
+void TAForm1::FormCloseQuery(bool& canClose)
+{
+    const bool unsaved = !m_entries.empty() && !m_state.ActHandled;
+    const bool reordered = m_state.OrderLocked && m_state.Modified;
+    if (!unsaved && !reordered) {
+        canClose = true;
+        return;
+    }
+    dialogs().beep(BeepKind::Exclamation);
+    const QString text = blanks(30) + QStringLiteral("Сохранить данные до закрытия?") + blanks(30);
+    switch (dialogs().question(QStringLiteral("Внимание"), text)) {
+    case Answer::Cancel:
+        canClose = false;
+        break;
+    case Answer::No:
+        canClose = true;
+        break;
+    case Answer::Yes:
+        // A save that failed keeps the window, and the act, open.
+        canClose = SaveAct(true);
+        break;
+    }
+}
 
 } // namespace dorvant
