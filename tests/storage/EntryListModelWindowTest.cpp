@@ -45,6 +45,8 @@ struct Window
         context.registry = Registry(dir.filePath(QStringLiteral("registry")));
         context.settingsFolder = dir.path(); // no Nastr.ini: act editing mode
         form = std::make_unique<TAForm1>(std::move(context));
+        // Entering act mode at start-up locks the order; a save with clearing frees it.
+        form->state().OrderLocked = false;
         form->findChild<QLineEdit*>(QStringLiteral("DateEdit1"))
             ->setText(QStringLiteral("12.03.2008"));
         const char* stations[] = {"Луговая", "Озёрная", "Ёлкино", "Речная"};
@@ -110,6 +112,7 @@ TEST(EntryListWindow, EnteringAndLeavingReviewMode)
 {
     Window w(3);
     w.form->show();
+    QApplication::setActiveWindow(w.form.get());
     w.form->Pred_SmotrClick();
     EXPECT_TRUE(w.form->state().InReviewMode);
     EXPECT_FALSE(w.control<QWidget>("Panel1")->isHidden());
