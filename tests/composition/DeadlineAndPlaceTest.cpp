@@ -2,6 +2,7 @@
 
 #include "editor/composition/Deadlines.h"
 #include "editor/composition/PlaceText.h"
+#include "editor/shell/PlaceKind.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,8 @@ TEST(PlaceIsTurnout, FollowsThePanelRule)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlaceIsTurnout(cp(c.edit)), c.turnout) << c.edit;
+        // The window shows its panel by the same rule, so entries come from the panel shown.
+        EXPECT_EQ(NamesTurnout(cp(c.edit)), c.turnout) << c.edit;
     }
 }
 
