@@ -102,6 +102,29 @@ QPixmap globePicture(int size)
     return pixmap;
 }
 
+QPixmap calendarPicture(int size)
+{
+    QPainter p;
+    QPixmap pixmap = canvas(size, p);
+    p.setPen(QPen(kOutline, 4));
+    p.setBrush(QColor(0xf4, 0xf8, 0xfc));
+    p.drawRoundedRect(QRectF(6, 10, 52, 48), 6, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xc8, 0x3c, 0x2c));
+    p.drawRect(QRectF(8, 12, 48, 12));
+    p.setBrush(kOutline);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            p.drawRect(QRectF(13 + column * 11, 30 + row * 9, 6, 5));
+        }
+    }
+    p.setPen(QPen(kOutline, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 5), QPointF(20, 15));
+    p.drawLine(QPointF(44, 5), QPointF(44, 15));
+    p.end();
+    return pixmap;
+}
+
 } // namespace
 
 QPixmap ImageList64(int index)
@@ -112,6 +135,11 @@ QPixmap ImageList64(int index)
 QPixmap ContactPicture(int size)
 {
     return globePicture(size);
+}
+
+QPixmap CalendarPicture(int size)
+{
+    return calendarPicture(size);
 }
 
 QIcon EditorIcon()

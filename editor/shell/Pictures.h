@@ -10,6 +10,8 @@ namespace dorvant {
 QPixmap ImageList64(int index);
 // The picture of the contact button (a globe).
 QPixmap ContactPicture(int size);
+// The picture of the date edit's calendar button.
+QPixmap CalendarPicture(int size);
 // The window and application icon (the turnout of the About box).
 QIcon EditorIcon();
 

@@ -172,6 +172,19 @@ QPalette SkinPalette(int index)
     return p;
 }
 
+QFont EditorFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    return font;
+}
+
+void InstallEditorFont()
+{
+    QApplication::setFont(EditorFont());
+}
+
 bool ApplySkinLook(int index)
 {
     if (!IsSkinIndex(index)) {

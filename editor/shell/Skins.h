@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPalette>
 #include <QStringList>
 
@@ -15,6 +16,11 @@ bool IsSkinIndex(int index);
 // Our own look of each skin: a Qt style and a palette.
 QString SkinStyleName(int index);
 QPalette SkinPalette(int index);
+
+// The one font of the editor, in pixels so that the fixed layout of the window holds on any
+// screen: Liberation Sans has the metrics of the fonts the window was laid out for.
+QFont EditorFont();
+void InstallEditorFont();
 
 // Puts the look of a skin on the whole application at once; an index outside 0..26 changes
 // nothing and gives false.

@@ -10,6 +10,7 @@
 #include "editor/shell/Skins.h"
 #include "ui_TAForm1.h"
 
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -65,6 +66,9 @@ TAForm1::TAForm1(ShellContext context, QWidget* parent)
         m_context.settingsFolder = QCoreApplication::applicationDirPath();
     }
 
+    // The window exists already when the application's font changes: it takes it itself.
+    InstallEditorFont();
+    setFont(EditorFont());
     ui->setupUi(this);
     setWindowIcon(EditorIcon());
     setFixedSize(872, 684);
@@ -77,6 +81,7 @@ TAForm1::TAForm1(ShellContext context, QWidget* parent)
     }
     SetUpStatusBar();
     SetUpPopupMenus();
+    SetUpDatePicker();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
@@ -183,10 +188,12 @@ void TAForm1::SetUpStatusBar()
         panel->setIndent(4);
     }
     ui->StatusPanel2->setText(QStringLiteral("Контактный адрес: ") + ContactAddress());
-    // Wide enough for the longest weekday and time.
-    const QString widest = QStringLiteral(" Сегодня  воскресенье  28.08.2008 г.  20:58:58 ");
-    ui->StatusPanel3->setMinimumWidth(ui->StatusPanel3->fontMetrics().horizontalAdvance(widest) +
-                                      12);
+    // The clock keeps the room of the longest weekday and time; the contact gives way first.
+    const QString widest = QStringLiteral(" Сегодня  воскресенье  28.08.2008 г.  20:58:58");
+    QLabel* clockPanel = ui->StatusPanel3;
+    clockPanel->setFixedWidth(clockPanel->fontMetrics().horizontalAdvance(widest) +
+                              2 * clockPanel->indent() + 2 * clockPanel->frameWidth() + 2);
+    ui->StatusPanel2->setMinimumWidth(1);
 }
 
 void TAForm1::SetUpPopupMenus()
@@ -210,6 +217,35 @@ void TAForm1::SetUpPopupMenus()
     Udalit_L1->setObjectName(QStringLiteral("Udalit_L1"));
     connect(ui->ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu_L1->popup(ui->ListView1->viewport()->mapToGlobal(at));
+    });
+}
+
+void TAForm1::SetUpDatePicker()
+{
+    QAction* pick =
+        ui->DateEdit1->addAction(QIcon(CalendarPicture(32)), QLineEdit::TrailingPosition);
+    pick->setObjectName(QStringLiteral("DateEdit1Calendar"));
+    pick->setToolTip(QStringLiteral("Календарь"));
+    connect(pick, &QAction::triggered, this, [this] {
+        auto* calendar = new QCalendarWidget(this);
+        calendar->setWindowFlags(Qt::Popup);
+        calendar->setAttribute(Qt::WA_DeleteOnClose);
+        calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        calendar->setFirstDayOfWeek(Qt::Monday);
+        calendar->setGridVisible(true);
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        DayNumber shown = 0;
+        calendar->setSelectedDate(tryParseShortDate(ui->DateEdit1->displayText(), shown)
+                                      ? dateOf(shown)
+                                      : Clock::current().today());
+        const auto take = [this, calendar](QDate day) {
+            ui->DateEdit1->setText(shortDateText(dayNumber(day)));
+            calendar->close();
+        };
+        connect(calendar, &QCalendarWidget::clicked, this, take);
+        connect(calendar, &QCalendarWidget::activated, this, take);
+        calendar->move(ui->DateEdit1->mapToGlobal(QPoint(0, ui->DateEdit1->height())));
+        calendar->show();
     });
 }
 

@@ -95,9 +95,10 @@ public:
     void LearnExtraDefect(const QByteArray& typedText, DayNumber deadline, DayNumber inspection);
 
     // --- Act files (TAForm1Files.cpp) ---
-    // False when nothing was saved (the window stays as it is).
+    // False when a write failed (reported; the list and the flags stay as they were).
     bool SaveAct(bool clear);
-    // False when nothing was loaded.
+    // False when the file is damaged (reported; nothing changes). A file that cannot be
+    // opened is not an error: nothing is read and the act is bound to the path.
     bool LoadAct(const QString& path, bool clear);
     // The close prompt; clear `canClose` to keep the window open.
     void FormCloseQuery(bool& canClose);
@@ -184,6 +185,7 @@ private:
 
     void SetUpStatusBar();
     void SetUpPopupMenus();
+    void SetUpDatePicker();
     PhraseTable BuildPhraseTable() const;
 
     ShellContext m_context;
