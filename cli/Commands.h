@@ -10,5 +10,6 @@ int runPhrases(const QStringList& args);
 int runShow(const QStringList& args);
 int runConvert(const QStringList& args);
 int runSettings(const QStringList& args);
+int runDocument(const QStringList& args);
 
 } // namespace dorvant::cli

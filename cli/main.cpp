@@ -2,8 +2,10 @@
 #include "cli/Console.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <iterator>
+#include <memory>
 
 using namespace dorvant::cli;
 
@@ -22,6 +24,7 @@ const Command kCommands[] = {
     {"show", "акт .cod в виде текста или JSON", runShow},
     {"convert", "перевод акта из .cod в .json и обратно", runConvert},
     {"settings", "файл настроек Nastr.ini: show и initial", runSettings},
+    {"document", "документ акта (.doc) и его PDF, как «В Word» редактора", runDocument},
 };
 
 QString usage()
@@ -42,7 +45,17 @@ QString usage()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Drawing PDF pages needs fonts, so the document command runs a GUI application without
+    // a screen; the others stay with the core.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && qstrcmp(argv[1], "document") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         printErr(usage());

@@ -4,6 +4,9 @@
 
 namespace dorvant {
 
+// Prints on the default printer without a dialog.
+bool PrintToDefaultPrinter(const DocumentModel& document, const QString& docName, QString& error);
+
 // Documents shown in the desktop's default application and printed on the default
 // printer. Without a desktop (the offscreen platform of tests and batch runs) showing is
 // refused with a message instead of starting programs nobody sees.

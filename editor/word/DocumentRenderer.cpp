@@ -6,8 +6,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTextLayout>
 
@@ -251,31 +249,6 @@ bool ExportPdf(const DocumentModel& document, const QString& path, QString& erro
     }
     if (!file.commit()) {
         error = QStringLiteral("Не удалось записать «%1»: %2").arg(shown, file.errorString());
-        return false;
-    }
-    return true;
-}
-
-bool PrintToDefaultPrinter(const DocumentModel& document, const QString& docName, QString& error)
-{
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        error = QStringLiteral("Принтер по умолчанию не найден.");
-        return false;
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(docName);
-    printer.setFullPage(true);
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QString reason;
-    if (!DocumentRenderer(document).render(printer, reason)) {
-        error = QStringLiteral("Печать на принтере «%1» не удалась: %2")
-                    .arg(info.printerName(), reason);
-        return false;
-    }
-    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
-        error = QStringLiteral("Печать на принтере «%1» не удалась.").arg(info.printerName());
         return false;
     }
     return true;

@@ -9,8 +9,9 @@ class QPagedPaintDevice;
 namespace dorvant {
 
 // Lays a document out on A4 pages and paints it: the one renderer behind printing and
-// PDF export. Times New Roman is matched by a font of the same metrics where it is
-// missing, so lines break as in the word processor.
+// PDF export. It needs QtGui only, so that dorvant-cli can export PDF without widgets. Times New
+// Roman is matched by a font of the same metrics where it is missing, so lines break as in the word
+// processor.
 class DocumentRenderer
 {
 public:
@@ -28,7 +29,5 @@ private:
 
 // Writes the document as PDF (atomically).
 bool ExportPdf(const DocumentModel& document, const QString& path, QString& error);
-// Prints on the default printer without a dialog.
-bool PrintToDefaultPrinter(const DocumentModel& document, const QString& docName, QString& error);
 
 } // namespace dorvant
