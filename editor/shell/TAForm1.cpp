@@ -333,11 +333,11 @@ void TAForm1::ButtonLabel2Click()
 
 void TAForm1::O_mneClick()
 {
-    const QString text =
-        EditorTitle() + QStringLiteral("\nВерсия 1.2\n\n") +
-        QStringLiteral("Составляет акты комиссионного осмотра пути и стрелочных переводов "
-                       "околотка, выводит их в Word и следит за устранением неисправностей.") +
-        QStringLiteral("\n\nКонтактный адрес: ") + ContactAddress();
+    const QString text = EditorTitle() + QStringLiteral("\nВерсия 1.2\n\n") +
+                         QStringLiteral("Составляет акты комиссионного осмотра пути и стрелочных\n"
+                                        "переводов околотка, выводит их в Word и следит\n"
+                                        "за устранением неисправностей.") +
+                         QStringLiteral("\n\nКонтактный адрес: ") + ContactAddress();
     m_dialogs->message(QStringLiteral("О программе"), text, UserDialogs::AboutPicture);
 }
 
