@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <functional>
@@ -253,4 +255,44 @@ TEST(Toolkit, GenitiveMonthNamesAndTitleDates)
         EXPECT_EQ(fromCp1251(TitleDateText(date)), QString::fromUtf8(expected));
     }
     EXPECT_EQ(GenitiveMonthNames()[7], cp("августа"));
+}
+
+namespace {
+class OpenRecorder : public DocumentOutput
+{
+public:
+    bool open(const QString& path, QString&) override
+    {
+        opened << path;
+        return true;
+    }
+    bool print(const DocumentModel&, QString& error) override
+    {
+        error = QStringLiteral("нет принтера");
+        return false;
+    }
+    QStringList opened;
+};
+} // namespace
+
+TEST(Toolkit, AnUnsavedDocumentIsShownFromATemporaryFile)
+{
+    OpenRecorder output;
+    WordApp app;
+    app.output = &output;
+    started(app);
+    write(app, "Отчёт\r");
+    ASSERT_TRUE(WordSetVisible(app, true));
+    ASSERT_EQ(output.opened.size(), 1);
+    const QString path = output.opened[0];
+    EXPECT_TRUE(path.startsWith(QDir::tempPath()));
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".docx")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(2) == "PK");
+    file.remove();
+
+    // Printing failures come back with the output's reason.
+    EXPECT_FALSE(WordPrintOut(app));
+    EXPECT_EQ(app.lastError, QStringLiteral("нет принтера"));
 }
