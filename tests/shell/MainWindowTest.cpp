@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSet>
 #include <QSpinBox>
 #include <QTableView>
@@ -106,6 +107,9 @@ TEST_F(MainWindow, WindowIsTheFixedAForm1)
     EXPECT_EQ(form->minimumSize(), QSize(872, 684));
     EXPECT_EQ(form->maximumSize(), QSize(872, 684));
     EXPECT_EQ(form->size(), QSize(872, 684));
+    // Centred on the desktop when shown.
+    const QPoint offset = form->geometry().center() - form->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
 }
 
 TEST_F(MainWindow, ControlsHaveTheirCaptionsAndInitialTexts)
