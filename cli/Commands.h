@@ -1,6 +1,12 @@
 #pragma once
 
+#include "common/text/Dates.h"
+
 #include <QStringList>
+
+namespace dorvant {
+struct ActContent;
+}
 
 // One function per subcommand of dorvant-cli. Each gets the arguments after its name,
 // prints its own help for --help, and returns the process exit code.
@@ -11,5 +17,9 @@ int runShow(const QStringList& args);
 int runConvert(const QStringList& args);
 int runSettings(const QStringList& args);
 int runDocument(const QStringList& args);
+int runCompose(const QStringList& args);
+
+// The act as `show --json` prints it, with the status rules for `today`.
+void printActJson(const ActContent& act, DayNumber today);
 
 } // namespace dorvant::cli

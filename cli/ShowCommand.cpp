@@ -107,6 +107,12 @@ QString readableAct(const QString& path, const ActContent& act, DayNumber today)
 
 } // namespace
 
+void printActJson(const ActContent& act, DayNumber today)
+{
+    const QJsonObject object = ActToJson(act, PhraseTable::fromCaptionData(), today);
+    printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+}
+
 int runShow(const QStringList& args)
 {
     if (isHelpRequest(args)) {
@@ -147,8 +153,7 @@ int runShow(const QStringList& args)
         return fail(error);
     }
     if (json) {
-        const QJsonObject object = ActToJson(act, PhraseTable::fromCaptionData(), today);
-        printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        printActJson(act, today);
     } else {
         printOut(readableAct(path, act, today));
     }

@@ -25,6 +25,7 @@ const Command kCommands[] = {
     {"convert", "перевод акта из .cod в .json и обратно", runConvert},
     {"settings", "файл настроек Nastr.ini: show и initial", runSettings},
     {"document", "документ акта (.doc) и его PDF, как «В Word» редактора", runDocument},
+    {"compose", "акт из нажатий «Далее», записанных в JSON", runCompose},
 };
 
 QString usage()
