@@ -110,9 +110,10 @@ const char* const kTrackPress = R"({
     "texts": {"ComboBox71": "2.5", "Edit12": "24", "Edit13": "6", "Edit311": "3",
               "ComboBox341": "4"}})";
 
-// A station track; the road sign number stays from the crossing, as the reset keeps it.
+// A station track; the road sign number stays from the crossing, as the reset keeps it, and
+// the radio pair and the base plate count start as the window starts them.
 const char* const kStationTrackPress = R"({
-    "Edit1": "5", "ticked": ["CheckBox73", "CheckBox35"],
+    "Edit1": "5", "ticked": ["CheckBox73", "CheckBox77", "CheckBox311", "CheckBox35"],
     "ComboBox_Dop": "убрать мусор.", "ComboBox_DD": "5 дней"})";
 
 QByteArray input(std::initializer_list<const char*> presses, const char* header = kHeader)
@@ -301,6 +302,8 @@ TEST_F(Compose, PressesBecomeTheEntriesOfOneAct)
         {107, due(60), track, 4, nullptr},
         {0, due(3), track, 4, "Устранить куст из 4 шпал."},
         {0, due(30), station, 1, "Установить дорожные знак(и) 2.5"},
+        {0, due(14), station, 1, "Уложить контррельс(ы) по типовому."},
+        {0, due(5), station, 1, "Заменить 1 сломанную подкладку."},
         {119, due(7), station, 1, nullptr},
         {0, due(7), station, 1, "Убрать мусор."},
     };
@@ -346,7 +349,7 @@ TEST_F(Compose, WindowAndCommandLineWriteTheSameActFile)
         window.press(press.toObject());
     }
     EXPECT_TRUE(window.dialogs.shown.empty());
-    ASSERT_EQ(window.form->entries().size(), 21u);
+    ASSERT_EQ(window.form->entries().size(), 23u);
     const QString saved = window.save();
     ASSERT_FALSE(saved.isEmpty());
 
