@@ -4,7 +4,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/composition/PanelCaptions.h"
 #include "editor/shell/Pictures.h"
-#include "editor/shell/PlaceKind.h"
+#include "editor/composition/PlaceText.h"
 #include "editor/shell/QtUserDialogs.h"
 #include "editor/shell/ShellTexts.h"
 #include "editor/shell/Skins.h"
@@ -299,7 +299,7 @@ void TAForm1::Timer1Timer()
     if (m_state.DispatcherMode) {
         return;
     }
-    const bool turnout = NamesTurnout(toCp1251(ui->Edit1->text()));
+    const bool turnout = PlaceIsTurnout(toCp1251(ui->Edit1->text()));
     ui->GroupBox_Str->setVisible(turnout);
     ui->GroupBox_Put->setVisible(!turnout);
 }

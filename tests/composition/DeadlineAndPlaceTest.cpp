@@ -2,7 +2,6 @@
 
 #include "editor/composition/Deadlines.h"
 #include "editor/composition/PlaceText.h"
-#include "editor/shell/PlaceKind.h"
 
 #include <gtest/gtest.h>
 
@@ -115,22 +114,22 @@ TEST(PlaceText, IsCutTo150Bytes)
     EXPECT_EQ(PlaceText(QByteArray(200, '7'), 0, "", "").size(), 150);
 }
 
-TEST(PlaceIsTurnout, FollowsThePanelRule)
+// The window shows its panel by this rule, and "Далее" takes its entries from that panel.
+TEST(PlaceIsTurnout, OnlyStrWithoutSeparators)
 {
     const struct
     {
         const char* edit;
         bool turnout;
     } cases[] = {
-        {"Стр.5", true},     {"стр.5", true},  {"Стр", true},     {"Стр 5", false},
-        {"Стр-5", false},    {"Стр/5", false}, {"Стр\\5", false}, {"5", false},
-        {"Переезд", false},  {"", false},      {"СТР.5", false},  {"Ст", false},
-        {"Стрелка12", true},
+        {"Стр.5", true},   {"стр.5", true},     {"Стр", true},      {"Стр.", true},
+        {"Стр 5", false},  {"Стр-5", false},    {"Стр/5", false},   {"Стр\\5", false},
+        {"Стр.5 ", false}, {"5", false},        {"Переезд", false}, {"", false},
+        {"СТР.5", false},  {"Ст", false},       {"Str.5", false},   {"Cтр.5", false}, // Latin C
+        {"сТр.5", false},  {"Стрелка12", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlaceIsTurnout(cp(c.edit)), c.turnout) << c.edit;
-        // The window shows its panel by the same rule, so entries come from the panel shown.
-        EXPECT_EQ(NamesTurnout(cp(c.edit)), c.turnout) << c.edit;
     }
 }
 
