@@ -1,5 +1,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,39 +15,6 @@
 using namespace dorvant;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(DORVANT_CLI), args);
-    CliRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // An act as the editor saves it: catalogue, head and free-text entries, a named
 // responsible, one entry eliminated.

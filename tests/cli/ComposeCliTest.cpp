@@ -6,6 +6,8 @@
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/ActFile.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -27,44 +29,6 @@
 using namespace dorvant;
 
 namespace {
-
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(DORVANT_CLI), args);
-    CliRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Typed in lower case: the header's names are normalised, the posts are not.
 const char* const kHeader = R"({

@@ -4,6 +4,7 @@
 #include "editor/composition/Deadlines.h"
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,11 +25,6 @@ using namespace dorvant;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
-
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const DayNumber I = day("04.03.2010");
 DayNumber due(int days)

@@ -4,6 +4,7 @@
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/EntryListOps.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,17 +25,6 @@ using namespace dorvant;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
-
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ActFilesWindow : public ::testing::Test
 {

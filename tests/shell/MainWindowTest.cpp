@@ -7,6 +7,7 @@
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/Skins.h"
 #include "editor/shell/TAForm1.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -33,11 +34,6 @@ using namespace dorvant;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
-
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // Thursday, 4 March 2010, 14:05:09.
 const QDateTime kNow(QDate(2010, 3, 4), QTime(14, 5, 9));

@@ -1,6 +1,7 @@
 #include "editor/storage/ActFile.h"
 #include "common/platform/Registry.h"
 #include "common/text/Cp1251.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,18 +37,6 @@ DefectEntry exampleEntry()
     entry.ResponsibleIndex = 1;
     entry.SectionNo = QByteArray("3");
     return entry;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

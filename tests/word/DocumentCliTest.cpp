@@ -1,6 +1,7 @@
 // dorvant-cli document, run as a user would.
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
+#include "tests/support/CliRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,26 +15,6 @@
 using namespace dorvant;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(DORVANT_CLI), args);
-    CliRun run;
-    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-    }
-    return run;
-}
 
 QByteArray documentXml(const QString& path)
 {
@@ -95,8 +76,8 @@ TEST(DocumentCli, WritesTheDocumentAndItsPdfOnly)
     const QString doc = dir.filePath(QStringLiteral("out.doc"));
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     const CliRun run = cli({QStringLiteral("document"), actPath, QStringLiteral("-o"), doc,
-                         QStringLiteral("--pdf"), pdf, QStringLiteral("--today"),
-                         QStringLiteral("10.03.2008")});
+                            QStringLiteral("--pdf"), pdf, QStringLiteral("--today"),
+                            QStringLiteral("10.03.2008")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString xml = QString::fromUtf8(documentXml(doc));
     EXPECT_TRUE(xml.contains(QStringLiteral("АКТ от 05 марта 2008 года.")));
@@ -144,7 +125,8 @@ TEST(DocumentCli, RefusalsGoToStderrWithExitCode1)
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(doc));
     }
-    const CliRun missing = cli({QStringLiteral("document"), dir.filePath(QStringLiteral("акт.cod"))});
+    const CliRun missing =
+        cli({QStringLiteral("document"), dir.filePath(QStringLiteral("акт.cod"))});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("-o")));
 }

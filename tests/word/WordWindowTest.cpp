@@ -5,6 +5,7 @@
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/EntryListOps.h"
 #include "editor/word/WordToolkit.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,11 +23,6 @@ using namespace dorvant;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
-
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // Prints nowhere: records, or refuses as a missing printer would.
 class FakePrinter : public DocumentOutput
