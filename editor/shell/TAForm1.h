@@ -102,6 +102,10 @@ public:
     bool LoadAct(const QString& path, bool clear);
     // The close prompt; clear `canClose` to keep the window open.
     void FormCloseQuery(bool& canClose);
+    // Before the act's entries are dropped (closing, switching the mode): when work could be
+    // lost, asks `question` whether to save them. False when the user cancels or the save
+    // failed.
+    bool OfferToSave(const QString& question);
 
     // --- Dispatcher mode (TAForm1Dispatcher.cpp) ---
     void SwitchMode();

@@ -14,7 +14,10 @@ void TAForm1::ConnectDispatcherHandlers() {}
 
 void TAForm1::DisprClick()
 {
-    SwitchMode();
+    // The switch drops the entries of the act; unsaved work is offered for saving first.
+    if (OfferToSave(QStringLiteral("Сохранить данные до смены режима?"))) {
+        SwitchMode();
+    }
 }
 
 void TAForm1::SwitchMode()

@@ -133,26 +133,28 @@ bool TAForm1::LoadAct(const QString& path, bool clear)
 
 void TAForm1::FormCloseQuery(bool& canClose)
 {
+    canClose = OfferToSave(QStringLiteral("Сохранить данные до закрытия?"));
+}
+
+bool TAForm1::OfferToSave(const QString& question)
+{
     const bool unsaved = !m_entries.empty() && !m_state.ActHandled;
     const bool reordered = m_state.OrderLocked && m_state.Modified;
     if (!unsaved && !reordered) {
-        canClose = true;
-        return;
+        return true;
     }
     dialogs().beep(BeepKind::Exclamation);
-    const QString text = blanks(30) + QStringLiteral("Сохранить данные до закрытия?") + blanks(30);
+    const QString text = blanks(30) + question + blanks(30);
     switch (dialogs().question(QStringLiteral("Внимание"), text)) {
     case Answer::Cancel:
-        canClose = false;
-        break;
+        return false;
     case Answer::No:
-        canClose = true;
-        break;
+        return true;
     case Answer::Yes:
-        // A save that failed keeps the window, and the act, open.
-        canClose = SaveAct(true);
-        break;
+        // A save that failed keeps the window, and the act, as they are.
+        return SaveAct(true);
     }
+    return false;
 }
 
 } // namespace dorvant

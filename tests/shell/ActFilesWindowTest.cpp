@@ -349,4 +349,29 @@ TEST_F(ActFilesWindow, OpenCancelledOrDamagedChangesNothing)
     EXPECT_EQ(form->CurrentHeader().Station, header.Station);
 }
 
+// Switching the mode drops the list: unsaved work is offered for saving first.
+TEST_F(ActFilesWindow, ModeSwitchOffersToSaveFirst)
+{
+    typeHeader(QStringLiteral("12.03.2008"), QStringLiteral("3"), u("Луга"));
+    compose(2);
+    dialogs.answers = {Answer::Cancel};
+    form->DisprClick();
+    EXPECT_FALSE(form->state().DispatcherMode);
+    EXPECT_EQ(form->entries().size(), 2u);
+    ASSERT_EQ(dialogs.count(Kind::Question), 1);
+    EXPECT_TRUE(dialogs.texts(Kind::Question).front().contains(u("до смены режима?")));
+
+    dialogs.answers = {Answer::Yes};
+    form->DisprClick();
+    EXPECT_TRUE(form->state().DispatcherMode);
+    EXPECT_TRUE(form->entries().empty());
+    EXPECT_EQ(actFiles(), QStringList{u("ПД-3 12.03.2008.cod")});
+
+    // Nothing to lose: no question.
+    dialogs.clear();
+    form->DisprClick();
+    EXPECT_FALSE(form->state().DispatcherMode);
+    EXPECT_EQ(dialogs.count(Kind::Question), 0);
+}
+
 } // namespace
