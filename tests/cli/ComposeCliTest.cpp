@@ -8,6 +8,7 @@
 #include "editor/storage/ActFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindow.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -92,21 +93,9 @@ class Window
 public:
     Window()
     {
-        const QString documents = m_home.filePath(QStringLiteral("docs"));
-        const QString settings = m_home.filePath(QStringLiteral("program"));
-        QDir().mkpath(documents);
-        QDir().mkpath(settings);
-        m_actsFolder = documents + u("/Тивранда");
-        Registry registry(m_home.filePath(QStringLiteral("registry")));
-        registry.writeText(RegistryHive::CurrentUser, ShellFoldersKey, QStringLiteral("Personal"),
-                           documents);
-        ShellContext context;
-        context.dialogs = &dialogs;
-        context.clock = &m_clock;
-        context.registry = registry;
-        context.settingsFolder = settings;
-        form = std::make_unique<TAForm1>(context);
-        form->show();
+        const TestWindowFolders folders(m_home.path());
+        form = makeTestWindow(folders, dialogs, m_clock);
+        m_actsFolder = folders.acts;
         dialogs.clear();
     }
 

@@ -5,6 +5,7 @@
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,13 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        ShellContext context;
-        context.dialogs = &dialogs;
-        context.clock = &clock;
-        context.registry = Registry(folder.path());
-        context.settingsFolder = folder.path();
-        form = std::make_unique<TAForm1>(context);
-        form->show();
+        form = makeTestWindow(TestWindowFolders(folder.path()), dialogs, clock);
         dialogs.clear();
         // A header that passes the checks; the date is today's, set at start.
         combo("ComboBoxNO")->setEditText(QStringLiteral("3"));

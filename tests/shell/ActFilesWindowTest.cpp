@@ -5,6 +5,7 @@
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/EntryListOps.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,21 +33,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        documents = home.filePath(QStringLiteral("docs"));
-        settingsFolder = home.filePath(QStringLiteral("program"));
-        ASSERT_TRUE(QDir().mkpath(documents));
-        ASSERT_TRUE(QDir().mkpath(settingsFolder));
-        actsFolder = documents + u("/Тивранда");
-        Registry registry(home.filePath(QStringLiteral("registry")));
-        registry.writeText(RegistryHive::CurrentUser, ShellFoldersKey, QStringLiteral("Personal"),
-                           documents);
-        ShellContext context;
-        context.dialogs = &dialogs;
-        context.clock = &clock;
-        context.registry = registry;
-        context.settingsFolder = settingsFolder;
-        form = std::make_unique<TAForm1>(context);
-        form->show();
+        form = makeTestWindow(folders, dialogs, clock);
+        actsFolder = folders.acts;
         dialogs.clear();
     }
 
@@ -81,14 +69,15 @@ protected:
         form->SetRowCount();
     }
 
-    QString settingsFile() const { return settingsFolder + QStringLiteral("/Nastr.ini"); }
+    QString settingsFile() const { return folders.settings + QStringLiteral("/Nastr.ini"); }
     QStringList actFiles() const
     {
         return QDir(actsFolder).entryList({QStringLiteral("*.cod")}, QDir::Files, QDir::Name);
     }
 
     QTemporaryDir home;
-    QString documents, settingsFolder, actsFolder;
+    TestWindowFolders folders{home.path()};
+    QString actsFolder;
     RecordingDialogs dialogs;
     FixedClock clock{QDateTime(QDate(2008, 3, 12), QTime(9, 0))};
     std::unique_ptr<TAForm1> form;

@@ -8,6 +8,7 @@
 #include "editor/shell/Skins.h"
 #include "editor/shell/TAForm1.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -44,13 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        ShellContext context;
-        context.dialogs = &dialogs;
-        context.clock = &clock;
-        context.registry = Registry(folder.path());
-        context.settingsFolder = folder.path();
-        form = std::make_unique<TAForm1>(context);
-        form->show();
+        form = makeTestWindow(TestWindowFolders(folder.path()), dialogs, clock);
     }
 
     template <typename T> T* control(const char* name)

@@ -6,6 +6,7 @@
 #include "editor/storage/EntryListOps.h"
 #include "editor/word/WordToolkit.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,21 +52,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        const QString documents = home.filePath(QStringLiteral("docs"));
-        const QString settings = home.filePath(QStringLiteral("program"));
-        ASSERT_TRUE(QDir().mkpath(documents));
-        ASSERT_TRUE(QDir().mkpath(settings));
-        actsFolder = documents + u("/Тивранда");
-        Registry registry(home.filePath(QStringLiteral("registry")));
-        registry.writeText(RegistryHive::CurrentUser, ShellFoldersKey, QStringLiteral("Personal"),
-                           documents);
-        ShellContext context;
-        context.dialogs = &dialogs;
-        context.clock = &clock;
-        context.registry = registry;
-        context.settingsFolder = settings;
-        form = std::make_unique<TAForm1>(context);
-        form->show();
+        const TestWindowFolders folders(home.path());
+        form = makeTestWindow(folders, dialogs, clock);
+        actsFolder = folders.acts;
         fillHeader();
         compose();
         dialogs.clear();
