@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/platform/Clock.h"
@@ -69,39 +70,25 @@ int runCompose(const QStringList& args)
         printOut(kUsage);
         return 0;
     }
-    QString inputPath;
-    QString outPath;
-    DayNumber today = 0;
-    bool todayGiven = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool takesValue = arg == QLatin1String("-o") || arg == QLatin1String("--today");
-        if (takesValue && i + 1 >= args.size()) {
-            return fail(QStringLiteral("compose: после %1 нужно значение\n%2").arg(arg, kUsage));
-        }
-        if (arg == QLatin1String("-o")) {
-            outPath = args[++i];
-        } else if (arg == QLatin1String("--today")) {
-            const QString value = args[++i];
-            if (!tryParseShortDate(value, today)) {
-                return fail(
-                    QStringLiteral("compose: --today: %1").arg(InvalidDateError(value).message()));
-            }
-            todayGiven = true;
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            return fail(QStringLiteral("compose: неизвестный параметр «%1»\n%2").arg(arg, kUsage));
-        } else if (inputPath.isEmpty()) {
-            inputPath = arg;
-        } else {
-            return fail(QStringLiteral("compose: лишний параметр «%1»").arg(arg));
-        }
+    Arguments parsed;
+    if (const int code = readArguments(args,
+                                       {QStringLiteral("compose"),
+                                        {},
+                                        {QStringLiteral("-o"), QStringLiteral("--today")},
+                                        1,
+                                        kUsage},
+                                       parsed)) {
+        return code;
     }
-    if (inputPath.isEmpty()) {
+    DayNumber today = 0;
+    if (const int code = readToday(parsed, QStringLiteral("compose"), today)) {
+        return code;
+    }
+    if (parsed.positional.isEmpty()) {
         return fail(QStringLiteral("compose: не указан файл нажатий\n") + kUsage);
     }
-    if (!todayGiven) {
-        today = dayNumber(Clock::current().today());
-    }
+    const QString& inputPath = parsed.positional.front();
+    const QString outPath = parsed.values.value(QStringLiteral("-o"));
 
     ComposeInput input;
     QString error;

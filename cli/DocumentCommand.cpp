@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/platform/Clock.h"
@@ -32,44 +33,35 @@ int runDocument(const QStringList& args)
         printOut(kUsage);
         return 0;
     }
-    QString actPath;
-    QString outPath;
-    QString pdfPath;
-    static std::unique_ptr<FixedClock> fixedToday; // installed until the process ends
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool takesValue = arg == QLatin1String("-o") || arg == QLatin1String("--pdf") ||
-                                arg == QLatin1String("--today");
-        if (takesValue && i + 1 >= args.size()) {
-            return fail(QStringLiteral("document: после %1 нужно значение\n%2").arg(arg, kUsage));
-        }
-        if (arg == QLatin1String("-o")) {
-            outPath = args[++i];
-        } else if (arg == QLatin1String("--pdf")) {
-            pdfPath = args[++i];
-        } else if (arg == QLatin1String("--today")) {
-            const QString value = args[++i];
-            DayNumber today = 0;
-            if (!tryParseShortDate(value, today)) {
-                return fail(
-                    QStringLiteral("document: --today: %1").arg(InvalidDateError(value).message()));
-            }
-            fixedToday = std::make_unique<FixedClock>(dateOf(today));
-            Clock::setCurrent(fixedToday.get());
-        } else if (arg.startsWith(QLatin1Char('-'))) {
-            return fail(QStringLiteral("document: неизвестный параметр «%1»\n%2").arg(arg, kUsage));
-        } else if (actPath.isEmpty()) {
-            actPath = arg;
-        } else {
-            return fail(QStringLiteral("document: лишний параметр «%1»").arg(arg));
-        }
+    Arguments parsed;
+    if (const int code = readArguments(
+            args,
+            {QStringLiteral("document"),
+             {},
+             {QStringLiteral("-o"), QStringLiteral("--pdf"), QStringLiteral("--today")},
+             1,
+             kUsage},
+            parsed)) {
+        return code;
     }
-    if (actPath.isEmpty()) {
+    if (parsed.values.contains(QStringLiteral("--today"))) {
+        DayNumber today = 0;
+        if (const int code = readToday(parsed, QStringLiteral("document"), today)) {
+            return code;
+        }
+        static std::unique_ptr<FixedClock> fixedToday; // installed until the process ends
+        fixedToday = std::make_unique<FixedClock>(dateOf(today));
+        Clock::setCurrent(fixedToday.get());
+    }
+    if (parsed.positional.isEmpty()) {
         return fail(QStringLiteral("document: не указан файл акта\n") + kUsage);
     }
+    const QString outPath = parsed.values.value(QStringLiteral("-o"));
     if (outPath.isEmpty()) {
         return fail(QStringLiteral("document: не указан документ (-o ДОКУМЕНТ.doc)\n") + kUsage);
     }
+    const QString& actPath = parsed.positional.front();
+    const QString pdfPath = parsed.values.value(QStringLiteral("--pdf"));
 
     ActContent act;
     QString error;

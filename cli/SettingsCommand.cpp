@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/text/Cp1251.h"
@@ -50,23 +51,17 @@ QString readableSettings(const QString& path, const SettingsData& data)
 
 int runSettingsShow(const QStringList& args)
 {
-    QString path;
-    bool json = false;
-    for (const QString& arg : args) {
-        if (arg == QLatin1String("--json")) {
-            json = true;
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            return fail(
-                QStringLiteral("settings show: неизвестный параметр «%1»\n%2").arg(arg, kUsage));
-        } else if (path.isEmpty()) {
-            path = arg;
-        } else {
-            return fail(QStringLiteral("settings show: лишний параметр «%1»").arg(arg));
-        }
+    Arguments parsed;
+    if (const int code = readArguments(
+            args, {QStringLiteral("settings show"), {QStringLiteral("--json")}, {}, 1, kUsage},
+            parsed)) {
+        return code;
     }
-    if (path.isEmpty()) {
+    if (parsed.positional.isEmpty()) {
         return fail(QStringLiteral("settings show: не указан файл настроек\n") + kUsage);
     }
+    const QString& path = parsed.positional.front();
+    const bool json = parsed.flags.contains(QStringLiteral("--json"));
     SettingsData data;
     const SettingsLoad load = LoadSettingsFile(path, data, SettingsReading::AsStored);
     if (load.result == SettingsLoadResult::CannotOpen) {
@@ -86,18 +81,13 @@ int runSettingsShow(const QStringList& args)
 
 int runSettingsInitial(const QStringList& args)
 {
-    QString path;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("-o")) {
-            if (i + 1 >= args.size()) {
-                return fail(QStringLiteral("settings initial: после -o нужно имя файла"));
-            }
-            path = args[++i];
-        } else {
-            return fail(
-                QStringLiteral("settings initial: лишний параметр «%1»\n%2").arg(args[i], kUsage));
-        }
+    Arguments parsed;
+    if (const int code = readArguments(
+            args, {QStringLiteral("settings initial"), {}, {QStringLiteral("-o")}, 0, kUsage},
+            parsed)) {
+        return code;
     }
+    const QString path = parsed.values.value(QStringLiteral("-o"));
     if (path.isEmpty()) {
         return fail(QStringLiteral("settings initial: не указан файл (-o ФАЙЛ)\n") + kUsage);
     }

@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/platform/Clock.h"
@@ -119,33 +120,25 @@ int runShow(const QStringList& args)
         printOut(kUsage);
         return 0;
     }
-    QString path;
-    bool json = false;
-    DayNumber today = dayNumber(Clock::current().today());
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--json")) {
-            json = true;
-        } else if (arg == QLatin1String("--today")) {
-            if (i + 1 >= args.size()) {
-                return fail(QStringLiteral("show: после --today нужна дата дд.ММ.гггг"));
-            }
-            const QString value = args[++i];
-            if (!tryParseShortDate(value, today)) {
-                return fail(
-                    QStringLiteral("show: --today: %1").arg(InvalidDateError(value).message()));
-            }
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            return fail(QStringLiteral("show: неизвестный параметр «%1»\n%2").arg(arg, kUsage));
-        } else if (path.isEmpty()) {
-            path = arg;
-        } else {
-            return fail(QStringLiteral("show: лишний параметр «%1»").arg(arg));
-        }
+    Arguments parsed;
+    if (const int code = readArguments(args,
+                                       {QStringLiteral("show"),
+                                        {QStringLiteral("--json")},
+                                        {QStringLiteral("--today")},
+                                        1,
+                                        kUsage},
+                                       parsed)) {
+        return code;
     }
-    if (path.isEmpty()) {
+    DayNumber today = 0;
+    if (const int code = readToday(parsed, QStringLiteral("show"), today)) {
+        return code;
+    }
+    if (parsed.positional.isEmpty()) {
         return fail(QStringLiteral("show: не указан файл акта\n") + kUsage);
     }
+    const QString& path = parsed.positional.front();
+    const bool json = parsed.flags.contains(QStringLiteral("--json"));
 
     ActContent act;
     QString error;
