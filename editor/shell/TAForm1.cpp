@@ -3,8 +3,8 @@
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
 #include "editor/composition/PanelCaptions.h"
-#include "editor/shell/Pictures.h"
 #include "editor/composition/PlaceText.h"
+#include "editor/shell/Pictures.h"
 #include "editor/shell/QtUserDialogs.h"
 #include "editor/shell/ShellTexts.h"
 #include "editor/shell/Skins.h"
@@ -370,6 +370,18 @@ void TAForm1::MessageBoxHelper(const QString& text, bool warning)
 void TAForm1::MessageBoxHelper(const QByteArray& cp1251Text, bool warning)
 {
     MessageBoxHelper(fromCp1251(cp1251Text), warning);
+}
+
+void TAForm1::EnableHeaderRows(bool enabled)
+{
+    const QList<QWidget*> rows{ui->Label_Date,    ui->DateEdit1,     ui->Label_SectionNo,
+                               ui->ComboBoxNO,    ui->Label_Station, ui->ComboBox2,
+                               ui->Label_Foreman, ui->Edit6,         ui->Label_Chairman,
+                               ui->Edit4,         ui->Edit5,         ui->ComboBox7,
+                               ui->Edit7,         ui->ComboBox8,     ui->Edit8};
+    for (QWidget* widget : rows) {
+        widget->setEnabled(enabled);
+    }
 }
 
 ActHeader TAForm1::CurrentHeader() const

@@ -71,6 +71,8 @@ public:
 
     // The header controls as the act's ten header texts, and back.
     ActHeader CurrentHeader() const;
+    // Both header rows with their labels, enabled or disabled together.
+    void EnableHeaderRows(bool enabled);
     void ShowHeader(const ActHeader& header);
 
     // Puts the look of a skin on the window; outside 0..26 it fails quietly (false). Does

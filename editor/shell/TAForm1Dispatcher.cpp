@@ -30,24 +30,13 @@ void TAForm1::SwitchMode()
     m_state.DispatcherMode = toDispatcher;
 
     // The header, the place and the additional defect belong to composing an act.
-    const QList<QWidget*> actControls{ui->Label_Date,      ui->DateEdit1,
-                                      ui->Label_SectionNo, ui->ComboBoxNO,
-                                      ui->Label_Station,   ui->ComboBox2,
-                                      ui->Label_Foreman,   ui->Edit6,
-                                      ui->Label_Chairman,  ui->Edit4,
-                                      ui->Edit5,           ui->ComboBox7,
-                                      ui->Edit7,           ui->ComboBox8,
-                                      ui->Edit8,           ui->Label_Place,
-                                      ui->Edit1,           ui->Label_Or,
-                                      ui->SpinEdit1,       ui->Label_Km,
-                                      ui->ComboBox4,       ui->Label_Pk1,
-                                      ui->Label_PkDash,    ui->ComboBox41,
-                                      ui->Label_Pk2,       ui->Label_Responsible,
-                                      ui->ComboBox17,      ui->Label_Dop1,
-                                      ui->Label_Dop2,      ui->ComboBox_Dop,
-                                      ui->Label_Term1,     ui->Label_Term2,
-                                      ui->ComboBox_DD};
-    for (QWidget* widget : actControls) {
+    EnableHeaderRows(!toDispatcher);
+    const QList<QWidget*> placeAndExtraDefect{
+        ui->Label_Place,       ui->Edit1,       ui->Label_Or,     ui->SpinEdit1,  ui->Label_Km,
+        ui->ComboBox4,         ui->Label_Pk1,   ui->Label_PkDash, ui->ComboBox41, ui->Label_Pk2,
+        ui->Label_Responsible, ui->ComboBox17,  ui->Label_Dop1,   ui->Label_Dop2, ui->ComboBox_Dop,
+        ui->Label_Term1,       ui->Label_Term2, ui->ComboBox_DD};
+    for (QWidget* widget : placeAndExtraDefect) {
         widget->setEnabled(!toDispatcher);
     }
     const QList<QAction*> dispatcherCommands{ui->Anal_KMO, ui->V_Prosr, ui->V_Pr, ui->Pois_Povtr,
@@ -74,7 +63,7 @@ void TAForm1::SwitchMode()
     ui->Dispr->setText(QStringLiteral("Диспетчер"));
     ui->Dalee->setText(QStringLiteral("Следующее место"));
     // A fresh header; the chairman stays.
-    ui->DateEdit1->setText(Clock::current().today().toString(QStringLiteral("dd.MM.yyyy")));
+    ui->DateEdit1->setText(shortDateText(dayNumber(Clock::current().today())));
     for (QComboBox* box : {ui->ComboBoxNO, ui->ComboBox2, ui->ComboBox7, ui->ComboBox8}) {
         box->setEditText(QString());
     }

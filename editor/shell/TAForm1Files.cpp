@@ -44,14 +44,7 @@ void TAForm1::Otk_FailClick()
         return; // a damaged file: reported, and nothing changed
     }
     ResetCompositionPanel(true);
-    const QList<QWidget*> headerRows{ui->Label_Date,    ui->DateEdit1,     ui->Label_SectionNo,
-                                     ui->ComboBoxNO,    ui->Label_Station, ui->ComboBox2,
-                                     ui->Label_Foreman, ui->Edit6,         ui->Label_Chairman,
-                                     ui->Edit4,         ui->Edit5,         ui->ComboBox7,
-                                     ui->Edit7,         ui->ComboBox8,     ui->Edit8};
-    for (QWidget* widget : headerRows) {
-        widget->setEnabled(false);
-    }
+    EnableHeaderRows(false);
     ui->DateEdit1->setEnabled(true);
     ui->ComboBox2->setEnabled(true);
 }

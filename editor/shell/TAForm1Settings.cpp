@@ -85,12 +85,9 @@ void TAForm1::ReadSettings()
         AddComboItem(ui->ComboBox_Dop, fromCp1251(defect.Text));
     }
 
-    // Entering the stored mode: the switch runs once from the other mode, and leaves the
-    // stored mode in effect.
-    const bool stored = m_state.DispatcherMode;
-    m_state.DispatcherMode = !stored;
+    // Entering the stored mode: the switch runs once from the other mode.
+    m_state.DispatcherMode = !m_state.DispatcherMode;
     SwitchMode();
-    m_state.DispatcherMode = stored;
 }
 
 bool TAForm1::WriteSettings(QString& error)
