@@ -372,16 +372,36 @@ void TAForm1::MessageBoxHelper(const QByteArray& cp1251Text, bool warning)
     MessageBoxHelper(fromCp1251(cp1251Text), warning);
 }
 
-void TAForm1::EnableHeaderRows(bool enabled)
+namespace {
+void enableAll(const QList<QWidget*>& widgets, bool enabled)
 {
-    const QList<QWidget*> rows{ui->Label_Date,    ui->DateEdit1,     ui->Label_SectionNo,
-                               ui->ComboBoxNO,    ui->Label_Station, ui->ComboBox2,
-                               ui->Label_Foreman, ui->Edit6,         ui->Label_Chairman,
-                               ui->Edit4,         ui->Edit5,         ui->ComboBox7,
-                               ui->Edit7,         ui->ComboBox8,     ui->Edit8};
-    for (QWidget* widget : rows) {
+    for (QWidget* widget : widgets) {
         widget->setEnabled(enabled);
     }
+}
+} // namespace
+
+void TAForm1::EnableHeaderRows(bool enabled)
+{
+    enableAll({ui->Label_Date, ui->DateEdit1, ui->Label_SectionNo, ui->ComboBoxNO,
+               ui->Label_Station, ui->ComboBox2, ui->Label_Foreman, ui->Edit6, ui->Label_Chairman,
+               ui->Edit4, ui->Edit5, ui->ComboBox7, ui->Edit7, ui->ComboBox8, ui->Edit8},
+              enabled);
+}
+
+void TAForm1::EnablePlaceGroup(bool enabled)
+{
+    enableAll({ui->Label_Place, ui->Edit1, ui->Label_Or, ui->SpinEdit1, ui->Label_Km, ui->ComboBox4,
+               ui->Label_Pk1, ui->Label_PkDash, ui->ComboBox41, ui->Label_Pk2,
+               ui->Label_Responsible, ui->ComboBox17},
+              enabled);
+}
+
+void TAForm1::EnableExtraDefectGroup(bool enabled)
+{
+    enableAll({ui->Label_Dop1, ui->Label_Dop2, ui->ComboBox_Dop, ui->Label_Term1, ui->Label_Term2,
+               ui->ComboBox_DD},
+              enabled);
 }
 
 ActHeader TAForm1::CurrentHeader() const

@@ -71,8 +71,11 @@ public:
 
     // The header controls as the act's ten header texts, and back.
     ActHeader CurrentHeader() const;
-    // Both header rows with their labels, enabled or disabled together.
+    // Groups of controls that commands enable or disable together, labels included: both
+    // header rows; the place row with the responsible box; the additional defect with its term.
     void EnableHeaderRows(bool enabled);
+    void EnablePlaceGroup(bool enabled);
+    void EnableExtraDefectGroup(bool enabled);
     void ShowHeader(const ActHeader& header);
 
     // Puts the look of a skin on the window; outside 0..26 it fails quietly (false). Does

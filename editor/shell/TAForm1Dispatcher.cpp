@@ -31,14 +31,8 @@ void TAForm1::SwitchMode()
 
     // The header, the place and the additional defect belong to composing an act.
     EnableHeaderRows(!toDispatcher);
-    const QList<QWidget*> placeAndExtraDefect{
-        ui->Label_Place,       ui->Edit1,       ui->Label_Or,     ui->SpinEdit1,  ui->Label_Km,
-        ui->ComboBox4,         ui->Label_Pk1,   ui->Label_PkDash, ui->ComboBox41, ui->Label_Pk2,
-        ui->Label_Responsible, ui->ComboBox17,  ui->Label_Dop1,   ui->Label_Dop2, ui->ComboBox_Dop,
-        ui->Label_Term1,       ui->Label_Term2, ui->ComboBox_DD};
-    for (QWidget* widget : placeAndExtraDefect) {
-        widget->setEnabled(!toDispatcher);
-    }
+    EnablePlaceGroup(!toDispatcher);
+    EnableExtraDefectGroup(!toDispatcher);
     const QList<QAction*> dispatcherCommands{ui->Anal_KMO, ui->V_Prosr, ui->V_Pr, ui->Pois_Povtr,
                                              ui->Ak_MO};
     for (QAction* action : dispatcherCommands) {

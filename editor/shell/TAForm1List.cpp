@@ -125,37 +125,13 @@ void TAForm1::Pred_SmotrClick()
     }
 }
 
-namespace {
-
-QList<QWidget*> extraDefectGroup(Ui::TAForm1* ui)
-{
-    return {ui->Label_Dop1,  ui->Label_Dop2,  ui->ComboBox_Dop,
-            ui->Label_Term1, ui->Label_Term2, ui->ComboBox_DD};
-}
-
-QList<QWidget*> placeGroup(Ui::TAForm1* ui)
-{
-    return {ui->Label_Place, ui->Edit1,     ui->Label_Or,          ui->SpinEdit1,
-            ui->Label_Km,    ui->ComboBox4, ui->Label_Pk1,         ui->Label_PkDash,
-            ui->ComboBox41,  ui->Label_Pk2, ui->Label_Responsible, ui->ComboBox17};
-}
-
-void setGroupEnabled(const QList<QWidget*>& widgets, bool enabled)
-{
-    for (QWidget* widget : widgets) {
-        widget->setEnabled(enabled);
-    }
-}
-
-} // namespace
-
 void TAForm1::EnterReviewMode()
 {
     for (QWidget* button : {ui->Na_Print, ui->V_Word, ui->Dalee, ui->Dispr}) {
         button->setEnabled(false);
     }
-    setGroupEnabled(extraDefectGroup(ui), false);
-    setGroupEnabled(placeGroup(ui), false);
+    EnableExtraDefectGroup(false);
+    EnablePlaceGroup(false);
 
     ui->Panel1->show();
     ui->Panel1->raise();
@@ -194,8 +170,8 @@ void TAForm1::LeaveReviewMode()
             numbers->setFocus();
         }
     } else {
-        setGroupEnabled(extraDefectGroup(ui), true);
-        setGroupEnabled(placeGroup(ui), true);
+        EnableExtraDefectGroup(true);
+        EnablePlaceGroup(true);
         ui->Edit1->setFocus();
     }
 }
