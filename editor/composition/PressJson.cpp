@@ -3,12 +3,12 @@
 #include "common/text/Cp1251.h"
 #include "editor/composition/ComposeDefects.h"
 #include "editor/composition/PanelCaptions.h"
+#include "editor/storage/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 namespace dorvant {
@@ -69,89 +69,21 @@ bool isPanelTextControl(std::string_view name)
                        [name](const char* control) { return name == control; });
 }
 
-QString typeName(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("логическое значение");
-    case QJsonValue::Double:
-        return QStringLiteral("число");
-    case QJsonValue::String:
-        return QStringLiteral("строка");
-    case QJsonValue::Array:
-        return QStringLiteral("массив");
-    case QJsonValue::Object:
-        return QStringLiteral("объект");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("ничего");
-}
-
-class Reader
+// Press fields, and the kilometre within the range of its box.
+class Reader : public JsonFields
 {
 public:
-    explicit Reader(QString& error) : m_error(error) {}
-
-    bool fail(const QString& field, const QString& what)
-    {
-        m_error = QStringLiteral("%1: %2").arg(field, what);
-        return false;
-    }
-
-    bool wrongType(const QString& field, const QJsonValue& value, const QString& expected)
-    {
-        return fail(field, QStringLiteral("ожидается %1, а не %2").arg(expected, typeName(value)));
-    }
-
-    bool text(const QJsonValue& value, const QString& field, QByteArray& out)
-    {
-        if (!value.isString()) {
-            return wrongType(field, value, QStringLiteral("строка"));
-        }
-        out = toCp1251(value.toString());
-        return true;
-    }
-
-    bool object(const QJsonValue& value, const QString& field, QJsonObject& out)
-    {
-        if (!value.isObject()) {
-            return wrongType(field, value, QStringLiteral("объект"));
-        }
-        out = value.toObject();
-        return true;
-    }
-
-    bool array(const QJsonValue& value, const QString& field, QJsonArray& out)
-    {
-        if (!value.isArray()) {
-            return wrongType(field, value, QStringLiteral("массив"));
-        }
-        out = value.toArray();
-        return true;
-    }
+    using JsonFields::JsonFields;
 
     bool kilometre(const QJsonValue& value, const QString& field, int& out)
     {
-        const double number = value.toDouble(std::nan(""));
-        if (!value.isDouble() || std::floor(number) != number || number < kLowestKilometre ||
-            number > kHighestKilometre) {
-            const QString expected = QStringLiteral("целое число от %1 до %2")
-                                         .arg(kLowestKilometre)
-                                         .arg(kHighestKilometre);
-            if (value.isDouble()) {
-                return fail(field, QStringLiteral("ожидается %1").arg(expected));
-            }
-            return wrongType(field, value, expected);
+        qint64 number = 0;
+        if (!whole(value, field, kLowestKilometre, kHighestKilometre, number)) {
+            return false;
         }
         out = static_cast<int>(number);
         return true;
     }
-
-private:
-    QString& m_error;
 };
 
 bool readTicked(Reader& reader, const QJsonValue& value, const QString& field, Press& out)

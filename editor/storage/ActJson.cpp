@@ -2,11 +2,11 @@
 
 #include "common/text/Cp1251.h"
 #include "editor/composition/PhraseTable.h"
+#include "editor/storage/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 
-#include <cmath>
 
 namespace dorvant {
 
@@ -17,50 +17,30 @@ QJsonValue text(const QByteArray& cp1251)
     return fromCp1251(cp1251);
 }
 
-class JsonReader
+// The keyed fields of an act, each required.
+class JsonReader : public JsonFields
 {
 public:
-    explicit JsonReader(QString& error) : m_error(error) {}
-
-    bool fail(const QString& where, const QString& what)
-    {
-        m_error = QStringLiteral("%1: %2").arg(where, what);
-        return false;
-    }
+    using JsonFields::JsonFields;
 
     bool readText(const QJsonObject& object, const QString& where, const char* key, QByteArray& out)
     {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (!value.isString()) {
-            return fail(where + QLatin1Char('.') + QLatin1String(key),
-                        value.isUndefined() ? QStringLiteral("поле отсутствует")
-                                            : QStringLiteral("ожидается строка"));
-        }
-        out = toCp1251(value.toString());
-        return true;
+        QJsonValue value;
+        QString field;
+        return member(object, where, key, value, field) && text(value, field, out);
     }
 
-    bool readWhole(const QJsonObject& object, const QString& where, const char* key, double low,
-                   double high, double& out)
+    bool readWhole(const QJsonObject& object, const QString& where, const char* key, qint64 low,
+                   qint64 high, qint64& out)
     {
-        const QJsonValue value = object.value(QLatin1String(key));
-        const QString field = where + QLatin1Char('.') + QLatin1String(key);
-        if (value.isUndefined()) {
-            return fail(field, QStringLiteral("поле отсутствует"));
-        }
-        const double number = value.toDouble(std::nan(""));
-        if (!value.isDouble() || std::floor(number) != number || number < low || number > high) {
-            return fail(field, QStringLiteral("ожидается целое число от %1 до %2")
-                                   .arg(static_cast<qint64>(low))
-                                   .arg(static_cast<qint64>(high)));
-        }
-        out = number;
-        return true;
+        QJsonValue value;
+        QString field;
+        return member(object, where, key, value, field) && whole(value, field, low, high, out);
     }
 
     bool readByte(const QJsonObject& object, const QString& where, const char* key, quint8& out)
     {
-        double number = 0;
+        qint64 number = 0;
         if (!readWhole(object, where, key, 0, 255, number)) {
             return false;
         }
@@ -70,14 +50,11 @@ public:
 
     bool readDay(const QJsonObject& object, const QString& where, const char* key, DayNumber& out)
     {
-        double number = 0;
+        qint64 number = 0;
         // The range of dates a file may hold (up to 31.12.9999 either side of day 0).
         return readWhole(object, where, key, -2958465, 2958465, number) &&
-               dayFromStored(number, out);
+               dayFromStored(static_cast<double>(number), out);
     }
-
-private:
-    QString& m_error;
 };
 
 } // namespace
@@ -145,11 +122,10 @@ bool ActFromJson(const QJsonObject& json, ActContent& out, QString& error)
     JsonReader reader(error);
     ActContent act;
 
-    const QJsonValue headerValue = json.value(QLatin1String("header"));
-    if (!headerValue.isObject()) {
-        return reader.fail(QStringLiteral("header"), QStringLiteral("ожидается объект"));
+    QJsonObject header;
+    if (!reader.object(json.value(QLatin1String("header")), QStringLiteral("header"), header)) {
+        return false;
     }
-    const QJsonObject header = headerValue.toObject();
     for (int i = 0; i < ActHeader::FieldCount; ++i) {
         if (!reader.readText(header, QStringLiteral("header"), ActHeader::fieldName(i),
                              act.header.field(i))) {
@@ -157,18 +133,17 @@ bool ActFromJson(const QJsonObject& json, ActContent& out, QString& error)
         }
     }
 
-    const QJsonValue entriesValue = json.value(QLatin1String("entries"));
-    if (!entriesValue.isArray()) {
-        return reader.fail(QStringLiteral("entries"), QStringLiteral("ожидается массив"));
+    QJsonArray entries;
+    if (!reader.array(json.value(QLatin1String("entries")), QStringLiteral("entries"), entries)) {
+        return false;
     }
-    const QJsonArray entries = entriesValue.toArray();
     act.entries.reserve(static_cast<size_t>(entries.size()));
     for (qsizetype n = 0; n < entries.size(); ++n) {
         const QString where = QStringLiteral("entries[%1]").arg(n);
-        if (!entries[n].isObject()) {
-            return reader.fail(where, QStringLiteral("ожидается объект"));
+        QJsonObject e;
+        if (!reader.object(entries[n], where, e)) {
+            return false;
         }
-        const QJsonObject e = entries[n].toObject();
         DefectEntry entry;
         QByteArray value;
         if (!reader.readText(e, where, "Place", value)) {
