@@ -79,6 +79,7 @@ ComposeOutcome ComposeDefects(CompositionControls& controls, DefectEntry& curren
         *name = CapitaliseFirst(*name);
     }
 
+    const std::size_t countBefore = list.size();
     if (turnout) {
         ComposeTurnoutEntries(inspection, controls.panels, current, list);
     } else {
@@ -97,6 +98,9 @@ ComposeOutcome ComposeDefects(CompositionControls& controls, DefectEntry& curren
         if (hooks.learnExtraDefect) {
             hooks.learnExtraDefect(controls.ComboBox_Dop, current.Deadline, inspection);
         }
+    }
+    if (list.size() > countBefore) {
+        state.EntriesChanged = true;
     }
     if (hooks.setRowCount) {
         hooks.setRowCount();

@@ -1,10 +1,11 @@
 #include "editor/shell/QtUserDialogs.h"
 
+#include "common/platform/DesktopOpener.h"
+
 #include "editor/shell/Pictures.h"
 #include "editor/shell/ShellTexts.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -124,9 +125,9 @@ int QtUserDialogs::chooseSkin(const QString& title, const QStringList& names, in
     return chooser.chosen();
 }
 
-bool QtUserDialogs::openUrl(const QUrl& url)
+bool QtUserDialogs::openUrl(const QUrl& url, QString& reason)
 {
-    return QDesktopServices::openUrl(url);
+    return DesktopOpener().open(url, reason);
 }
 
 } // namespace dorvant

@@ -18,7 +18,7 @@ public:
     void error(const QString& text) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
-    bool openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url, QString& reason) override;
 
 private:
     QWidget* m_parent;

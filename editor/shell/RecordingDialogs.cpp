@@ -50,9 +50,12 @@ int RecordingDialogs::chooseSkin(const QString& title, const QStringList& names,
     return takeFront(skinChoices, -1);
 }
 
-bool RecordingDialogs::openUrl(const QUrl& url)
+bool RecordingDialogs::openUrl(const QUrl& url, QString& reason)
 {
     shown.push_back({Kind::Url, QString(), url.toString(), NoPicture, {}, -1});
+    if (!urlsOpen) {
+        reason = urlFailure;
+    }
     return urlsOpen;
 }
 

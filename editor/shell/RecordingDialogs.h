@@ -38,7 +38,7 @@ public:
     void error(const QString& text) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
-    bool openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url, QString& reason) override;
 
     // The texts of the boxes of one kind, in the order shown.
     QStringList texts(Kind kind) const;
@@ -51,6 +51,7 @@ public:
     std::deque<QString> files;   // for openFile(); cancelled when empty
     std::deque<int> skinChoices; // for chooseSkin(); cancelled when empty
     bool urlsOpen = true;        // what openUrl() reports
+    QString urlFailure = QStringLiteral("Нет программы для таких файлов."); // its reason
 };
 
 } // namespace dorvant

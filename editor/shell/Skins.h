@@ -8,7 +8,8 @@ namespace dorvant {
 
 // The 27 skins of the window, in their stored order; `SkinIndex` selects one.
 constexpr int SkinCount = 27;
-constexpr int InitialSkinIndex = 26;
+// The skin the window starts with, and keeps while the settings name no skin.
+constexpr int DefaultSkinIndex = 26;
 
 const QStringList& SkinNames();
 bool IsSkinIndex(int index);

@@ -4,6 +4,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/composition/PanelCaptions.h"
 #include "editor/composition/PlaceText.h"
+#include "editor/shell/ComboPopups.h"
 #include "editor/shell/Pictures.h"
 #include "editor/shell/QtUserDialogs.h"
 #include "editor/shell/ShellTexts.h"
@@ -86,6 +87,7 @@ TAForm1::TAForm1(ShellContext context, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
 
+    new PopupEnterGuard(this);
     ConnectShellHandlers();
     ConnectCompositionHandlers();
     ConnectListHandlers();
@@ -328,7 +330,8 @@ void TAForm1::ButtonLabel2Click()
 {
     m_dialogs->beep(BeepKind::Asterisk);
     // Nothing is reported when the desktop cannot open the address.
-    m_dialogs->openUrl(QUrl(ContactUrl()));
+    QString ignored;
+    m_dialogs->openUrl(QUrl(ContactUrl()), ignored);
 }
 
 void TAForm1::O_mneClick()
@@ -344,7 +347,7 @@ void TAForm1::O_mneClick()
 void TAForm1::Vib_SkinClick()
 {
     const int chosen =
-        m_dialogs->chooseSkin(QStringLiteral("Выбор Скина"), SkinNames(), m_state.SkinIndex);
+        m_dialogs->chooseSkin(QStringLiteral("Выбор Скина"), SkinNames(), m_skinInUse);
     if (!IsSkinIndex(chosen)) {
         return;
     }
@@ -356,7 +359,11 @@ void TAForm1::Vib_SkinClick()
 
 bool TAForm1::ApplySkin(int index)
 {
-    return ApplySkinLook(index);
+    if (!ApplySkinLook(index)) {
+        return false;
+    }
+    m_skinInUse = index;
+    return true;
 }
 
 void TAForm1::MessageBoxHelper(const QString& text, bool warning)

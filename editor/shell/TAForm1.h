@@ -107,10 +107,12 @@ public:
     bool LoadAct(const QString& path, bool clear);
     // The close prompt; clear `canClose` to keep the window open.
     void FormCloseQuery(bool& canClose);
-    // Before the act's entries are dropped (closing, switching the mode): when work could be
-    // lost, asks `question` whether to save them. False when the user cancels or the save
-    // failed.
-    bool OfferToSave(const QString& question);
+    // Before the act's entries are dropped (closing, switching the mode, opening another
+    // act): when entries no act file holds could be lost, asks `question` whether to save
+    // them; Yes saves with `clear`. False when the user cancels or the save failed.
+    bool OfferToSave(const QString& question, bool clear);
+    // An inspection date that no act can carry: the warning, and the focus in the date.
+    void RefuseInspectionDate(const QString& problem);
 
     // --- Dispatcher mode (TAForm1Dispatcher.cpp) ---
     void SwitchMode();
@@ -202,6 +204,8 @@ private:
     UserDialogs* m_dialogs = nullptr;
     bool m_clockInstalled = false;
     bool m_centred = false;
+    // The skin the window shows: SkinIndex may name none (the initial settings file).
+    int m_skinInUse = -1;
 
     QTimer* Timer1 = nullptr;
     QMenu* PopupMenu_Dop = nullptr;

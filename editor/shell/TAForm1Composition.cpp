@@ -112,10 +112,11 @@ void TAForm1::ComposeDefects()
     try {
         outcome = dorvant::ComposeDefects(controls, m_currentEntry, m_entries, m_state, hooks);
     } catch (const InvalidDateError&) {
-        // The station was normalised before the date was read; the general error box of
-        // RunHandler shows the date.
+        // The station was normalised before the date was read. The date is refused as
+        // every command that needs it refuses it.
         writeHeader(*ui, controls);
-        throw;
+        RefuseInspectionDate(InspectionDateProblem(controls.DateEdit1));
+        return;
     }
     if (!outcome.composed) {
         MessageBoxHelper(outcome.message, true);

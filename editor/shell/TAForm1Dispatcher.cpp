@@ -15,7 +15,7 @@ void TAForm1::ConnectDispatcherHandlers() {}
 void TAForm1::DisprClick()
 {
     // The switch drops the entries of the act; unsaved work is offered for saving first.
-    if (OfferToSave(QStringLiteral("Сохранить данные до смены режима?"))) {
+    if (OfferToSave(QStringLiteral("Сохранить данные до смены режима?"), true)) {
         SwitchMode();
     }
 }

@@ -8,7 +8,9 @@
 #include "ui_TAForm1.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QStatusBar>
 
 namespace dorvant {
 
@@ -24,7 +26,13 @@ QString blanks(int count)
 void TAForm1::New_MenClick()
 {
     ResetCompositionPanel(false);
-    SaveAct(true);
+    if (!SaveAct(true)) {
+        return;
+    }
+    // A new act needs its own section, foreman and commission, also after an opened act.
+    if (!m_state.DispatcherMode) {
+        EnableHeaderRows(true);
+    }
 }
 
 void TAForm1::Otk_FailClick()
@@ -40,6 +48,10 @@ void TAForm1::Otk_FailClick()
     }
     // Only the name counts: acts are opened from the acts folder.
     const QString path = folder + QLatin1Char('/') + QFileInfo(chosen).fileName();
+    // The act in the window is kept (and stays shown) until the other one is read.
+    if (!OfferToSave(QStringLiteral("Сохранить данные до закрытия?"), false)) {
+        return;
+    }
     if (!LoadAct(path, true)) {
         return; // a damaged file: reported, and nothing changed
     }
@@ -47,6 +59,12 @@ void TAForm1::Otk_FailClick()
     EnableHeaderRows(false);
     ui->DateEdit1->setEnabled(true);
     ui->ComboBox2->setEnabled(true);
+}
+
+void TAForm1::RefuseInspectionDate(const QString& problem)
+{
+    MessageBoxHelper(problem, true);
+    ui->DateEdit1->setFocus();
 }
 
 void TAForm1::Soh_menClick()
@@ -60,6 +78,16 @@ bool TAForm1::SaveAct(bool clear)
     if (m_state.CurrentFilePath == AnalysisSentinel) {
         return true;
     }
+    const ActHeader header = CurrentHeader();
+    // An act file is named and dated by its inspection date: a broken one is refused as
+    // "Далее" and "В Word" refuse it.
+    if (!m_entries.empty()) {
+        if (const QString problem = InspectionDateProblem(header.InspectionDate);
+            !problem.isEmpty()) {
+            RefuseInspectionDate(problem);
+            return false;
+        }
+    }
     QString error;
     if (!WriteSettings(error)) {
         dialogs().error(error);
@@ -68,16 +96,28 @@ bool TAForm1::SaveAct(bool clear)
     if (m_entries.empty()) {
         return true;
     }
-    const ActHeader header = CurrentHeader();
     QString target = m_state.CurrentFilePath;
-    if (target.isEmpty()) {
-        target = ActsFolder(registry()) + QLatin1Char('/') + ActFileName(header);
+    const bool newAct = target.isEmpty();
+    if (newAct) {
+        target = FreeActPath(ActsFolder(registry()), header);
     }
     if (!SaveActFile(target, header, m_entries, error)) {
         dialogs().error(error);
         return false;
     }
     m_state.Modified = false;
+    m_state.EntriesChanged = false;
+    if (newAct) {
+        // From now on this act goes over its own file, whatever the header says.
+        m_state.CurrentFilePath = target;
+        const QString usual = ActFileName(header);
+        if (QFileInfo(target).fileName() != usual) {
+            ui->StatusBar1->showMessage(
+                QStringLiteral("Файл «%1» занят другим актом; акт сохранён в файле «%2».")
+                    .arg(usual, QDir::toNativeSeparators(target)),
+                20000);
+        }
+    }
     if (clear) {
         ClearEntries(m_entries, m_state);
         m_state.CurrentFilePath.clear();
@@ -116,6 +156,7 @@ bool TAForm1::LoadAct(const QString& path, bool clear)
     }
     m_state.ActHandled = true;
     m_state.OrderLocked = true;
+    m_state.EntriesChanged = false;
     // Numbers of a stored act are referred to on paper; they must not shift.
     Udalit_L1->setEnabled(false);
     m_state.Modified = false;
@@ -126,14 +167,15 @@ bool TAForm1::LoadAct(const QString& path, bool clear)
 
 void TAForm1::FormCloseQuery(bool& canClose)
 {
-    canClose = OfferToSave(QStringLiteral("Сохранить данные до закрытия?"));
+    canClose = OfferToSave(QStringLiteral("Сохранить данные до закрытия?"), true);
 }
 
-bool TAForm1::OfferToSave(const QString& question)
+bool TAForm1::OfferToSave(const QString& question, bool clear)
 {
-    const bool unsaved = !m_entries.empty() && !m_state.ActHandled;
-    const bool reordered = m_state.OrderLocked && m_state.Modified;
-    if (!unsaved && !reordered) {
+    // Only entries that no act file holds yet can be lost; a list collected from many
+    // acts is never saved.
+    if (m_entries.empty() || !m_state.EntriesChanged ||
+        m_state.CurrentFilePath == AnalysisSentinel) {
         return true;
     }
     dialogs().beep(BeepKind::Exclamation);
@@ -145,7 +187,7 @@ bool TAForm1::OfferToSave(const QString& question)
         return true;
     case Answer::Yes:
         // A save that failed keeps the window, and the act, as they are.
-        return SaveAct(true);
+        return SaveAct(clear);
     }
     return false;
 }

@@ -3,13 +3,13 @@
 
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
+#include "editor/shell/EntryListView.h"
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/EntryListModel.h"
 #include "ui_TAForm1.h"
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
 
 namespace dorvant {
 
@@ -100,13 +100,10 @@ void TAForm1::ConnectListHandlers()
         [this](const QString& text) { m_dialogs->error(InvalidDateError(text).message()); },
         Qt::QueuedConnection);
 
-    // A click anywhere in the list, also below the last row (Qt reports only clicks on rows).
-    new EventHook(view->viewport(), QEvent::MouseButtonRelease, [this](QEvent* event) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            RunHandler([this] { ListView1Click(); });
-        }
-    });
-    connect(view, &QAbstractItemView::doubleClicked, this, handler(&TAForm1::ListView1DblClick));
+    // Clicks anywhere in the list, also below the last row (Qt reports only clicks on rows).
+    connect(ui->ListView1, &EntryListView::clicked, this, handler(&TAForm1::ListView1Click));
+    connect(ui->ListView1, &EntryListView::doubleClicked, this,
+            handler(&TAForm1::ListView1DblClick));
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { RunHandler([this, column] { ListView1ColumnClick(column); }); });
     connect(Udalit_L1, &QAction::triggered, this, handler(&TAForm1::Udalit_L1Click));
@@ -209,6 +206,7 @@ void TAForm1::ListView1DblClick()
         return;
     }
     m_state.Modified = true;
+    m_state.EntriesChanged = true;
     m_listModel->Repaint();
     ShowActCounts();
 }
@@ -237,6 +235,8 @@ void TAForm1::Udalit_L1Click()
     if (!next) {
         return;
     }
+    // Not Modified, but the act on disk no longer matches the list.
+    m_state.EntriesChanged = true;
     m_listModel->Repaint();
     SelectRow(*next);
     SetRowCount();

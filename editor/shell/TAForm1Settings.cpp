@@ -4,6 +4,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/composition/CapitaliseFirst.h"
 #include "editor/shell/ComboItems.h"
+#include "editor/shell/ComboPopups.h"
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/SettingsFile.h"
 #include "ui_TAForm1.h"
@@ -28,14 +29,15 @@ bool hasItem(const QComboBox* box, const QString& text)
 
 void TAForm1::ConnectSettingsHandlers()
 {
-    // Choosing from the drop-down list is the close-up; typing is the change.
-    connect(ui->ComboBox7, &QComboBox::activated, this, handler(&TAForm1::ComboBox7CloseUp));
-    connect(ui->ComboBox8, &QComboBox::activated, this, handler(&TAForm1::ComboBox8CloseUp));
-    connect(ui->ComboBox2, &QComboBox::activated, this, handler(&TAForm1::ComboBox2CloseUp));
-    connect(ui->ComboBoxNO, &QComboBox::activated, this, handler(&TAForm1::ComboBoxNOCloseUp));
+    // Every closing of a drop-down list is a close-up, with or without a choice; typing is
+    // the change.
+    OnComboCloseUp(ui->ComboBox7, this, handler(&TAForm1::ComboBox7CloseUp));
+    OnComboCloseUp(ui->ComboBox8, this, handler(&TAForm1::ComboBox8CloseUp));
+    OnComboCloseUp(ui->ComboBox2, this, handler(&TAForm1::ComboBox2CloseUp));
+    OnComboCloseUp(ui->ComboBoxNO, this, handler(&TAForm1::ComboBoxNOCloseUp));
     connect(ui->ComboBoxNO->lineEdit(), &QLineEdit::textEdited, this,
             handler(&TAForm1::ComboBoxNOChange));
-    connect(ui->ComboBox_Dop, &QComboBox::activated, this, handler(&TAForm1::ComboBox_DopCloseUp));
+    OnComboCloseUp(ui->ComboBox_Dop, this, handler(&TAForm1::ComboBox_DopCloseUp));
     connect(Udalit_Dop, &QAction::triggered, this, handler(&TAForm1::Udalit_DopClick));
 }
 

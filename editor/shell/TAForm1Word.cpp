@@ -36,8 +36,9 @@ public:
         if (DocumentOutput* installed = DocumentOutput::current()) {
             return installed->open(path, error);
         }
-        if (!m_dialogs.openUrl(QUrl::fromLocalFile(path))) {
-            error = QStringLiteral("Не найдена программа, которая открывает такие документы.");
+        QString reason;
+        if (!m_dialogs.openUrl(QUrl::fromLocalFile(path), reason)) {
+            error = reason;
             return false;
         }
         return true;

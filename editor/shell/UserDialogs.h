@@ -43,8 +43,9 @@ public:
                              const QString& filter) = 0;
     // The chosen position in `names` (shown positioned on `current`), or -1 when cancelled.
     virtual int chooseSkin(const QString& title, const QStringList& names, int current) = 0;
-    // Asks the desktop to open an address; false when it could not.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // Asks the desktop to open a file or an address; false with the reason (Russian) when
+    // nothing was opened.
+    virtual bool openUrl(const QUrl& url, QString& reason) = 0;
 };
 
 } // namespace dorvant

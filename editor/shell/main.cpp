@@ -1,10 +1,10 @@
 #include "common/platform/InstanceLock.h"
+#include "editor/shell/EditorApplication.h"
 #include "editor/shell/Pictures.h"
 #include "editor/shell/ShellTexts.h"
 #include "editor/shell/TAForm1.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -13,16 +13,10 @@ using namespace dorvant;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Dorvant"));
-    QApplication::setApplicationDisplayName(EditorTitle());
-
-    // Qt's own dialogs (the file dialog, the buttons of a plain box) speak Russian like the rest of
-    // the window.
+    // Qt's own dialogs (the file dialog, the buttons of a plain box) speak Russian like the rest
+    // of the window; without the translations installed they speak English.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
-    }
+    SetUpEditorApplication(qtTexts);
     // Held until the process ends; the system drops it however the process ends.
     InstanceLock lock;
     if (lock.tryAcquire() == InstanceLock::Result::Busy) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace dorvant {
@@ -223,6 +224,17 @@ QString ActFileName(const ActHeader& header)
                                  QStringLiteral(".cod"));
 }
 
+QString FreeActPath(const QString& folder, const ActHeader& header)
+{
+    const QString name = ActFileName(header);
+    const QString base = name.chopped(4); // without ".cod"
+    QString path = QDir(folder).filePath(name);
+    for (int copy = 2; QFileInfo::exists(path); ++copy) {
+        path = QDir(folder).filePath(base + QStringLiteral(" (%1).cod").arg(copy));
+    }
+    return path;
+}
+
 QString ActsFolder(const Registry& registry)
 {
     QString documents =
@@ -236,8 +248,9 @@ QString ActsFolder(const Registry& registry)
     }
     const QString folder = documents + QStringLiteral("Тивранда");
     if (!QDir(folder).exists()) {
-        // One level only, as the editor always did; a failure shows up when the act is saved.
-        QDir().mkdir(folder);
+        // The whole path: on a fresh account the documents folder may not exist yet. A
+        // failure shows up when the act is saved.
+        QDir().mkpath(folder);
     }
     return folder;
 }

@@ -21,21 +21,31 @@ QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries);
 
 // Parses an act file. A damaged file is rejected whole: false, and `error` names the file
 // and what is wrong; `out` is then untouched. A negative count gives no entries.
-bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out, QString& error);
+bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out,
+                  QString& error);
 
 // Writes atomically (the previous file stays intact on failure); false with the system's
 // error text in `error`.
 bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& entries,
                  QString& error);
 
-enum class ActLoadResult { Loaded, CannotOpen, Damaged };
+enum class ActLoadResult
+{
+    Loaded,
+    CannotOpen,
+    Damaged
+};
 ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error);
 
 // "ПД-" + section + " " + date + ".cod", made safe to stand as a file name.
 QString ActFileName(const ActHeader& header);
 
+// Where a new act goes in `folder`: its ActFileName, or "<name> (2).cod", "(3)", ... when
+// another act holds that name already. A new act never replaces another act.
+QString FreeActPath(const QString& folder, const ActHeader& header);
+
 // The acts folder "<documents>/Тивранда" (or the relative "net/Тивранда" when the
-// documents folder value is empty); created one level deep when missing.
+// documents folder value is empty); created with every missing level.
 QString ActsFolder(const Registry& registry);
 QString ActsFolder();
 

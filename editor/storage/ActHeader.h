@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 
@@ -28,5 +29,9 @@ struct ActHeader
 
     bool operator==(const ActHeader&) const = default;
 };
+
+// Why an inspection date cannot stand in an act (the Russian message every command shows),
+// or an empty text when it is a whole, real date.
+QString InspectionDateProblem(const QByteArray& inspectionDate);
 
 } // namespace dorvant

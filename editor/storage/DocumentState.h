@@ -15,6 +15,9 @@ struct DocumentState
     bool Modified = false;
     bool OrderLocked = false;
     bool ActHandled = false;
+    // The entries differ from what their act file holds (composed, deleted, re-sorted, made
+    // due or marked since the last save or load): closing or replacing them asks first.
+    bool EntriesChanged = false;
     bool InReviewMode = false;
     bool SelectFirstOnShow = true;
     qint32 SkinIndex = 26;

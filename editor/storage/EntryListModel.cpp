@@ -178,6 +178,7 @@ HeaderClickResult ColumnHeaderClick(EntryList& entries, DocumentState& state, in
         return HeaderClickResult::StateChanged;
     }
     SortEntriesByStation(entries, state.SortDescending);
+    state.EntriesChanged = true;
     return HeaderClickResult::Sorted;
 }
 

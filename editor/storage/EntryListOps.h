@@ -12,7 +12,7 @@ void AppendWithCode(EntryList& list, DefectEntry& current, quint8 phraseCode);
 // The entry at a position counted from 0.
 const DefectEntry& EntryAt(const EntryList& list, int position);
 DefectEntry& EntryAt(EntryList& list, int position);
-// Empties the list and clears OrderLocked.
+// Empties the list and clears OrderLocked and EntriesChanged.
 void ClearEntries(EntryList& list, DocumentState& state);
 
 } // namespace dorvant

@@ -40,7 +40,7 @@ SettingsData InitialSettingsData()
     for (const InitialDefect& defect : InitialDefects) {
         data.ExtraDefects.push_back(ExtraDefectRecord{cp(defect.text), defect.days});
     }
-    data.SkinIndex = InitialSkinIndex;
+    data.SkinIndex = InitialSettingsSkinIndex;
     return data;
 }
 

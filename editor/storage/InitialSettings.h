@@ -10,7 +10,7 @@ namespace dorvant {
 // editing mode, no chairman, no members or stations, fifteen common additional defects,
 // and a skin index no skin has (so the window keeps its own skin).
 constexpr int InitialSettingsFileSize = 640;
-constexpr qint32 InitialSkinIndex = -1;
+constexpr qint32 InitialSettingsSkinIndex = -1;
 
 SettingsData InitialSettingsData();
 // The written settings followed by zero bytes up to InitialSettingsFileSize.

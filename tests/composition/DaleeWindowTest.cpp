@@ -236,8 +236,10 @@ TEST_F(Dalee, InvalidInspectionDateAppendsNothing)
     edit("Edit1")->setText(u("Стр.5"));
     tick("CheckBox131");
     press();
-    EXPECT_EQ(dialogs.count(Kind::Error), 1);
-    EXPECT_TRUE(dialogs.texts(Kind::Error).value(0).contains(QStringLiteral("31.02.2010")));
+    // Refused as "В Word" and "Сохранить" refuse it: a warning, the focus in the date.
+    EXPECT_EQ(dialogs.count(Kind::Error), 0);
+    EXPECT_EQ(messages(), QStringList{InvalidDateError(QStringLiteral("31.02.2010")).message()});
+    EXPECT_EQ(form->focusWidget(), control<QWidget>("DateEdit1"));
     EXPECT_TRUE(form->entries().empty());
     EXPECT_FALSE(form->state().Modified);
     EXPECT_TRUE(ticked("CheckBox131"));

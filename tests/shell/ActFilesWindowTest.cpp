@@ -53,7 +53,9 @@ protected:
         control<QLineEdit>("Edit6")->setText(u("Петров"));
     }
 
-    // One composed defect: Стр.12, code 5, due 01.04.2008, the section's foreman.
+    // An act with unsaved entries, built directly so that its bytes are known: Стр.12, code
+    // 5, due 01.04.2008, the section's foreman. (ActLifecycleWindowTest composes through the
+    // panels and drives the flags by the user's own actions.)
     void compose(int count = 1)
     {
         DefectEntry& current = form->currentEntry();
@@ -66,6 +68,7 @@ protected:
             AppendWithCode(form->entries(), current, 5);
         }
         form->state().Modified = true;
+        form->state().EntriesChanged = true;
         form->SetRowCount();
     }
 
@@ -120,8 +123,8 @@ TEST_F(ActFilesWindow, SaveThenOpenGivesTheSameAct)
     EXPECT_EQ(readAll(path), expectedActBytes());
     EXPECT_TRUE(QFile::exists(settingsFile()));
     EXPECT_FALSE(form->state().Modified);
-    EXPECT_EQ(form->entries().size(), 1u); // saving without clearing keeps the list
-    EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
+    EXPECT_EQ(form->entries().size(), 1u);          // saving without clearing keeps the list
+    EXPECT_EQ(form->state().CurrentFilePath, path); // a saved act is bound to its file
 
     form->New_MenClick();
     EXPECT_TRUE(form->entries().empty());
@@ -150,19 +153,13 @@ TEST_F(ActFilesWindow, SaveThenOpenGivesTheSameAct)
     EXPECT_EQ(actFiles(), QStringList{u("ПД-3 12.03.2008.cod")});
 }
 
-TEST_F(ActFilesWindow, NewActsAreNamedFromTheHeaderAtEverySave)
+TEST_F(ActFilesWindow, ANewActsNameStaysInTheActsFolder)
 {
-    typeHeader(QStringLiteral("12.03.2008"), QStringLiteral("3"), u("Луга"));
+    // A section typed with a slash cannot lead the file out of the acts folder.
+    typeHeader(QStringLiteral("12.03.2008"), QStringLiteral("../5"), u("Луга"));
     compose();
     form->Soh_menClick();
-    control<QComboBox>("ComboBoxNO")->setEditText(QStringLiteral("4"));
-    form->Soh_menClick();
-    EXPECT_EQ(actFiles(), (QStringList{u("ПД-3 12.03.2008.cod"), u("ПД-4 12.03.2008.cod")}));
-
-    // A section typed with a slash cannot lead the file out of the acts folder.
-    control<QComboBox>("ComboBoxNO")->setEditText(QStringLiteral("../5"));
-    form->Soh_menClick();
-    EXPECT_TRUE(QFile::exists(actsFolder + u("/ПД-.._5 12.03.2008.cod")));
+    EXPECT_EQ(actFiles(), QStringList{u("ПД-.._5 12.03.2008.cod")});
 }
 
 TEST_F(ActFilesWindow, NewWithAnEmptyListWritesOnlyTheSettings)
@@ -197,44 +194,20 @@ TEST_F(ActFilesWindow, AListCollectedFromManyActsIsNeverWritten)
     EXPECT_EQ(form->entries().size(), 2u);
 }
 
-TEST_F(ActFilesWindow, CloseAsksOnlyWhenWorkCouldBeLost)
+TEST_F(ActFilesWindow, CloseQuestionReadsAsAlways)
 {
-    const struct
-    {
-        const char* name;
-        int entries;
-        bool handled, locked, modified;
-        bool asks;
-    } cases[] = {
-        {"empty list", 0, false, false, false, false},
-        {"new entries", 2, false, false, false, true},
-        {"handled act", 2, true, false, true, false},
-        {"loaded act changed", 2, true, true, true, true},
-        {"loaded act unchanged", 2, true, true, false, false},
-        {"locked and changed, empty", 0, true, true, true, true},
-    };
-    for (const auto& c : cases) {
-        form->entries().clear();
-        compose(c.entries);
-        form->state().ActHandled = c.handled;
-        form->state().OrderLocked = c.locked;
-        form->state().Modified = c.modified;
-        dialogs.clear();
-        dialogs.answers.push_back(Answer::Cancel);
-        bool canClose = true;
-        form->FormCloseQuery(canClose);
-        EXPECT_EQ(dialogs.count(Kind::Question), c.asks ? 1 : 0) << c.name;
-        EXPECT_EQ(canClose, !c.asks) << c.name;
-        if (c.asks) {
-            const QString blanks(30, QLatin1Char(' '));
-            EXPECT_EQ(dialogs.shown.back().caption, u("Внимание"));
-            EXPECT_EQ(dialogs.shown.back().text,
-                      blanks + u("Сохранить данные до закрытия?") + blanks);
-            ASSERT_FALSE(dialogs.beeps.empty());
-            EXPECT_EQ(dialogs.beeps.front(), BeepKind::Exclamation);
-        }
-        dialogs.answers.clear();
-    }
+    typeHeader(QStringLiteral("12.03.2008"), QStringLiteral("3"), u("Луга"));
+    compose(2);
+    dialogs.answers = {Answer::Cancel};
+    bool canClose = true;
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    ASSERT_EQ(dialogs.count(Kind::Question), 1);
+    const QString blanks(30, QLatin1Char(' '));
+    EXPECT_EQ(dialogs.shown.back().caption, u("Внимание"));
+    EXPECT_EQ(dialogs.shown.back().text, blanks + u("Сохранить данные до закрытия?") + blanks);
+    ASSERT_FALSE(dialogs.beeps.empty());
+    EXPECT_EQ(dialogs.beeps.front(), BeepKind::Exclamation);
 }
 
 TEST_F(ActFilesWindow, CloseAnswersDecideWhatIsSaved)
@@ -286,7 +259,7 @@ TEST_F(ActFilesWindow, FailedSavesLoseNothing)
     EXPECT_EQ(dialogs.count(Kind::Error), 1);
     EXPECT_EQ(form->entries().size(), 3001u);
     EXPECT_TRUE(form->state().Modified);
-    EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
+    EXPECT_EQ(form->state().CurrentFilePath, path);
 
     // A target that cannot be a file at all.
     form->entries().resize(1);
@@ -320,6 +293,7 @@ TEST_F(ActFilesWindow, OpenCancelledOrDamagedChangesNothing)
                           16));
     file.close();
     dialogs.files.push_back(damaged);
+    dialogs.answers = {Answer::No}; // the unsaved entries: not saved
     form->Otk_FailClick();
     ASSERT_EQ(dialogs.count(Kind::Message), 1);
     EXPECT_TRUE(dialogs.texts(Kind::Message).front().contains(damaged));
@@ -330,6 +304,7 @@ TEST_F(ActFilesWindow, OpenCancelledOrDamagedChangesNothing)
 
     // A name that is not in the acts folder: nothing read, no message, bound to the path.
     dialogs.clear();
+    dialogs.answers = {Answer::No};
     dialogs.files.push_back(QStringLiteral("/tmp/") + u("нет такого.cod"));
     form->Otk_FailClick();
     EXPECT_EQ(dialogs.count(Kind::Message) + dialogs.count(Kind::Error), 0);

@@ -231,22 +231,51 @@ TEST(ActFile, ActsFolderComesFromTheDocumentsValue)
     setPersonal(docs + QLatin1Char('/'));
     EXPECT_EQ(ActsFolder(registry), docs + QStringLiteral("/Тивранда"));
 
-    // Only the last level is created.
+    // A fresh account has no documents folder yet: every missing level is made.
     const QString deep = tmp.filePath(QStringLiteral("absent/docs"));
     setPersonal(deep);
     EXPECT_EQ(ActsFolder(registry), deep + QStringLiteral("/Тивранда"));
-    EXPECT_FALSE(QFileInfo::exists(deep));
+    EXPECT_TRUE(QFileInfo(deep + QStringLiteral("/Тивранда")).isDir());
 
     // An empty value stands for the relative folder net/Тивранда.
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
     setPersonal(QString());
     EXPECT_EQ(ActsFolder(registry), QStringLiteral("net/Тивранда"));
-    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("net"))));
-    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("net")));
-    EXPECT_EQ(ActsFolder(registry), QStringLiteral("net/Тивранда"));
     EXPECT_TRUE(QFileInfo(tmp.filePath(QStringLiteral("net/Тивранда"))).isDir());
     QDir::setCurrent(previous);
+}
+
+// Two stations inspected by one section on one day: the second act gets its own file.
+TEST(ActFile, ANewActNeverTakesTheNameOfAnother)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ActHeader header;
+    header.SectionNo = "3";
+    header.InspectionDate = "12.03.2008";
+    const struct
+    {
+        std::vector<const char*> existing;
+        const char* expected;
+    } cases[] = {
+        {{}, "ПД-3 12.03.2008.cod"},
+        {{"ПД-3 12.03.2008.cod"}, "ПД-3 12.03.2008 (2).cod"},
+        {{"ПД-3 12.03.2008.cod", "ПД-3 12.03.2008 (2).cod"}, "ПД-3 12.03.2008 (3).cod"},
+        // A gap is filled; the document of an act does not hold its name.
+        {{"ПД-3 12.03.2008.cod", "ПД-3 12.03.2008 (3).cod"}, "ПД-3 12.03.2008 (2).cod"},
+        {{"ПД-3 12.03.2008.doc"}, "ПД-3 12.03.2008.cod"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder(tmp.filePath(QStringLiteral("acts-XXXXXX")));
+        for (const char* name : c.existing) {
+            QFile file(folder.filePath(QString::fromUtf8(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(FreeActPath(folder.path(), header),
+                  folder.filePath(QString::fromUtf8(c.expected)))
+            << c.expected;
+    }
 }
 
 TEST(ActFile, SaveReplacesTheWholeFileAndLoadReadsItBack)

@@ -216,11 +216,11 @@ TEST(SettingsWindow, InitialMissingAndDamagedFiles)
         EXPECT_EQ(defects->itemText(14),
                   QStringLiteral("Шестидырные накладки закрепить на шесть болтов."));
         // An index no skin has is ignored, kept, and written back.
-        EXPECT_EQ(w.form->state().SkinIndex, InitialSkinIndex);
+        EXPECT_EQ(w.form->state().SkinIndex, InitialSettingsSkinIndex);
         EXPECT_EQ(w.dialogs.count(RecordingDialogs::Kind::Message), 0);
         QString error;
         ASSERT_TRUE(w.form->WriteSettings(error));
-        EXPECT_EQ(w.writtenFile().SkinIndex, InitialSkinIndex);
+        EXPECT_EQ(w.writtenFile().SkinIndex, InitialSettingsSkinIndex);
     }
     {
         Window w(QByteArray(), false);
