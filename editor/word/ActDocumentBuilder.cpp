@@ -254,6 +254,8 @@ ActDocumentResult WriteActDocument(WordApp& app, const ActHeader& h, const Entry
         }
         WordWriteCell(app, t, rows, 1, 12, AlignRight, false, foremanPost);
         WordWriteCell(app, t, rows, 3, 12, AlignLeft, false, h.ForemanName);
+        // No signature may be left alone on the next page.
+        need(app, WordKeepTableTogether(app, t));
     } catch (const StepFailed& failed) {
         progress.close();
         result.outcome = ActDocumentOutcome::BuildFailed;

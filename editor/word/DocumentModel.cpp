@@ -53,6 +53,7 @@ Paragraph Paragraph::splitAt(int offset)
     tail.markFormat = markFormat;
     tail.alignment = alignment;
     tail.firstLineIndent = firstLineIndent;
+    tail.keepWithNext = keepWithNext;
     std::vector<TextRun> head;
     int pos = 0;
     for (TextRun& run : runs) {

@@ -47,13 +47,15 @@ struct Paragraph
     TextFormat markFormat;
     int alignment = AlignLeft;
     double firstLineIndent = 0;
+    // Stays on the page of the block after it (Word's "keep with next").
+    bool keepWithNext = false;
 
     QString text() const;
     int length() const;
     // Inserts text at a character offset; adjacent runs of one format are merged.
     void insertText(int offset, const QString& text, const TextFormat& format);
     // Cuts the paragraph at a character offset: the tail goes into the returned paragraph,
-    // which keeps this paragraph's alignment, indent and mark.
+    // which keeps this paragraph's alignment, indent, keeping and mark.
     Paragraph splitAt(int offset);
 };
 
@@ -79,6 +81,9 @@ struct Table
     bool borders = false;
     double leftPadding = DefaultCellPadding;
     double rightPadding = DefaultCellPadding;
+    // No row breaks across pages and every row stays on the page of the next: the table
+    // stands whole on one page whenever it fits on one.
+    bool keepTogether = false;
 
     int rowCount() const { return static_cast<int>(rows.size()); }
     int columnCount() const { return static_cast<int>(columnWidths.size()); }

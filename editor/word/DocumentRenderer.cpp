@@ -92,24 +92,33 @@ LaidText layText(const std::vector<TextRun>& runs, const TextFormat& mark, int a
     return out;
 }
 
+// One table row with its cells laid out, in device pixels.
+struct LaidRow
+{
+    std::vector<std::vector<LaidText>> cells; // a cell's paragraphs, top to bottom
+    std::vector<double> contentHeights;
+    double height = 0;
+};
+
 class Painter
 {
 public:
-    Painter(const DocumentModel& doc, QPagedPaintDevice& device, QPainter& painter)
-        : m_doc(doc), m_device(device), m_painter(painter), m_scale(device.logicalDpiY() / 72.0),
-          m_left(doc.margins.left * m_scale), m_top(doc.margins.top * m_scale),
-          m_bottom((PageHeight - doc.margins.bottom) * m_scale), m_width(doc.textWidth() * m_scale),
-          m_y(m_top)
+    Painter(const DocumentModel& doc, QPagedPaintDevice& device, QPainter& painter,
+            std::vector<PagePlace>& places)
+        : m_doc(doc), m_device(device), m_painter(painter), m_places(places),
+          m_scale(device.logicalDpiY() / 72.0), m_left(doc.margins.left * m_scale),
+          m_top(doc.margins.top * m_scale), m_bottom((PageHeight - doc.margins.bottom) * m_scale),
+          m_width(doc.textWidth() * m_scale), m_y(m_top)
     {
     }
 
     int paint()
     {
-        for (const Block& block : m_doc.blocks) {
-            if (const auto* p = std::get_if<Paragraph>(&block)) {
-                paragraph(*p);
+        for (size_t b = 0; b < m_doc.blocks.size(); ++b) {
+            if (const auto* p = std::get_if<Paragraph>(&m_doc.blocks[b])) {
+                paragraph(b, *p);
             } else {
-                table(std::get<Table>(block));
+                table(b, std::get<Table>(m_doc.blocks[b]));
             }
         }
         return m_pages;
@@ -133,69 +142,146 @@ private:
         }
     }
 
-    void paragraph(const Paragraph& p)
+    // Makes room for an item; one kept with the next item makes room for the whole chain
+    // of kept items that it starts, unless the chain is taller than a page.
+    void place(double height, bool keptWithNext, size_t nextBlock, size_t nextRow)
     {
-        LaidText laid =
-            layText(p.runs, p.markFormat, p.alignment, m_width, pt(p.firstLineIndent), &m_device);
+        double room = height;
+        if (keptWithNext && !m_inChain) {
+            const double chain = height + chainHeight(nextBlock, nextRow);
+            if (chain <= m_bottom - m_top) {
+                room = chain;
+            }
+        }
+        makeRoom(room);
+        m_inChain = keptWithNext;
+    }
+
+    void record(size_t block, size_t row)
+    {
+        m_places.push_back(
+            PagePlace{static_cast<int>(block), static_cast<int>(row), m_pages, m_y / m_scale});
+    }
+
+    LaidText layParagraph(const Paragraph& p) const
+    {
+        return layText(p.runs, p.markFormat, p.alignment, m_width, pt(p.firstLineIndent),
+                       &m_device);
+    }
+
+    LaidRow layRow(const Table& t, const TableRow& row) const
+    {
+        const double left = pt(t.leftPadding);
+        const double right = pt(t.rightPadding);
+        LaidRow out;
+        out.cells.resize(row.cells.size());
+        out.contentHeights.assign(row.cells.size(), 0);
+        out.height = pt(row.height);
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            const TableCell& cell = row.cells[c];
+            const double width = pt(t.columnWidths[c]) - left - right;
+            for (const QString& text : cell.text.split(QLatin1Char('\r'))) {
+                std::vector<TextRun> runs;
+                if (!text.isEmpty()) {
+                    runs.push_back(TextRun{text, cell.format});
+                }
+                out.cells[c].push_back(
+                    layText(runs, cell.format, cell.alignment, width, 0, &m_device));
+                out.contentHeights[c] += out.cells[c].back().height;
+            }
+            out.height = std::max(out.height, out.contentHeights[c]);
+        }
+        return out;
+    }
+
+    // The height from the given item to the first item that is not kept with the next one
+    // (its first line, for a paragraph); measuring stops once it passes a page.
+    double chainHeight(size_t block, size_t row) const
+    {
+        const double page = m_bottom - m_top;
+        double height = 0;
+        for (size_t b = block; b < m_doc.blocks.size() && height <= page; ++b, row = 0) {
+            if (const auto* p = std::get_if<Paragraph>(&m_doc.blocks[b])) {
+                const LaidText laid = layParagraph(*p);
+                if (!p->keepWithNext) {
+                    return height +
+                           (laid.lineCount() > 0 ? laid.layout->lineAt(0).height() : laid.height);
+                }
+                height += laid.height;
+                continue;
+            }
+            const Table& t = std::get<Table>(m_doc.blocks[b]);
+            for (size_t r = row; r < t.rows.size() && height <= page; ++r) {
+                height += layRow(t, t.rows[r]).height;
+                if (!t.keepTogether || r + 1 == t.rows.size()) {
+                    return height;
+                }
+            }
+        }
+        return height;
+    }
+
+    void paragraph(size_t block, const Paragraph& p)
+    {
+        LaidText laid = layParagraph(p);
         if (laid.lineCount() == 0) {
-            makeRoom(laid.height);
+            place(laid.height, p.keepWithNext, block + 1, 0);
+            record(block, 0);
             m_y += laid.height;
             return;
         }
+        // A kept paragraph goes with the next block as a whole.
+        if (p.keepWithNext) {
+            place(laid.height, true, block + 1, 0);
+        }
         for (int i = 0; i < laid.lineCount(); ++i) {
             const QTextLine line = laid.layout->lineAt(i);
-            makeRoom(line.height());
+            if (p.keepWithNext) {
+                makeRoom(line.height());
+            } else {
+                place(line.height(), false, block + 1, 0);
+            }
+            if (i == 0) {
+                record(block, 0);
+            }
             line.draw(&m_painter, QPointF(m_left, m_y - line.y()));
             m_y += line.height();
         }
     }
 
-    void table(const Table& t)
+    void table(size_t block, const Table& t)
     {
         const double left = pt(t.leftPadding);
-        const double right = pt(t.rightPadding);
-        for (const TableRow& row : t.rows) {
-            std::vector<std::vector<LaidText>> cells(row.cells.size());
-            std::vector<double> contentHeights(row.cells.size(), 0);
-            double rowHeight = pt(row.height);
-            for (size_t c = 0; c < row.cells.size(); ++c) {
-                const TableCell& cell = row.cells[c];
-                const double width = pt(t.columnWidths[c]) - left - right;
-                for (const QString& text : cell.text.split(QLatin1Char('\r'))) {
-                    std::vector<TextRun> runs;
-                    if (!text.isEmpty()) {
-                        runs.push_back(TextRun{text, cell.format});
-                    }
-                    cells[c].push_back(
-                        layText(runs, cell.format, cell.alignment, width, 0, &m_device));
-                    contentHeights[c] += cells[c].back().height;
-                }
-                rowHeight = std::max(rowHeight, contentHeights[c]);
-            }
-            makeRoom(rowHeight);
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            const TableRow& row = t.rows[r];
+            const LaidRow laid = layRow(t, row);
+            // A row never breaks across pages, so every row is as whole as Word's cantSplit.
+            place(laid.height, t.keepTogether && r + 1 < t.rows.size(), block, r + 1);
+            record(block, r + 1);
 
             double x = m_left;
             for (size_t c = 0; c < row.cells.size(); ++c) {
                 const double width = pt(t.columnWidths[c]);
-                double y = m_y + (row.centred ? (rowHeight - contentHeights[c]) / 2 : 0);
-                for (const LaidText& laid : cells[c]) {
-                    if (laid.layout) {
-                        laid.layout->draw(&m_painter, QPointF(x + left, y));
+                double y = m_y + (row.centred ? (laid.height - laid.contentHeights[c]) / 2 : 0);
+                for (const LaidText& text : laid.cells[c]) {
+                    if (text.layout) {
+                        text.layout->draw(&m_painter, QPointF(x + left, y));
                     }
-                    y += laid.height;
+                    y += text.height;
                 }
                 if (t.borders) {
-                    m_painter.drawRect(QRectF(x, m_y, width, rowHeight));
+                    m_painter.drawRect(QRectF(x, m_y, width, laid.height));
                 }
                 x += width;
             }
-            m_y += rowHeight;
+            m_y += laid.height;
         }
     }
 
     const DocumentModel& m_doc;
     QPagedPaintDevice& m_device;
     QPainter& m_painter;
+    std::vector<PagePlace>& m_places;
     double m_scale;
     double m_left;
     double m_top;
@@ -203,6 +289,8 @@ private:
     double m_width;
     double m_y;
     int m_pages = 1;
+    // The item placed last is kept with the one being placed.
+    bool m_inChain = false;
 };
 
 } // namespace
@@ -218,7 +306,8 @@ bool DocumentRenderer::render(QPagedPaintDevice& device, QString& error) const
     pen.setWidthF(0.5 * device.logicalDpiY() / 72.0); // Word's single border
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    m_pages = Painter(m_document, device, painter).paint();
+    m_places.clear();
+    m_pages = Painter(m_document, device, painter, m_places).paint();
     if (!painter.end()) {
         error = QStringLiteral("Вывод документа прерван.");
         return false;

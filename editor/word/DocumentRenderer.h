@@ -4,9 +4,21 @@
 
 #include <QString>
 
+#include <vector>
+
 class QPagedPaintDevice;
 
 namespace dorvant {
+
+// Where a paragraph (row 0: its first line) or a table row (row 1, 2, ...) was painted:
+// page 1, 2, ... and its top in points from the paper's top edge.
+struct PagePlace
+{
+    int block = 0;
+    int row = 0;
+    int page = 1;
+    double top = 0;
+};
 
 // Lays a document out on A4 pages and paints it: the one renderer behind printing and
 // PDF export. It needs QtGui only, so that dorvant-cli can export PDF without widgets. Times New
@@ -21,10 +33,13 @@ public:
     bool render(QPagedPaintDevice& device, QString& error) const;
     // The number of pages of the last render.
     int pageCount() const { return m_pages; }
+    // The places of the last render, in document order.
+    const std::vector<PagePlace>& places() const { return m_places; }
 
 private:
     const DocumentModel& m_document;
     mutable int m_pages = 0;
+    mutable std::vector<PagePlace> m_places;
 };
 
 // Writes the document as PDF (atomically).

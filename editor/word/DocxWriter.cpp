@@ -104,13 +104,17 @@ public:
     }
 
     // The mark's font matters only where it sets the height: in an empty paragraph.
-    void paragraphStart(int alignment, double firstLineIndent, const TextFormat& mark, bool empty)
+    void paragraphStart(int alignment, double firstLineIndent, const TextFormat& mark, bool empty,
+                        bool keepNext)
     {
         x.writeStartElement(W, QStringLiteral("p"));
-        if (firstLineIndent == 0 && alignment == AlignLeft && !empty) {
+        if (firstLineIndent == 0 && alignment == AlignLeft && !empty && !keepNext) {
             return;
         }
         x.writeStartElement(W, QStringLiteral("pPr"));
+        if (keepNext) {
+            element(QStringLiteral("keepNext"), {});
+        }
         if (firstLineIndent != 0) {
             element(QStringLiteral("ind"), {{QStringLiteral("firstLine"), twips(firstLineIndent)}});
         }
@@ -125,7 +129,8 @@ public:
 
     void paragraph(const Paragraph& p)
     {
-        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat, p.length() == 0);
+        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat, p.length() == 0,
+                       p.keepWithNext);
         for (const TextRun& r : p.runs) {
             if (!r.text.isEmpty()) {
                 run(r.text, r.format);
@@ -174,13 +179,22 @@ public:
         }
         x.writeEndElement();
 
-        for (const TableRow& row : t.rows) {
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            const TableRow& row = t.rows[r];
+            // Word and LibreOffice keep a table together only through its rows: none may
+            // split, and the paragraphs of each but the last keep with the next row.
+            const bool keepNext = t.keepTogether && r + 1 < t.rows.size();
             x.writeStartElement(W, QStringLiteral("tr"));
-            if (row.height > 0) {
+            if (row.height > 0 || t.keepTogether) {
                 x.writeStartElement(W, QStringLiteral("trPr"));
-                element(QStringLiteral("trHeight"),
-                        {{QStringLiteral("val"), twips(row.height)},
-                         {QStringLiteral("hRule"), QStringLiteral("atLeast")}});
+                if (t.keepTogether) {
+                    element(QStringLiteral("cantSplit"), {});
+                }
+                if (row.height > 0) {
+                    element(QStringLiteral("trHeight"),
+                            {{QStringLiteral("val"), twips(row.height)},
+                             {QStringLiteral("hRule"), QStringLiteral("atLeast")}});
+                }
                 x.writeEndElement();
             }
             for (size_t c = 0; c < row.cells.size(); ++c) {
@@ -196,7 +210,7 @@ public:
                 x.writeEndElement();
                 // A cell holds at least one paragraph.
                 for (const QString& line : cell.text.split(QLatin1Char('\r'))) {
-                    paragraphStart(cell.alignment, 0, cell.format, line.isEmpty());
+                    paragraphStart(cell.alignment, 0, cell.format, line.isEmpty(), keepNext);
                     if (!line.isEmpty()) {
                         run(line, cell.format);
                     }

@@ -324,6 +324,27 @@ bool WordClearPadding(WordApp& app, int table)
     return true;
 }
 
+bool WordKeepTableTogether(WordApp& app, int table)
+{
+    Table* t = needTable(app, table);
+    if (!t) {
+        return false;
+    }
+    t->keepTogether = true;
+    auto& blocks = app.document->blocks;
+    for (int b = app.document->tableBlock(table) - 1; b >= 0; --b) {
+        auto* p = std::get_if<Paragraph>(&blocks[static_cast<size_t>(b)]);
+        if (!p) {
+            break;
+        }
+        p->keepWithNext = true;
+        if (p->length() > 0) {
+            break;
+        }
+    }
+    return true;
+}
+
 bool WordAddRow(WordApp& app)
 {
     if (!needDocument(app)) {

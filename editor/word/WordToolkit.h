@@ -69,6 +69,10 @@ bool WordCollapseToEnd(WordApp& app);
 bool WordEnableBorders(WordApp& app, int table);
 bool WordCentreRow(WordApp& app, int table, int row);
 bool WordClearPadding(WordApp& app, int table);
+// Keeps the table whole on one page together with what leads up to it: the empty
+// paragraphs just before it and the paragraph with text before those. When the block does
+// not fit in the rest of a page, it starts on the next one.
+bool WordKeepTableTogether(WordApp& app, int table);
 // Appends a row to the table that holds the insertion point.
 bool WordAddRow(WordApp& app);
 bool WordPrintOut(WordApp& app);

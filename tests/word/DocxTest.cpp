@@ -1,4 +1,7 @@
 #include "common/text/Cp1251.h"
+#include "common/text/Dates.h"
+#include "editor/composition/PhraseTable.h"
+#include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocxWriter.h"
 #include "editor/word/WordToolkit.h"
 
@@ -54,6 +57,7 @@ struct ParsedParagraph
 {
     QString jc;
     QString firstLine;
+    bool keepNext = false;
     std::vector<ParsedRun> runs;
 };
 
@@ -65,6 +69,9 @@ struct ParsedTable
     QStringList rowHeights; // "val/hRule", empty when the row has none
     int centredCells = 0;
     QStringList cellTexts;
+    // Per row: "whole" (cantSplit) or "split", then its paragraphs kept with the next
+    // out of all its paragraphs: "whole 3/3".
+    QStringList rowKeeps;
 };
 
 struct ParsedDocument
@@ -95,6 +102,9 @@ ParsedDocument parse(const QByteArray& xml)
     bool inRowProps = false;
     QString cellText;
     bool inCell = false;
+    bool rowWhole = false;
+    int rowParagraphs = 0;
+    int rowKept = 0;
     while (!x.atEnd()) {
         x.readNext();
         const QString n = x.name().toString();
@@ -117,6 +127,8 @@ ParsedDocument parse(const QByteArray& xml)
                 para->jc = attr(x, "val");
             } else if (n == QLatin1String("ind") && para) {
                 para->firstLine = attr(x, "firstLine");
+            } else if (n == QLatin1String("keepNext") && para) {
+                para->keepNext = true;
             } else if (n == QLatin1String("r")) {
                 inRun = true;
                 run = ParsedRun{};
@@ -152,8 +164,12 @@ ParsedDocument parse(const QByteArray& xml)
                 doc.tables.back().layout = attr(x, "type");
             } else if (n == QLatin1String("tr")) {
                 doc.tables.back().rowHeights << QString();
+                rowWhole = false;
+                rowParagraphs = rowKept = 0;
             } else if (n == QLatin1String("trPr")) {
                 inRowProps = true;
+            } else if (inRowProps && n == QLatin1String("cantSplit")) {
+                rowWhole = true;
             } else if (inRowProps && n == QLatin1String("trHeight")) {
                 doc.tables.back().rowHeights.back() =
                     attr(x, "val") + QLatin1Char('/') + attr(x, "hRule");
@@ -175,7 +191,16 @@ ParsedDocument parse(const QByteArray& xml)
                     cellText += run.text;
                 }
             } else if (n == QLatin1String("p")) {
+                if (tableDepth > 0) {
+                    ++rowParagraphs;
+                    rowKept += cellPara.keepNext ? 1 : 0;
+                }
                 para = nullptr;
+            } else if (n == QLatin1String("tr")) {
+                doc.tables.back().rowKeeps << QStringLiteral("%1 %2/%3")
+                                                  .arg(rowWhole ? "whole" : "split")
+                                                  .arg(rowKept)
+                                                  .arg(rowParagraphs);
             } else if (n == QLatin1String("tblBorders")) {
                 inBorders = false;
             } else if (n == QLatin1String("tblCellMar")) {
@@ -290,6 +315,113 @@ TEST(Docx, PackageHoldsThePageTablesAndRuns)
     EXPECT_EQ(ruled.centredCells, 10);
     EXPECT_EQ(ruled.cellTexts.at(0), QStringLiteral("№ п/п"));
     EXPECT_EQ(ruled.cellTexts.at(6), QStringLiteral("Стр.12 - Нет болта"));
+}
+
+TEST(Docx, AKeptTableHasWholeRowsKeptWithTheNextAndSoAreTheLinesBeforeIt)
+{
+    // The act's document with one or two members, and a bare kept table whose rows have no
+    // height and whose cell holds two paragraphs.
+    const auto act = [](bool secondMember) {
+        ActHeader h;
+        h.InspectionDate = "05.03.2008";
+        h.SectionNo = "3";
+        h.Station = cp("Родники");
+        h.ForemanName = cp("Сидоров С.С.");
+        h.ChairmanName = cp("Иванов И.И.");
+        h.ChairmanPost = cp("ПЧ");
+        h.Member1Name = cp("Петров П.П.");
+        h.Member1Post = cp("ПЧЗ");
+        if (secondMember) {
+            h.Member2Name = cp("Кузнецов К.К.");
+            h.Member2Post = cp("ПЧУ");
+        }
+        DefectEntry e;
+        e.Place = cp("Стр.12");
+        e.FreeText = cp("Нет болта");
+        e.Deadline = dayNumber(QDate(2008, 3, 15));
+        e.ResponsibleIndex = 1;
+        e.SectionNo = "3";
+        EntryList entries;
+        for (const char* station : {"А", "А", "Б"}) {
+            e.Station = cp(station);
+            entries.push_back(e);
+        }
+        QTemporaryDir dir;
+        WordApp app;
+        NoProgress progress;
+        const ActDocumentResult r =
+            WriteActDocument(app, h, entries, PhraseTable::fromCaptionData(),
+                             dir.filePath(QStringLiteral("акт.doc")), false, progress);
+        EXPECT_EQ(r.outcome, ActDocumentOutcome::Built) << r.message.toStdString();
+        return std::move(app.document);
+    };
+    const auto bare = [] {
+        WordApp app;
+        WordStart(app);
+        WordNewDocument(app);
+        int t = 0;
+        WordAddTable(app, 2, 1, t);
+        WordWriteCell(app, t, 1, 1, 12, AlignLeft, false, cp("а\rб"));
+        WordKeepTableTogether(app, t);
+        return std::move(app.document);
+    };
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<DocumentModel> model;
+        QString paragraphKeeps; // "k" for a paragraph kept with the next, else "-"
+        std::vector<QStringList> rowKeeps;
+    };
+    const QStringList commission3(3, QStringLiteral("split 0/3"));
+    // Heading, two station rows and three entries.
+    const QStringList defects(6, QStringLiteral("split 0/5"));
+    std::vector<Case> cases;
+    cases.push_back({"one member",
+                     act(false),
+                     QStringLiteral("-----kk-"),
+                     {commission3, defects, {"whole 3/3", "whole 3/3", "whole 0/3"}}});
+    cases.push_back({"two members",
+                     act(true),
+                     QStringLiteral("-----kk-"),
+                     {QStringList(4, QStringLiteral("split 0/3")),
+                      defects,
+                      {"whole 3/3", "whole 3/3", "whole 3/3", "whole 0/3"}}});
+    cases.push_back(
+        {"rows without a height", bare(), QStringLiteral("-"), {{"whole 2/2", "whole 0/1"}}});
+
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.model);
+        const QByteArray xml = DocumentXml(*c.model);
+        const ParsedDocument doc = parse(xml);
+        QString keeps;
+        for (const ParsedParagraph& p : doc.paragraphs) {
+            keeps += p.keepNext ? QLatin1Char('k') : QLatin1Char('-');
+        }
+        EXPECT_EQ(keeps.toStdString(), c.paragraphKeeps.toStdString());
+        ASSERT_EQ(doc.tables.size(), c.rowKeeps.size());
+        for (size_t t = 0; t < doc.tables.size(); ++t) {
+            EXPECT_EQ(doc.tables[t].rowKeeps.join(", ").toStdString(),
+                      c.rowKeeps[t].join(", ").toStdString())
+                << "table " << t + 1;
+        }
+
+        // Keeping adds its elements and changes nothing else.
+        DocumentModel plain = *c.model;
+        for (Block& b : plain.blocks) {
+            if (auto* p = std::get_if<Paragraph>(&b)) {
+                p->keepWithNext = false;
+            } else {
+                std::get<Table>(b).keepTogether = false;
+            }
+        }
+        QByteArray stripped = xml;
+        for (const char* added : {"<w:pPr><w:keepNext/></w:pPr>", "<w:keepNext/>",
+                                  "<w:trPr><w:cantSplit/></w:trPr>", "<w:cantSplit/>"}) {
+            stripped.replace(added, "");
+        }
+        EXPECT_EQ(stripped, DocumentXml(plain));
+    }
 }
 
 TEST(Docx, ControlCharactersNeverBreakTheXml)

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPdfWriter>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -40,6 +42,45 @@ std::unique_ptr<DocumentModel> ruledDocument(int rows)
     return std::move(app.document);
 }
 
+// A title, a ruled table of `defectRows` rows of 20 points, the lines that lead up to the
+// signatures, and a signature table of `signatureRows` rows of 50 points.
+std::unique_ptr<DocumentModel> signedDocument(int defectRows, const char* lead, int signatureRows,
+                                              bool keep)
+{
+    auto doc = ruledDocument(defectRows);
+    WordApp app;
+    WordStart(app);
+    app.document = std::move(doc);
+    WordGoToEnd(app);
+    WordWriteText(app, cp(lead), 14, AlignCentre, true, false, true);
+    WordGoToEnd(app);
+    int t = 0;
+    WordAddTable(app, signatureRows, 3, t);
+    for (int r = 1; r <= signatureRows; ++r) {
+        WordSetRowHeight(app, t, r, 50);
+        WordWriteCell(app, t, r, 1, 12, AlignRight, false, cp("ПЧ"));
+        WordWriteCell(app, t, r, 3, 12, AlignLeft, false, cp("Иванов И.И."));
+    }
+    if (keep) {
+        WordKeepTableTogether(app, t);
+    }
+    return std::move(app.document);
+}
+
+// Renders as the PDF export does, into memory.
+std::vector<PagePlace> placesOf(const DocumentModel& doc)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(600);
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    DocumentRenderer renderer(doc);
+    QString error;
+    EXPECT_TRUE(renderer.render(pdf, error)) << error.toStdString();
+    return renderer.places();
+}
+
 int pdfPages(const QByteArray& pdf)
 {
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
@@ -63,6 +104,64 @@ TEST(Renderer, PagesFollowTheContent)
         const QByteArray pdf = file.readAll();
         EXPECT_TRUE(pdf.startsWith("%PDF-"));
         EXPECT_EQ(pdfPages(pdf), pages) << rows << " rows";
+    }
+}
+
+TEST(Renderer, AKeptTableThatDoesNotFitStartsTheNextPageWithTheLinesBeforeIt)
+{
+    // The page holds 769.9 points under the margins of 36; the title takes about 16, an
+    // empty line of 14 points about 16.
+    struct Case
+    {
+        const char* name;
+        int defectRows;
+        const char* lead;
+        int signatureRows;
+        bool keep;
+        // Pages of the last ruled row, of the paragraphs between the tables, of the rows.
+        QString pages;
+    };
+    const std::vector<Case> cases{
+        {"fits on the page", 20, "\r\r", 4, true, "1 | 1 1 | 1 1 1 1"},
+        {"straddling the break, not kept", 30, "\r\r", 4, false, "1 | 1 1 | 1 1 2 2"},
+        {"straddling the break, kept", 30, "\r\r", 4, true, "1 | 2 2 | 2 2 2 2"},
+        {"break right before the table, not kept", 34, "\r\r", 3, false, "1 | 1 1 | 2 2 2"},
+        {"break right before the table, kept", 34, "\r\r", 3, true, "1 | 2 2 | 2 2 2"},
+        {"a text kept with the table", 35, "Подписи:\r", 3, true, "1 | 2 | 2 2 2"},
+        // Taller than a page: moving it would not help, so it breaks where it must.
+        {"taller than a page", 20, "\r\r", 16, true, "1 | 1 1 | 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = signedDocument(c.defectRows, c.lead, c.signatureRows, c.keep);
+        const int defects = doc->tableBlock(1);
+        const int signatures = doc->tableBlock(2);
+        const std::vector<PagePlace> places = placesOf(*doc);
+
+        QStringList lead, rows;
+        QString lastRuled;
+        const PagePlace* firstMoved = nullptr;
+        for (const PagePlace& p : places) {
+            const QString page = QString::number(p.page);
+            if (p.block == defects && p.row == c.defectRows) {
+                lastRuled = page;
+            } else if (p.block > defects && p.block < signatures) {
+                lead << page;
+            } else if (p.block == signatures) {
+                rows << page;
+            } else {
+                continue;
+            }
+            if (!firstMoved && p.block > defects && p.page == 2) {
+                firstMoved = &p;
+            }
+        }
+        EXPECT_EQ((lastRuled + " | " + lead.join(' ') + " | " + rows.join(' ')).toStdString(),
+                  c.pages.toStdString());
+        // What moves starts at the top margin of the new page.
+        if (firstMoved) {
+            EXPECT_NEAR(firstMoved->top, doc->margins.top, 0.01);
+        }
     }
 }
 

@@ -228,6 +228,95 @@ TEST(Toolkit, TableSettingsAndAppendedRows)
     EXPECT_FALSE(WordEnableBorders(app, 2));
 }
 
+TEST(Toolkit, AKeptTableTakesTheEmptyLinesAndTheTextBeforeIt)
+{
+    // A paragraph as its text ("_" when empty), a table as "T"; "+" marks what is kept.
+    const auto kept = [](const DocumentModel& doc) {
+        QStringList out;
+        for (const Block& b : doc.blocks) {
+            if (const auto* p = std::get_if<Paragraph>(&b)) {
+                out << (p->text().isEmpty() ? QStringLiteral("_") : p->text()) +
+                           (p->keepWithNext ? QStringLiteral("+") : QString());
+            } else {
+                out << (std::get<Table>(b).keepTogether ? QStringLiteral("T+")
+                                                        : QStringLiteral("T"));
+            }
+        }
+        return out;
+    };
+    const auto table = [](WordApp& a, int rows) {
+        int t = 0;
+        WordAddTable(a, rows, 3, t);
+        return t;
+    };
+    const auto below = [](WordApp& a, const char* text) {
+        WordCollapseToEnd(a);
+        WordGoToEnd(a);
+        write(a, text);
+        WordGoToEnd(a);
+    };
+    const std::vector<OutlineCase> cases{
+        {"empty lines after another table, which stays as it was",
+         [&](WordApp& a) {
+             table(a, 2);
+             below(a, "\r\r");
+             ASSERT_TRUE(WordKeepTableTogether(a, table(a, 3)));
+         },
+         {"T", "_+", "_+", "T+", "_"}},
+        {"the text before the empty lines, not the paragraph before that",
+         [&](WordApp& a) {
+             write(a, "Акт\rПодписи:\r\r");
+             WordGoToEnd(a);
+             ASSERT_TRUE(WordKeepTableTogether(a, table(a, 3)));
+         },
+         {"Акт", "Подписи:+", "_+", "T+", "_"}},
+        {"a text right before the table",
+         [&](WordApp& a) {
+             write(a, "Акт\rПодписи:\r");
+             WordGoToEnd(a);
+             ASSERT_TRUE(WordKeepTableTogether(a, table(a, 3)));
+         },
+         {"Акт", "Подписи:+", "T+", "_"}},
+        {"a table that opens the document",
+         [&](WordApp& a) { ASSERT_TRUE(WordKeepTableTogether(a, table(a, 1))); },
+         {"T+", "_"}},
+        {"only the table asked for",
+         [&](WordApp& a) {
+             const int first = table(a, 1);
+             below(a, "\r");
+             table(a, 1);
+             ASSERT_TRUE(WordKeepTableTogether(a, first));
+         },
+         {"T+", "_", "T", "_"}},
+        {"a table that is not there: nothing changes",
+         [&](WordApp& a) {
+             write(a, "\r");
+             WordGoToEnd(a);
+             table(a, 1);
+             EXPECT_FALSE(WordKeepTableTogether(a, 2));
+             EXPECT_FALSE(a.lastError.isEmpty());
+         },
+         {"_", "T", "_"}},
+    };
+    for (const OutlineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordApp app;
+        started(app);
+        c.script(app);
+        EXPECT_EQ(kept(*app.document), c.expected);
+    }
+
+    // A kept empty line that is split again keeps both halves, as a paragraph mark does.
+    WordApp app;
+    started(app);
+    write(app, "\r");
+    WordGoToEnd(app);
+    ASSERT_TRUE(WordKeepTableTogether(app, table(app, 1)));
+    app.document->insertion = InsertionPoint{0, 0};
+    write(app, "\r");
+    EXPECT_EQ(kept(*app.document), (QStringList{"_+", "_+", "T+", "_"}));
+}
+
 TEST(Toolkit, NothingWorksBeforeStartOrAfterQuit)
 {
     WordApp app;
