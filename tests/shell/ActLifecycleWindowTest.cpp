@@ -96,7 +96,7 @@ struct Session
     void makeFirstDue()
     {
         review();
-        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
+        UserActions::doubleClick(list()->viewport(), rowCentre(0));
         review();
     }
     void deleteFirst()

@@ -106,6 +106,15 @@ public:
                           menu->actionGeometry(item).center());
     }
 
+    // A double click as the mouse gives it: press, release, the second press (the double
+    // click), release. QTest::mouseDClick alone sends only the third.
+    static void doubleClick(QWidget* target, QPoint at)
+    {
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
     // One place composed: the place typed, the boxes ticked, "Следующее место" clicked.
     void compose(const QString& place, std::initializer_list<const char*> boxes)
     {
