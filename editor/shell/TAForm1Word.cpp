@@ -68,6 +68,7 @@ static ActDocumentResult BuildActDocument(TAForm1& window, Ui::TAForm1* ui, bool
     ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
     ActDocumentBuilder builder(app, window.phrases(), progress);
     builder.actsFolder = ActsFolder(window.registry());
+    builder.newActPath = FreeActPath(builder.actsFolder, window.CurrentHeader());
     builder.learnCommission = [&](const ActHeader& h) {
         ui->Edit4->setText(fromCp1251(h.ChairmanName));
         ui->ComboBox2->setEditText(fromCp1251(h.Station));

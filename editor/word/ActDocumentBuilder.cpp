@@ -30,21 +30,6 @@ void need(WordApp& app, bool ok)
     }
 }
 
-// The date edit shows its mask's blanks where digits are missing.
-bool looksIncomplete(const QByteArray& date)
-{
-    const QByteArray t = date.trimmed();
-    if (t.size() < 8) {
-        return true;
-    }
-    for (char c : t) {
-        if (c == ' ' || c == '_') {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString shownPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -70,12 +55,8 @@ ActDocumentCheck CheckActForDocument(const ActHeader& h, const EntryList& entrie
     }
     // The title and the deadlines need the date: a broken one is reported before any
     // change is made.
-    DayNumber day = 0;
-    if (!tryParseShortDate(fromCp1251(h.InspectionDate), day)) {
-        const QString message = looksIncomplete(h.InspectionDate)
-                                    ? QStringLiteral("Дата проверки указана не полностью.")
-                                    : InvalidDateError(fromCp1251(h.InspectionDate)).message();
-        return {false, message, ActFocus::Date};
+    if (const QString problem = InspectionDateProblem(h.InspectionDate); !problem.isEmpty()) {
+        return {false, problem, ActFocus::Date};
     }
     return {true, QString(), QString()};
 }
@@ -306,7 +287,8 @@ ActDocumentResult ActDocumentBuilder::run(ActHeader& header, const EntryList& en
     const bool wasHandled = state.ActHandled;
     state.ActHandled = true;
 
-    const QString path = ActDocName(actsFolder, state.CurrentFilePath, header);
+    const QString actPath = state.CurrentFilePath.isEmpty() ? newActPath : state.CurrentFilePath;
+    const QString path = ActDocName(actsFolder, actPath, header);
     ActDocumentResult result = WriteActDocument(m_app, header, entries, m_phrases, path, visible,
                                                 m_progress, informationBeep);
     if (!result.documentWritten()) {

@@ -92,6 +92,9 @@ public:
     }
 
     QString actsFolder;
+    // Where the act will be saved when it has no file yet (a taken name gets a number):
+    // its document takes the same name, so that it never replaces another act's document.
+    QString newActPath;
     // Called with the normalised header before the document is built; the window writes
     // the names back into its fields and learns the commission from them.
     std::function<void(const ActHeader&)> learnCommission;

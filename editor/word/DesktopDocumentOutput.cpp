@@ -1,8 +1,9 @@
 #include "editor/word/DesktopDocumentOutput.h"
 
+#include "common/platform/DesktopOpener.h"
+
 #include "editor/word/DocumentRenderer.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -49,11 +50,7 @@ bool DesktopDocumentOutput::open(const QString& path, QString& error)
         error = QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        error = QStringLiteral("Не найдена программа, которая открывает такие документы.");
-        return false;
-    }
-    return true;
+    return DesktopOpener().open(QUrl::fromLocalFile(path), error);
 }
 
 bool DesktopDocumentOutput::print(const DocumentModel& document, QString& error)

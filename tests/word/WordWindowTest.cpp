@@ -182,12 +182,28 @@ TEST_F(WordWindow, ACollectedListOrAnEmptyListIsRefusedSilently)
     EXPECT_TRUE(form->isVisible());
 }
 
+// Another act of the same section and day is on disk: neither its act nor its document is
+// replaced; the new ones are numbered alike.
+TEST_F(WordWindow, ASecondActOfTheDayGetsItsOwnActAndDocument)
+{
+    QDir().mkpath(actsFolder);
+    ASSERT_TRUE(writeAll(actPath(), QByteArray("the other act")));
+    ASSERT_TRUE(writeAll(documentPath(), QByteArray("the other document")));
+    form->V_WordClick();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u("|")).toStdString();
+    EXPECT_EQ(readAll(actPath()), QByteArray("the other act"));
+    EXPECT_EQ(readAll(documentPath()), QByteArray("the other document"));
+    EXPECT_TRUE(QFile::exists(actsFolder + u("/ПД-3 05.03.2008 (2).cod")));
+    EXPECT_TRUE(QFile::exists(actsFolder + u("/ПД-3 05.03.2008 (2).doc")));
+}
+
 TEST_F(WordWindow, ADocumentNobodyCanOpenIsReportedWithItsPathAndNothingIsLost)
 {
     dialogs.urlsOpen = false;
     form->V_WordClick();
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].contains(QDir::toNativeSeparators(documentPath())));
+    EXPECT_TRUE(messages()[0].contains(dialogs.urlFailure));
     EXPECT_TRUE(QFile::exists(documentPath()));
     EXPECT_TRUE(QFile::exists(actPath()));
     EXPECT_TRUE(form->isVisible());
