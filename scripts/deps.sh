@@ -31,3 +31,15 @@ dorvant_build() {
     cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build "$root/build" -j"$(nproc)"
 }
+
+# Only what the editor needs to start (the editor, its initial Nastr.ini, the command-line
+# tool); the build folder is configured only when it is new, later builds re-run CMake by
+# themselves when a CMakeLists.txt changed.
+dorvant_build_editor() {
+    local root
+    root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+    if [ ! -f "$root/build/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$root/build" -j"$(nproc)" --target dorvant_editor dorvant_initial_settings dorvant_cli
+}
