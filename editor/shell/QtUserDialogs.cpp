@@ -5,13 +5,18 @@
 #include "editor/shell/Pictures.h"
 #include "editor/shell/ShellTexts.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace dorvant {
@@ -49,6 +54,58 @@ public:
 
 private:
     QListWidget* m_list = nullptr;
+};
+
+// The columns of the file list of Qt's file dialog.
+constexpr int FileSizeColumn = 1;
+constexpr int FileTypeColumn = 2;
+constexpr int FileDateColumn = 3;
+
+// The file dialog writes sizes and dates in the system's locale, English on a machine
+// without one; these are written in the program's own.
+class RussianFileDetails : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QModelIndex source = sourceIndex(index);
+        const auto* files = qobject_cast<const QFileSystemModel*>(source.model());
+        if (!files) {
+            return;
+        }
+        if (source.column() == FileDateColumn) {
+            option->text =
+                QLocale().toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+        } else if (source.column() == FileSizeColumn && !files->isDir(source)) {
+            option->text = sizeText(files->size(source));
+        }
+    }
+
+private:
+    // "1 байт", "3 байта", "128 байт"; larger files in kilobytes and megabytes.
+    static QString sizeText(qint64 bytes)
+    {
+        if (bytes >= 1024) {
+            return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+        }
+        const qint64 units = bytes % 10;
+        const qint64 tens = bytes % 100;
+        const bool few = units >= 2 && units <= 4 && (tens < 12 || tens > 14);
+        return QStringLiteral("%1 %2").arg(bytes).arg(few ? QStringLiteral("байта")
+                                                          : QStringLiteral("байт"));
+    }
+
+    static QModelIndex sourceIndex(QModelIndex index)
+    {
+        while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model())) {
+            index = proxy->mapToSource(index);
+        }
+        return index;
+    }
 };
 
 } // namespace
@@ -108,8 +165,21 @@ void QtUserDialogs::error(const QString& text)
 QString QtUserDialogs::openFile(const QString& title, const QString& folder, const QString& filter)
 {
     QFileDialog dialog(m_parent, title, folder, filter);
+    // Qt's own dialog, so that its list can show dates the Russian way.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.resize(760, 460);
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // The type column would show what the system guesses for ".cod", not an act.
+        list->setColumnHidden(FileTypeColumn, true);
+        auto* details = new RussianFileDetails(list);
+        list->setItemDelegateForColumn(FileSizeColumn, details);
+        list->setItemDelegateForColumn(FileDateColumn, details);
+        list->setColumnWidth(0, 380);
+        list->setColumnWidth(FileSizeColumn, 90);
+        list->setColumnWidth(FileDateColumn, 120);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }

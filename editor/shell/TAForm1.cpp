@@ -180,6 +180,10 @@ void TAForm1::ConnectShellHandlers()
 
 void TAForm1::SetUpStatusBar()
 {
+    // The window has a fixed size: a size grip would only take the clock's room.
+    ui->StatusBar1->setSizeGripEnabled(false);
+    // A little room at the right, so that the clock panel's border is not the window's edge.
+    ui->StatusBar1->setContentsMargins(0, 0, 4, 0);
     ui->StatusBar1->addWidget(ui->StatusPanel1);
     ui->StatusBar1->addWidget(ui->Gauge1);
     ui->StatusBar1->addWidget(ui->StatusPanel2, 1);
@@ -272,6 +276,8 @@ PhraseTable TAForm1::BuildPhraseTable() const
 void TAForm1::FormCreate()
 {
     ui->Gauge1->setFixedWidth(0);
+    // Hidden as after every document build, so that the panels keep one layout.
+    ui->Gauge1->setVisible(false);
     ui->StatusPanel1->setFixedWidth(353);
 
     m_phrases = BuildPhraseTable();

@@ -53,7 +53,15 @@ void TAForm1::ConnectListHandlers()
     QTableView* view = ui->ListView1;
     view->setModel(m_listModel);
 
+    // The panel lies over the composition panels: nothing of theirs may show through.
+    ui->Panel1->setAutoFillBackground(true);
+
     QHeaderView* header = view->horizontalHeader();
+    // Every header text must fit its column's given width ("Ответственный" in 80 pixels).
+    QFont headerFont = view->font();
+    headerFont.setPixelSize(10);
+    header->setFont(headerFont);
+    header->setTextElideMode(Qt::ElideNone);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);

@@ -38,7 +38,7 @@ public:
         }
         QString reason;
         if (!m_dialogs.openUrl(QUrl::fromLocalFile(path), reason)) {
-            error = reason;
+            error = QStringLiteral("Текстовый редактор для документов Word не найден. ") + reason;
             return false;
         }
         return true;

@@ -7,6 +7,7 @@
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/Skins.h"
 #include "editor/shell/TAForm1.h"
+#include "editor/word/ProgressDisplay.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestWindow.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +25,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -282,6 +286,33 @@ TEST_F(MainWindow, NothingIsCutAndNothingOverlaps)
     }
 }
 
+TEST_F(MainWindow, ListHeadersFitTheirColumns)
+{
+    auto* view = control<QTableView>("ListView1");
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < header->count(); ++c) {
+        const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(text) + 2 * margin,
+                  header->sectionSize(c))
+            << text.toStdString();
+    }
+}
+
+TEST_F(MainWindow, StatusBarKeepsItsLayoutAfterADocumentBuild)
+{
+    QCoreApplication::processEvents();
+    const QRect contact = control<QWidget>("StatusPanel2")->geometry();
+    const QRect clockPanel = control<QWidget>("StatusPanel3")->geometry();
+    ProgressDisplay progress(control<QProgressBar>("Gauge1"), control<QLabel>("StatusPanel1"));
+    progress.open(u("Процесс формирования"));
+    progress.set(50);
+    progress.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control<QWidget>("StatusPanel2")->geometry(), contact);
+    EXPECT_EQ(control<QWidget>("StatusPanel3")->geometry(), clockPanel);
+}
+
 TEST_F(MainWindow, StatusBarParts)
 {
     auto* first = control<QLabel>("StatusPanel1");
@@ -301,9 +332,13 @@ TEST_F(MainWindow, StatusBarParts)
     // No text is cut, not even the clock on the longest weekday.
     clock.set(QDateTime(QDate(2008, 8, 31), QTime(20, 58, 58)));
     form->Timer1Timer();
+    auto* bar = control<QStatusBar>("StatusBar1");
+    QCoreApplication::processEvents();
     for (const char* name : {"StatusPanel1", "StatusPanel2", "StatusPanel3"}) {
         auto* panel = control<QLabel>(name);
-        EXPECT_LE(panel->geometry().right(), form->width()) << name;
+        // Frames included: a panel at the window's edge must not lose its border.
+        EXPECT_TRUE(bar->contentsRect().contains(panel->geometry())) << name;
+        EXPECT_LE(bar->geometry().right(), form->width()) << name;
         EXPECT_GE(panel->contentsRect().width() - panel->indent(),
                   panel->fontMetrics().horizontalAdvance(panel->text()))
             << name;
