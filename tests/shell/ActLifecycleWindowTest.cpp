@@ -31,15 +31,11 @@ const char* const kSecondAct = "ПД-3 12.03.2008 (2).cod";
 const char* const kOtherAct = "ПД-7 01.03.2008.cod";
 
 // One run of the editor in a fresh folder, with the header of section 3 typed in.
-struct Session
+struct Session : EditorSession
 {
     Session()
     {
-        EXPECT_TRUE(home.isValid());
-        form = makeTestWindow(folders, dialogs, clock);
-        user = std::make_unique<UserActions>(*form);
-        user->activate();
-        dialogs.clear();
+        start();
         typeHeader();
     }
 
@@ -122,13 +118,6 @@ struct Session
         return QDir(folders.acts).entryList({QStringLiteral("*.cod")}, QDir::Files, QDir::Name);
     }
     int questions() const { return dialogs.count(Kind::Question); }
-
-    QTemporaryDir home;
-    TestWindowFolders folders{home.path()};
-    RecordingDialogs dialogs;
-    FixedClock clock{QDateTime(QDate(2008, 3, 12), QTime(9, 0))};
-    std::unique_ptr<TAForm1> form;
-    std::unique_ptr<UserActions> user;
 };
 
 QStringList names(std::initializer_list<const char*> list)

@@ -23,21 +23,17 @@ using Kind = RecordingDialogs::Kind;
 
 namespace {
 
-class WindowInput : public ::testing::Test
+class WindowInput : public ::testing::Test, protected EditorSession
 {
 protected:
     // The editor as started with `settings` in its Nastr.ini.
     void start(const SettingsData& settings)
     {
-        ASSERT_TRUE(home.isValid());
         QDir().mkpath(folders.settings);
         QString error;
         ASSERT_TRUE(
             SaveSettingsFile(folders.settings + QStringLiteral("/Nastr.ini"), settings, error));
-        form = makeTestWindow(folders, dialogs, clock);
-        user = std::make_unique<UserActions>(*form);
-        user->activate();
-        dialogs.clear();
+        EditorSession::start();
     }
 
     void typeHeader()
@@ -71,13 +67,6 @@ protected:
         const QModelIndexList rows = entryList()->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
-
-    QTemporaryDir home;
-    TestWindowFolders folders{home.path()};
-    RecordingDialogs dialogs;
-    FixedClock clock{QDateTime(QDate(2008, 3, 12), QTime(9, 0))};
-    std::unique_ptr<TAForm1> form;
-    std::unique_ptr<UserActions> user;
 };
 
 SettingsData learned()

@@ -18,4 +18,7 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
 }
 
 // A UTF-8 literal as a QString.
-inline QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString u(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}

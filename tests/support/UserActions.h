@@ -2,7 +2,10 @@
 
 // A user at the main window: keys, clicks and menus through QTest on the real widgets, as
 // the user gives them. Nothing here calls a handler or sets a flag.
+#include "common/platform/Clock.h"
+#include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
+#include "tests/support/TestWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,4 +131,25 @@ public:
 
 private:
     dorvant::TAForm1& m_form;
+};
+
+// The editor started in a fresh folder on the morning of 12.03.2008, with a user at it.
+struct EditorSession
+{
+    // Call once the settings folder holds what the run should start with.
+    void start()
+    {
+        EXPECT_TRUE(home.isValid());
+        form = makeTestWindow(folders, dialogs, clock);
+        user = std::make_unique<UserActions>(*form);
+        user->activate();
+        dialogs.clear();
+    }
+
+    QTemporaryDir home;
+    TestWindowFolders folders{home.path()};
+    dorvant::RecordingDialogs dialogs;
+    dorvant::FixedClock clock{QDateTime(QDate(2008, 3, 12), QTime(9, 0))};
+    std::unique_ptr<dorvant::TAForm1> form;
+    std::unique_ptr<UserActions> user;
 };

@@ -2,6 +2,7 @@
 #include "common/text/Dates.h"
 #include "editor/composition/PhraseTable.h"
 #include "editor/word/ActDocumentBuilder.h"
+#include "tests/support/SampleAct.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,7 @@ const DayNumber Inspection = dayNumber(QDate(2008, 3, 5));
 
 ActHeader sampleHeader(bool secondMember)
 {
-    ActHeader h;
-    h.InspectionDate = "05.03.2008";
-    h.SectionNo = "3";
-    h.Station = cp("Родники");
-    h.ForemanName = cp("Сидоров С.С.");
-    h.ChairmanName = cp("Иванов И.И.");
-    h.ChairmanPost = cp("ПЧ");
-    h.Member1Name = cp("Петров П.П.");
-    h.Member1Post = cp("ПЧЗ");
-    if (secondMember) {
-        h.Member2Name = cp("Кузнецов К.К.");
-        h.Member2Post = cp("ПЧУ");
-    }
-    return h;
+    return sampleActHeader(secondMember);
 }
 
 DefectEntry entry(const char* station, const char* text, DayNumber deadline = Inspection + 10)

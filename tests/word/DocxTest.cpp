@@ -4,6 +4,7 @@
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocxWriter.h"
 #include "editor/word/WordToolkit.h"
+#include "tests/support/SampleAct.h"
 
 #include <gtest/gtest.h>
 
@@ -322,19 +323,7 @@ TEST(Docx, AKeptTableHasWholeRowsKeptWithTheNextAndSoAreTheLinesBeforeIt)
     // The act's document with one or two members, and a bare kept table whose rows have no
     // height and whose cell holds two paragraphs.
     const auto act = [](bool secondMember) {
-        ActHeader h;
-        h.InspectionDate = "05.03.2008";
-        h.SectionNo = "3";
-        h.Station = cp("Родники");
-        h.ForemanName = cp("Сидоров С.С.");
-        h.ChairmanName = cp("Иванов И.И.");
-        h.ChairmanPost = cp("ПЧ");
-        h.Member1Name = cp("Петров П.П.");
-        h.Member1Post = cp("ПЧЗ");
-        if (secondMember) {
-            h.Member2Name = cp("Кузнецов К.К.");
-            h.Member2Post = cp("ПЧУ");
-        }
+        const ActHeader h = sampleActHeader(secondMember);
         DefectEntry e;
         e.Place = cp("Стр.12");
         e.FreeText = cp("Нет болта");
