@@ -29,6 +29,11 @@ void TAForm1::New_MenClick()
     if (!SaveAct(true)) {
         return;
     }
+    // An empty list is not cleared by the save: the new act must not stay bound to the file
+    // of an act that could not be read.
+    if (m_entries.empty() && m_state.CurrentFilePath != AnalysisSentinel) {
+        m_state.CurrentFilePath.clear();
+    }
     // A new act needs its own section, foreman and commission, also after an opened act.
     if (!m_state.DispatcherMode) {
         EnableHeaderRows(true);

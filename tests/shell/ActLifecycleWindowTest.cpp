@@ -356,3 +356,17 @@ TEST(ActLifecycle, FirstSaveOnAFreshAccountMakesTheFolders)
         << dialogs.texts(Kind::Error).join(u("|")).toStdString();
     EXPECT_TRUE(QFile::exists(documents + u("/Тивранда/") + u(kAct)));
 }
+
+// An act chosen elsewhere that the acts folder does not hold binds the window to a missing
+// file; "Новый" starts an act of its own name all the same.
+TEST(ActLifecycle, NewAfterAnUnreadableOpenIsANewAct)
+{
+    Session s;
+    s.dialogs.files.push_back(QStringLiteral("/elsewhere/") + u("нет такого.cod"));
+    s.user->key(Qt::Key_F3);
+    s.newAct();
+    s.typeHeader();
+    s.composeOne();
+    s.save();
+    EXPECT_EQ(s.actFiles(), names({kAct}));
+}
