@@ -44,7 +44,7 @@ TEST(DesktopOpener, TheOpenersVerdictDecides)
         {"other failure", "exit 9", false, "с кодом 9"},
         {"killed", "kill -9 $$", false, "аварийно"},
         // Without a desktop, xdg-open waits for the word processor it started.
-        {"still running", "sleep 5", true, ""},
+        {"still running", "sleep 10", true, ""},
         {"missing opener", nullptr, false, "Не удалось запустить"},
     };
     for (const auto& c : cases) {
@@ -52,7 +52,8 @@ TEST(DesktopOpener, TheOpenersVerdictDecides)
         ASSERT_TRUE(dir.isValid());
         const QString program = c.body ? writeOpener(dir, "opener", c.body)
                                        : dir.filePath(QStringLiteral("no-such-opener"));
-        const DesktopOpener opener(program, 500);
+        // Generous: a loaded machine must not turn a quick verdict into "still running".
+        const DesktopOpener opener(program, 2000);
         const QString document = dir.filePath(QString::fromUtf8("ПД-3 12.03.2008.doc"));
         QString error;
         EXPECT_EQ(opener.open(QUrl::fromLocalFile(document), error), c.opened) << c.name;
