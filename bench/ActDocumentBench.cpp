@@ -1,5 +1,5 @@
 #include "common/text/Cp1251.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocxWriter.h"
 

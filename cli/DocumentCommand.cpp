@@ -3,7 +3,7 @@
 #include "cli/Console.h"
 #include "common/platform/Clock.h"
 #include "common/text/Dates.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocumentRenderer.h"

@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 
 namespace dorvant::cli {
 

@@ -4,7 +4,7 @@
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActJson.h"
 #include "editor/storage/EntryRules.h"

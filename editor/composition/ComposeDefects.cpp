@@ -1,8 +1,8 @@
 #include "editor/composition/ComposeDefects.h"
 
 #include "common/text/Cp1251.h"
-#include "editor/composition/CapitaliseFirst.h"
-#include "editor/composition/Deadlines.h"
+#include "editor/catalogue/CapitaliseFirst.h"
+#include "editor/catalogue/Deadlines.h"
 #include "editor/composition/PanelEntries.h"
 #include "editor/composition/PlaceText.h"
 #include "editor/storage/EntryListOps.h"

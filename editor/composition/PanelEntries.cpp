@@ -1,8 +1,8 @@
 #include "editor/composition/PanelEntries.h"
 
 #include "common/text/Cp1251.h"
-#include "editor/composition/Deadlines.h"
-#include "editor/composition/PanelCaptions.h"
+#include "editor/catalogue/Deadlines.h"
+#include "editor/catalogue/PanelCaptions.h"
 #include "editor/composition/PlaceText.h"
 #include "editor/storage/EntryListOps.h"
 

@@ -1,7 +1,7 @@
 #include "editor/composition/PanelWidgets.h"
 
 #include "common/text/Cp1251.h"
-#include "editor/composition/PanelCaptions.h"
+#include "editor/catalogue/PanelCaptions.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

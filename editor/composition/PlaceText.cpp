@@ -2,7 +2,7 @@
 
 #include "common/text/CountedString.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/CapitaliseFirst.h"
+#include "editor/catalogue/CapitaliseFirst.h"
 
 #include <limits>
 

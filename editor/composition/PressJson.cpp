@@ -1,8 +1,8 @@
 #include "editor/composition/PressJson.h"
 
 #include "common/text/Cp1251.h"
+#include "editor/catalogue/PanelCaptions.h"
 #include "editor/composition/ComposeDefects.h"
-#include "editor/composition/PanelCaptions.h"
 #include "editor/storage/JsonFields.h"
 
 #include <QJsonArray>

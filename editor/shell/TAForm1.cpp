@@ -2,7 +2,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/PanelCaptions.h"
+#include "editor/catalogue/PanelCaptions.h"
 #include "editor/composition/PlaceText.h"
 #include "editor/shell/ComboPopups.h"
 #include "editor/shell/Pictures.h"

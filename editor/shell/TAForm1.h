@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/text/Dates.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/shell/ShellContext.h"
 #include "editor/storage/ActHeader.h"
 #include "editor/storage/DefectEntry.h"

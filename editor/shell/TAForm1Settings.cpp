@@ -2,7 +2,7 @@
 #include "editor/shell/TAForm1.h"
 
 #include "common/text/Cp1251.h"
-#include "editor/composition/CapitaliseFirst.h"
+#include "editor/catalogue/CapitaliseFirst.h"
 #include "editor/shell/ComboItems.h"
 #include "editor/shell/ComboPopups.h"
 #include "editor/shell/UserDialogs.h"

@@ -1,12 +1,11 @@
 #include "editor/storage/ActJson.h"
 
 #include "common/text/Cp1251.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
-
 
 namespace dorvant {
 

@@ -1,7 +1,7 @@
 #include "editor/storage/EntryRules.h"
 
 #include "common/text/Cp1251.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/CapitaliseFirst.h"
+#include "editor/catalogue/CapitaliseFirst.h"
 
 #include <QDir>
 #include <QFile>

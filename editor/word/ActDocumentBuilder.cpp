@@ -3,7 +3,7 @@
 #include "common/platform/FileNames.h"
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
-#include "editor/composition/CapitaliseFirst.h"
+#include "editor/catalogue/CapitaliseFirst.h"
 #include "editor/storage/EntryRules.h"
 
 #include <QDir>

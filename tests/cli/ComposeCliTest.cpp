@@ -2,7 +2,7 @@
 // and the same presses through the main window.
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/Deadlines.h"
+#include "editor/catalogue/Deadlines.h"
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/ActFile.h"

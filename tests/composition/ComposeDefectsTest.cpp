@@ -1,7 +1,7 @@
 #include "CompositionTestUtil.h"
 
+#include "editor/catalogue/Deadlines.h"
 #include "editor/composition/ComposeDefects.h"
-#include "editor/composition/Deadlines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CompositionTestUtil.h"
 
 #include "common/platform/Clock.h"
-#include "editor/composition/Deadlines.h"
+#include "editor/catalogue/Deadlines.h"
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
 #include "tests/support/TestFiles.h"

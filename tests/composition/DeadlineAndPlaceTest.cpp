@@ -1,6 +1,6 @@
 #include "CompositionTestUtil.h"
 
-#include "editor/composition/Deadlines.h"
+#include "editor/catalogue/Deadlines.h"
 #include "editor/composition/PlaceText.h"
 
 #include <gtest/gtest.h>

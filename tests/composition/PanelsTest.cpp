@@ -1,8 +1,8 @@
 #include "CompositionTestUtil.h"
 
-#include "editor/composition/PanelCaptions.h"
+#include "editor/catalogue/PanelCaptions.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/composition/PanelEntries.h"
-#include "editor/composition/PhraseTable.h"
 #include "editor/composition/TrackPanel.h"
 #include "editor/composition/TurnoutPanel.h"
 

@@ -1,6 +1,6 @@
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/composition/TrackPanel.h"
 #include "editor/composition/TurnoutPanel.h"
 #include "editor/shell/ComboItems.h"

@@ -1,6 +1,6 @@
 #include "editor/storage/EntryListModel.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/StationCollator.h"
 
 #include <gtest/gtest.h>

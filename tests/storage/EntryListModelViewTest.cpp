@@ -1,4 +1,4 @@
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/EntryListModel.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "editor/storage/EntryRules.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "tests/support/SampleAct.h"
 

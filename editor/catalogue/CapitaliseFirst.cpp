@@ -1,11 +1,14 @@
-#include "editor/composition/CapitaliseFirst.h"
+#include "editor/catalogue/CapitaliseFirst.h"
 
 #include "common/text/Cp1251.h"
 
 namespace dorvant {
 
 namespace {
-bool isSeparator(char c) { return c == ' ' || c == '.' || c == ',' || c == '-'; }
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '.' || c == ',' || c == '-';
+}
 } // namespace
 
 QByteArray CapitaliseFirst(const QByteArray& text)

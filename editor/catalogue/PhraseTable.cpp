@@ -1,8 +1,8 @@
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 
 #include "common/text/Cp1251.h"
-#include "editor/composition/CapitaliseFirst.h"
-#include "editor/composition/PanelCaptions.h"
+#include "editor/catalogue/CapitaliseFirst.h"
+#include "editor/catalogue/PanelCaptions.h"
 
 #include <vector>
 
@@ -10,7 +10,13 @@ namespace dorvant {
 
 namespace {
 
-enum class PieceKind { Literal, Caption, CaptionCapitalised, CaptionLowered };
+enum class PieceKind
+{
+    Literal,
+    Caption,
+    CaptionCapitalised,
+    CaptionLowered
+};
 
 struct Piece
 {
@@ -18,10 +24,22 @@ struct Piece
     const char* text; // a literal (UTF-8) or a control name
 };
 
-constexpr Piece L(const char* text) { return {PieceKind::Literal, text}; }
-constexpr Piece C(const char* name) { return {PieceKind::Caption, name}; }
-constexpr Piece Cap(const char* name) { return {PieceKind::CaptionCapitalised, name}; }
-constexpr Piece Low(const char* name) { return {PieceKind::CaptionLowered, name}; }
+constexpr Piece L(const char* text)
+{
+    return {PieceKind::Literal, text};
+}
+constexpr Piece C(const char* name)
+{
+    return {PieceKind::Caption, name};
+}
+constexpr Piece Cap(const char* name)
+{
+    return {PieceKind::CaptionCapitalised, name};
+}
+constexpr Piece Low(const char* name)
+{
+    return {PieceKind::CaptionLowered, name};
+}
 
 struct Recipe
 {
@@ -37,23 +55,35 @@ const std::vector<Recipe>& recipes()
         {1, {C("GroupBox13"), L(" "), C("CheckBox131"), L(" по износу")}},
         {2, {C("GroupBox13"), L(" "), C("CheckBox134"), L(" "), C("Label13"), L(" по износу")}},
         {3, {C("GroupBox13"), L(" "), C("CheckBox135"), L(" "), C("Label13"), L(" по износу")}},
-        {4, {C("GroupBox13"), L(" "), C("CheckBox134"), L(" "), C("Label13"), L(" "), C("CheckBox133"), L(" по износу")}},
-        {5, {C("GroupBox13"), L(" "), C("CheckBox135"), L(" "), C("Label13"), L(" "), C("CheckBox133"), L(" по износу")}},
+        {4,
+         {C("GroupBox13"), L(" "), C("CheckBox134"), L(" "), C("Label13"), L(" "), C("CheckBox133"),
+          L(" по износу")}},
+        {5,
+         {C("GroupBox13"), L(" "), C("CheckBox135"), L(" "), C("Label13"), L(" "), C("CheckBox133"),
+          L(" по износу")}},
         {6, {C("GroupBox13"), L(" "), C("Label14")}},
         {7, {C("GroupBox13"), L(" "), C("CheckBox128")}},
         {8, {C("GroupBox13"), L(" "), C("CheckBox129"), L(" "), C("Label125")}},
         {9, {C("GroupBox13"), L(" "), C("CheckBox1210"), L(" "), C("Label125")}},
         {10, {C("GroupBox11"), L(" "), C("CheckBox111")}},
-        {11, {C("GroupBox11"), L(" "), C("Label113"), L(" "), C("CheckBox115"), L(" "), C("Label111")}},
-        {12, {C("GroupBox11"), L(" "), C("Label113"), L(" "), C("CheckBox116"), L(" "), C("Label111")}},
-        {13, {C("GroupBox11"), L(" "), C("Label114"), L(" "), C("CheckBox112"), L(" "), C("Label111")}},
-        {14, {C("GroupBox11"), L(" "), C("Label114"), L(" "), C("CheckBox113"), L(" "), C("Label111")}},
-        {15, {C("GroupBox12"), L(" "), C("Label124"), L(" "), C("CheckBox126"), L(" "), C("Label123")}},
-        {16, {C("GroupBox12"), L(" "), C("Label124"), L(" "), C("CheckBox127"), L(" "), C("Label123")}},
+        {11,
+         {C("GroupBox11"), L(" "), C("Label113"), L(" "), C("CheckBox115"), L(" "), C("Label111")}},
+        {12,
+         {C("GroupBox11"), L(" "), C("Label113"), L(" "), C("CheckBox116"), L(" "), C("Label111")}},
+        {13,
+         {C("GroupBox11"), L(" "), C("Label114"), L(" "), C("CheckBox112"), L(" "), C("Label111")}},
+        {14,
+         {C("GroupBox11"), L(" "), C("Label114"), L(" "), C("CheckBox113"), L(" "), C("Label111")}},
+        {15,
+         {C("GroupBox12"), L(" "), C("Label124"), L(" "), C("CheckBox126"), L(" "), C("Label123")}},
+        {16,
+         {C("GroupBox12"), L(" "), C("Label124"), L(" "), C("CheckBox127"), L(" "), C("Label123")}},
         {17, {C("GroupBox12"), L(" "), C("CheckBox122")}},
         {18, {C("GroupBox12"), L(" "), C("CheckBox123"), L(" по строганной части")}},
-        {19, {C("GroupBox12"), L(" "), C("Label121"), L(" "), C("CheckBox124"), L(" "), C("Label122")}},
-        {20, {C("GroupBox12"), L(" "), C("Label121"), L(" "), C("CheckBox125"), L(" "), C("Label122")}},
+        {19,
+         {C("GroupBox12"), L(" "), C("Label121"), L(" "), C("CheckBox124"), L(" "), C("Label122")}},
+        {20,
+         {C("GroupBox12"), L(" "), C("Label121"), L(" "), C("CheckBox125"), L(" "), C("Label122")}},
         {21, {C("GroupBox12"), L(" "), C("Label121"), L(" обоих остряков")}},
         {22, {C("CheckBox144"), L(" негодный болт "), C("Label143")}},
         {23, {C("CheckBox144"), L(" негодный болт "), C("Label144")}},
@@ -73,16 +103,33 @@ const std::vector<Recipe>& recipes()
         {37, {L("Отрегулировать "), L("зазор "), L("левого полярного изостыка")}},
         {38, {C("GroupBox12"), L(" накат в корнях обоих остряков")}},
         {39, {C("GroupBox12"), L(" "), C("CheckBox1233")}},
-        {40, {L("Отрегулировать "), L("зазор "), C("CheckBox2214"), L(" направлению "), C("Label225")}},
+        {40,
+         {L("Отрегулировать "), L("зазор "), C("CheckBox2214"), L(" направлению "), C("Label225")}},
         {41, {L("Отрегулировать "), L("зазор "), L("по боковому направлению "), C("Label225")}},
-        {42, {L("В хвосте крестовины по боковому направлению "), C("CheckBox204"), L(" "), Low("GroupBox20")}},
-        {43, {L("В хвосте крестовины по боковому направлению "), C("CheckBox205"), L(" "), Low("GroupBox20")}},
-        {44, {L("В хвосте крестовины по прямому направлению "), C("CheckBox2011"), L(" "), Low("GroupBox20")}},
-        {45, {L("В хвосте крестовины по прямому направлению "), C("CheckBox2012"), L(" "), Low("GroupBox20")}},
-        {46, {L("В правом корне "), C("Label111"), L(" "), C("CheckBox206"), L(" "), Low("GroupBox20")}},
-        {47, {L("В правом корне "), C("Label111"), L(" "), C("CheckBox207"), L(" "), Low("GroupBox20")}},
-        {48, {L("В левом корне "), C("Label111"), L(" "), C("CheckBox2014"), L(" "), Low("GroupBox20")}},
-        {49, {L("В левом корне "), C("Label111"), L(" "), C("CheckBox2015"), L(" "), Low("GroupBox20")}},
+        {42,
+         {L("В хвосте крестовины по боковому направлению "), C("CheckBox204"), L(" "),
+          Low("GroupBox20")}},
+        {43,
+         {L("В хвосте крестовины по боковому направлению "), C("CheckBox205"), L(" "),
+          Low("GroupBox20")}},
+        {44,
+         {L("В хвосте крестовины по прямому направлению "), C("CheckBox2011"), L(" "),
+          Low("GroupBox20")}},
+        {45,
+         {L("В хвосте крестовины по прямому направлению "), C("CheckBox2012"), L(" "),
+          Low("GroupBox20")}},
+        {46,
+         {L("В правом корне "), C("Label111"), L(" "), C("CheckBox206"), L(" "),
+          Low("GroupBox20")}},
+        {47,
+         {L("В правом корне "), C("Label111"), L(" "), C("CheckBox207"), L(" "),
+          Low("GroupBox20")}},
+        {48,
+         {L("В левом корне "), C("Label111"), L(" "), C("CheckBox2014"), L(" "),
+          Low("GroupBox20")}},
+        {49,
+         {L("В левом корне "), C("Label111"), L(" "), C("CheckBox2015"), L(" "),
+          Low("GroupBox20")}},
         {50, {L("В правом стыке рамы "), C("CheckBox2017"), L(" "), Low("GroupBox20")}},
         {51, {L("В правом стыке рамы "), C("CheckBox2018"), L(" "), Low("GroupBox20")}},
         {52, {L("В левом стыке рамы "), C("CheckBox208"), L(" "), Low("GroupBox20")}},
@@ -159,7 +206,10 @@ const std::vector<Recipe>& recipes()
     return table;
 }
 
-bool isHead(int code) { return code >= 82 && code <= 93; }
+bool isHead(int code)
+{
+    return code >= 82 && code <= 93;
+}
 
 } // namespace
 

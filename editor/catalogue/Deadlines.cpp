@@ -1,4 +1,4 @@
-#include "editor/composition/Deadlines.h"
+#include "editor/catalogue/Deadlines.h"
 
 #include "common/text/Cp1251.h"
 

@@ -1,4 +1,4 @@
-#include "editor/composition/PanelCaptions.h"
+#include "editor/catalogue/PanelCaptions.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "editor/composition/PhraseTable.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "common/text/Cp1251.h"
-#include "editor/composition/CapitaliseFirst.h"
+#include "editor/catalogue/CapitaliseFirst.h"
 
 #include <QFile>
 #include <QStringList>
