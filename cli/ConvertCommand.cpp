@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "common/platform/AtomicSave.h"
 #include "common/platform/Clock.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace dorvant::cli {
 
@@ -35,10 +35,8 @@ int codToJson(const QString& in, const QString& out)
     const QJsonObject object =
         ActToJson(act, PhraseTable::fromCaptionData(), dayNumber(Clock::current().today()));
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return fail(
-            QStringLiteral("Не удалось записать файл «%1»: %2").arg(out, file.errorString()));
+    if (!SaveWholeFile(out, bytes, error)) {
+        return fail(error);
     }
     return 0;
 }

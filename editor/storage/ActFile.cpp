@@ -1,5 +1,6 @@
 #include "editor/storage/ActFile.h"
 
+#include "common/platform/AtomicSave.h"
 #include "common/platform/FileNames.h"
 #include "common/platform/Registry.h"
 #include "common/text/BinaryIO.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace dorvant {
 
@@ -184,22 +184,7 @@ bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& 
 bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& entries,
                  QString& error)
 {
-    const QByteArray bytes = WriteActBytes(header, entries);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return SaveWholeFile(path, WriteActBytes(header, entries), error);
 }
 
 ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error)

@@ -1,5 +1,7 @@
 #include "editor/storage/SettingsFile.h"
 
+#include "common/platform/AtomicSave.h"
+
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
 #include "editor/catalogue/CapitaliseFirst.h"
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -287,19 +288,7 @@ bool SaveSettingsFile(const QString& path, const SettingsData& data, QString& er
 
 bool SaveSettingsBytes(const QString& path, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Не удаётся создать файл «%1»: %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("Не удаётся записать файл «%1»: %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return SaveWholeFile(path, bytes, error);
 }
 
 } // namespace dorvant

@@ -1,12 +1,13 @@
 #include "editor/word/DocumentRenderer.h"
 
+#include "common/platform/AtomicSave.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -318,29 +319,24 @@ bool DocumentRenderer::render(QPagedPaintDevice& device, QString& error) const
 bool ExportPdf(const DocumentModel& document, const QString& path, QString& error)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Не удалось записать «%1»: %2").arg(shown, file.errorString());
+    AtomicSave file(path);
+    if (!file.open(error)) {
         return false;
     }
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(file.device());
         pdf.setResolution(600);
         pdf.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         pdf.setTitle(QFileInfo(path).completeBaseName());
         QString reason;
         if (!DocumentRenderer(document).render(pdf, reason)) {
-            file.cancelWriting();
+            file.cancel();
             error = QStringLiteral("Не удалось записать «%1»: %2").arg(shown, reason);
             return false;
         }
     }
-    if (!file.commit()) {
-        error = QStringLiteral("Не удалось записать «%1»: %2").arg(shown, file.errorString());
-        return false;
-    }
-    return true;
+    return file.commit(error);
 }
 
 } // namespace dorvant

@@ -1,7 +1,8 @@
 #include "editor/word/DocxWriter.h"
 
+#include "common/platform/AtomicSave.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <zip.h>
@@ -462,14 +463,7 @@ bool WriteDocx(const DocumentModel& document, const QString& path, QString& erro
         error = QStringLiteral("Не удалось составить документ «%1»: %2").arg(shown, reason);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() ||
-        !file.commit()) {
-        error =
-            QStringLiteral("Не удалось записать документ «%1»: %2").arg(shown, file.errorString());
-        return false;
-    }
-    return true;
+    return SaveWholeFile(path, package, error);
 }
 
 } // namespace dorvant
