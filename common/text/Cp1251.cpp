@@ -4,22 +4,74 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <vector>
 
 namespace dorvant {
 
+namespace {
+
+// The code page as two tables, made once from Qt's converter. A byte the code page leaves
+// undefined (0x98) stands for the control character of the same number, as Windows has it,
+// so that every byte read from a file goes back to the same byte.
+struct CodePage
+{
+    std::array<char16_t, 256> toUnicode{};
+    std::vector<qint16> fromUnicode = std::vector<qint16>(0x10000, -1);
+
+    CodePage()
+    {
+        QStringDecoder decoder("windows-1251");
+        for (int b = 0; b < 256; ++b) {
+            const QString one = decoder.decode(QByteArray(1, static_cast<char>(b)));
+            char16_t unit = one.size() == 1 ? one.at(0).unicode() : char16_t(0xFFFD);
+            if (unit == 0xFFFD) {
+                unit = static_cast<char16_t>(b);
+            }
+            toUnicode[static_cast<std::size_t>(b)] = unit;
+            fromUnicode[unit] = static_cast<qint16>(b);
+        }
+    }
+};
+
+const CodePage& codePage()
+{
+    static const CodePage table;
+    return table;
+}
+
+} // namespace
+
 QByteArray toCp1251(const QString& text)
 {
-    QStringEncoder encoder("windows-1251");
-    QByteArray bytes = encoder.encode(text);
-    // The converter marks unencodable characters with SUB.
-    bytes.replace('\x1a', '?');
+    const CodePage& table = codePage();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        const qint16 b = table.fromUnicode[unit];
+        if (b >= 0) {
+            bytes.append(static_cast<char>(b));
+            continue;
+        }
+        // One "?" for a character the code page cannot hold, also for a surrogate pair.
+        bytes.append('?');
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        }
+    }
     return bytes;
 }
 
 QString fromCp1251(const QByteArray& bytes)
 {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
+    const CodePage& table = codePage();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        *out++ = QChar(table.toUnicode[static_cast<unsigned char>(c)]);
+    }
+    return text;
 }
 
 namespace {
