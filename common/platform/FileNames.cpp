@@ -13,6 +13,24 @@ QString safeFileNameComponent(const QString& name)
     return out;
 }
 
+QString fitFileName(const QString& stem, const QString& tail)
+{
+    int room = MaxFileNameBytes - static_cast<int>(tail.toUtf8().size());
+    qsizetype end = 0;
+    while (end < stem.size()) {
+        // A pair of surrogates is one character: it goes whole or not at all.
+        const qsizetype next =
+            stem.at(end).isHighSurrogate() && end + 1 < stem.size() ? end + 2 : end + 1;
+        const int bytes = static_cast<int>(QStringView(stem).mid(end, next - end).toUtf8().size());
+        if (bytes > room) {
+            break;
+        }
+        room -= bytes;
+        end = next;
+    }
+    return stem.left(end) + tail;
+}
+
 QString executableFileName(const QString& baseName)
 {
 #ifdef Q_OS_WIN

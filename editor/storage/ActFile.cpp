@@ -202,20 +202,25 @@ ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error)
     return ReadActBytes(bytes, path, out, error) ? ActLoadResult::Loaded : ActLoadResult::Damaged;
 }
 
-QString ActFileName(const ActHeader& header)
+namespace {
+QString actFileStem(const ActHeader& header)
 {
     return safeFileNameComponent(QStringLiteral("ПД-") + fromCp1251(header.SectionNo) +
-                                 QLatin1Char(' ') + fromCp1251(header.InspectionDate) +
-                                 QStringLiteral(".cod"));
+                                 QLatin1Char(' ') + fromCp1251(header.InspectionDate));
+}
+} // namespace
+
+QString ActFileName(const ActHeader& header)
+{
+    return fitFileName(actFileStem(header), QStringLiteral(".cod"));
 }
 
 QString FreeActPath(const QString& folder, const ActHeader& header)
 {
-    const QString name = ActFileName(header);
-    const QString base = name.chopped(4); // without ".cod"
-    QString path = QDir(folder).filePath(name);
+    const QString stem = actFileStem(header);
+    QString path = QDir(folder).filePath(ActFileName(header));
     for (int copy = 2; QFileInfo::exists(path); ++copy) {
-        path = QDir(folder).filePath(base + QStringLiteral(" (%1).cod").arg(copy));
+        path = QDir(folder).filePath(fitFileName(stem, QStringLiteral(" (%1).cod").arg(copy)));
     }
     return path;
 }

@@ -89,7 +89,7 @@ QString ActDocName(const QString& actsFolder, const QString& currentFilePath,
     }
     // A "ПД-" in a folder name must not lead the document out of the acts folder.
     return QDir(actsFolder)
-        .filePath(safeFileNameComponent(prefix + middle + QStringLiteral(".doc")));
+        .filePath(fitFileName(safeFileNameComponent(prefix + middle), QStringLiteral(".doc")));
 }
 
 int StationGroupCount(const EntryList& entries)

@@ -278,6 +278,48 @@ TEST(ActFile, ANewActNeverTakesTheNameOfAnother)
     }
 }
 
+// A section or date too long for a file name: the name is cut to fit, keeps its extension,
+// and two such acts still get two files.
+TEST(ActFile, LongNamesAreCutToFitAndStayDistinct)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const struct
+    {
+        const char* name;
+        QByteArray section;
+    } cases[] = {
+        {"300 digits", QByteArray(300, '3')},
+        {"150 Cyrillic letters (300 bytes)", cp(QString(150, QChar(0x0416)).toUtf8().constData())},
+        {"odd room for two-byte letters",
+         QByteArray("1") + cp(QString(200, QChar(0x0416)).toUtf8().constData())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder(tmp.filePath(QStringLiteral("acts-XXXXXX")));
+        ActHeader header;
+        header.SectionNo = c.section;
+        header.InspectionDate = "12.03.2008";
+        EntryList entries(1);
+        QStringList saved;
+        for (int copy = 0; copy < 2; ++copy) {
+            const QString path = FreeActPath(folder.path(), header);
+            QString error;
+            ASSERT_TRUE(SaveActFile(path, header, entries, error)) << error.toStdString();
+            saved << QFileInfo(path).fileName();
+        }
+        ASSERT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+        for (const QString& name : saved) {
+            EXPECT_LE(name.toUtf8().size(), 255);
+            EXPECT_GT(name.toUtf8().size(), 240);
+            EXPECT_TRUE(name.startsWith(QStringLiteral("ПД-")));
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".cod")));
+            EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+        }
+        EXPECT_TRUE(saved[1].endsWith(QStringLiteral(" (2).cod")));
+    }
+}
+
 TEST(ActFile, SaveReplacesTheWholeFileAndLoadReadsItBack)
 {
     QTemporaryDir tmp;

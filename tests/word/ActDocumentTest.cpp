@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -369,6 +370,13 @@ TEST(ActDocument, DocumentNames)
         EXPECT_EQ(ActDocName(folder, current, h), folder + QLatin1Char('/') + name)
             << current.toStdString();
     }
+
+    // A section too long for a file name: cut to fit, the extension kept.
+    h.SectionNo = QByteArray(300, '7');
+    const QString longName = QFileInfo(ActDocName(folder, QString(), h)).fileName();
+    EXPECT_EQ(longName.toUtf8().size(), 255);
+    EXPECT_TRUE(longName.startsWith(QStringLiteral("ПД-777")));
+    EXPECT_TRUE(longName.endsWith(QStringLiteral("7.doc")));
 }
 
 TEST(ActDocument, TheCommandNormalisesLearnsSavesAndShows)
