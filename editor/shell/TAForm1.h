@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QTimer;
 
@@ -227,6 +228,14 @@ private:
 
     // Entry list view (TAForm1List.cpp): builds the rows of ListView1 when they are painted.
     EntryListModel* m_listModel = nullptr;
+
+    // Dispatcher mode (TAForm1Dispatcher.cpp): the acts folder the file list shows, watched
+    // so that acts saved or copied in appear at once.
+    QString m_dispatcherFolder;
+    QFileSystemWatcher* m_actsWatcher = nullptr;
+    void ReadFileList();
+    // The act's file in the acts folder that a worked-out act moves from.
+    void MoveWorkedOut();
 };
 
 } // namespace dorvant

@@ -2,15 +2,32 @@
 #include "editor/shell/TAForm1.h"
 
 #include "common/platform/Clock.h"
+#include "editor/analysis/EliminationNumbers.h"
+#include "editor/analysis/WorkedOutActs.h"
+#include "editor/shell/UserDialogs.h"
+#include "editor/storage/ActFile.h"
+#include "editor/storage/EntryListModel.h"
 #include "editor/storage/EntryListOps.h"
+#include "editor/storage/EntryRules.h"
 
 #include "ui_TAForm1.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <algorithm>
 
 namespace dorvant {
 
-void TAForm1::ConnectDispatcherHandlers() {}
+void TAForm1::ConnectDispatcherHandlers()
+{
+    connect(ui->FileListBox1, &QListWidget::itemDoubleClicked, this,
+            handler(&TAForm1::FileListBox1ListBoxDblClick));
+    m_actsWatcher = new QFileSystemWatcher(this);
+    connect(m_actsWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { ReadFileList(); });
+}
 
 void TAForm1::DisprClick()
 {
@@ -47,6 +64,8 @@ void TAForm1::SwitchMode()
         ui->GroupBox_Put->hide();
         ui->GroupBox_Disp->show();
         ui->Dispr->setText(QStringLiteral("Акт"));
+        // Acts saved since the list was last read belong in it.
+        ReadFileList();
         ShowActCounts();
         ui->Dalee->setText(QStringLiteral("Далее"));
         return;
@@ -69,14 +88,150 @@ void TAForm1::SwitchMode()
     m_state.CurrentFilePath.clear();
 }
 
-void TAForm1::ShowActCounts() {}
+void TAForm1::PointFileListAtActsFolder()
+{
+    m_dispatcherFolder = ActsFolder(registry());
+    const QStringList watched = m_actsWatcher->directories();
+    if (!watched.isEmpty()) {
+        m_actsWatcher->removePaths(watched);
+    }
+    if (QFileInfo(m_dispatcherFolder).isDir()) {
+        m_actsWatcher->addPath(m_dispatcherFolder);
+    }
+    ReadFileList();
+}
 
-void TAForm1::PointFileListAtActsFolder() {}
+void TAForm1::ReadFileList()
+{
+    // The folder may have been made since start-up (the first save of a fresh account).
+    if (m_actsWatcher->directories().isEmpty() && QFileInfo(m_dispatcherFolder).isDir()) {
+        m_actsWatcher->addPath(m_dispatcherFolder);
+    }
+    QStringList names =
+        QDir(m_dispatcherFolder).entryList({QStringLiteral("*.cod")}, QDir::Files, QDir::NoSort);
+    // Code-point order, whatever the file system lists first.
+    std::sort(names.begin(), names.end());
+    QStringList shown;
+    for (int i = 0; i < ui->FileListBox1->count(); ++i) {
+        shown << ui->FileListBox1->item(i)->text();
+    }
+    if (names == shown) {
+        return; // the user's place in the list stays
+    }
+    const QListWidgetItem* current = ui->FileListBox1->currentItem();
+    const QString chosen = current ? current->text() : QString();
+    ui->FileListBox1->clear();
+    ui->FileListBox1->addItems(names);
+    const QList<QListWidgetItem*> again =
+        ui->FileListBox1->findItems(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!chosen.isEmpty() && !again.isEmpty()) {
+        ui->FileListBox1->setCurrentItem(again.first());
+    }
+}
 
-void TAForm1::ApplyEliminatedNumbers() {}
+void TAForm1::FileListBox1ListBoxDblClick()
+{
+    const QListWidgetItem* item = ui->FileListBox1->currentItem();
+    if (!item) {
+        return; // nothing picked: nothing to open, the open act stays
+    }
+    const QString path = QDir(m_dispatcherFolder).filePath(item->text());
+    // A damaged act is told before anything changes, as "Открыть" tells it.
+    ActContent content;
+    QString error;
+    if (LoadActFile(path, content, error) == ActLoadResult::Damaged) {
+        MessageBoxHelper(error, true);
+        return;
+    }
+    if (!m_entries.empty() && m_state.CurrentFilePath != AnalysisSentinel) {
+        if (!SaveAct(true)) {
+            return; // the open act could not be saved: it stays open
+        }
+    }
+    ui->Edit155->setEnabled(true);
+    ui->Label156->setEnabled(true);
+    if (!LoadAct(path, true)) {
+        return;
+    }
+    ShowActCounts();
+    ui->Edit155->setFocus();
+}
+
+void TAForm1::ApplyEliminatedNumbers()
+{
+    const QString text = ui->Edit155->text();
+    if (text.isEmpty() || m_entries.empty()) {
+        return;
+    }
+    m_state.Modified = true;
+    const NumbersParse parse = ParseEliminationNumbers(text, static_cast<int>(m_entries.size()));
+    if (MarkEliminated(m_entries, parse.marked, dayNumber(Clock::current().today())) > 0) {
+        m_state.EntriesChanged = true;
+        m_listModel->Repaint();
+    }
+    switch (parse.outcome) {
+    case NumbersOutcome::TooLarge:
+        MessageBoxHelper(QStringLiteral("Число привышает количество пунктов."), true);
+        ui->Edit155->setFocus();
+        break;
+    case NumbersOutcome::Normal:
+        ui->Edit155->clear();
+        ShowActCounts();
+        break;
+    case NumbersOutcome::Aborted:
+    case NumbersOutcome::Ignored:
+        break;
+    }
+}
+
+void TAForm1::ShowActCounts()
+{
+    EntryCountsResult counts;
+    if (!m_entries.empty()) {
+        const DayNumber inspection = parseShortDate(ui->DateEdit1->displayText());
+        counts = EntryCounts(m_entries, inspection, dayNumber(Clock::current().today()));
+    }
+    const auto show = [](QLabel* label, const char* caption, int value) {
+        label->setText(QString::fromUtf8(caption) + QString::number(value));
+    };
+    show(ui->Label150, "Количество неисправностей: ", counts.total);
+    show(ui->Label151, "Выполненных в срок: ", counts.inTime);
+    show(ui->Label152, "Выполненных не в срок: ", counts.late);
+    show(ui->Label153, "Выполненных: ", counts.done);
+    show(ui->Label154, "Не выполненных: ", counts.notDone);
+    show(ui->Label155, "С истёкшим сроком: ", counts.overdue);
+
+    QString actName = ActNameOf(m_state.CurrentFilePath);
+    ui->Label157->setText(m_entries.empty() ? QString() : QStringLiteral("ПД-") + actName);
+    if (!counts.fullyWorkedOut()) {
+        return;
+    }
+    dialogs().beep(BeepKind::Exclamation);
+    actName.chop(4);
+    MessageBoxHelper(QStringLiteral("АКТ ПД-") + actName + QStringLiteral("  отработан."), false);
+    m_state.OrderLocked = false;
+    MoveWorkedOut();
+}
+
+void TAForm1::MoveWorkedOut()
+{
+    const QString bound = m_state.CurrentFilePath;
+    const ActHeader header = CurrentHeader();
+    if (!SaveAct(true)) {
+        return; // told; the act stays open and unmoved
+    }
+    // The file it was saved to; an act never saved before took its name from the header.
+    const QString fileName = bound.isEmpty() || bound == AnalysisSentinel
+                                 ? ActFileName(header)
+                                 : QFileInfo(bound).fileName();
+    QString error;
+    if (!MoveWorkedOutAct(m_dispatcherFolder, fileName, error)) {
+        MessageBoxHelper(error + QStringLiteral("\nАкт остаётся в папке актов."), true);
+    }
+    m_state.CurrentFilePath.clear();
+    ReadFileList();
+}
 
 void TAForm1::Anal_KMOClick() {}
-
-void TAForm1::FileListBox1ListBoxDblClick() {}
 
 } // namespace dorvant

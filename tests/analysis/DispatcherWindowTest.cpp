@@ -1,0 +1,220 @@
+// Dispatcher mode through the main window, driven by mouse and keys.
+#include "common/text/Cp1251.h"
+#include "editor/storage/ActFile.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/UserActions.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+using namespace dorvant;
+using Kind = RecordingDialogs::Kind;
+
+namespace {
+
+const char* const kFirst = "ПД-3 01.03.2008.cod";
+const char* const kSecond = "ПД-4 02.03.2008.cod";
+
+class Dispatcher : public ::testing::Test, protected EditorSession
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folders.acts);
+        storeAct(kFirst, "01.03.2008", 3);
+        storeAct(kSecond, "02.03.2008", 2);
+        start();
+    }
+
+    // An act of `count` open entries, due a week after the inspection.
+    void storeAct(const char* name, const char* date, int count)
+    {
+        ActHeader header;
+        header.InspectionDate = date;
+        header.SectionNo = "3";
+        header.Station = cp("Луга");
+        header.ChairmanName = cp("Иванов И.И.");
+        EntryList entries;
+        for (int i = 0; i < count; ++i) {
+            DefectEntry entry;
+            entry.Place = cp("Стр.1");
+            entry.PhraseCode = 5;
+            entry.Deadline = dayNumber(QDate(2008, 3, 8));
+            entry.Station = header.Station;
+            entry.SectionNo = QByteArray("3");
+            entries.push_back(entry);
+        }
+        QString error;
+        ASSERT_TRUE(SaveActFile(actPath(name), header, entries, error)) << error.toStdString();
+    }
+
+    QString actPath(const char* name) const { return folders.acts + QLatin1Char('/') + u(name); }
+    QString archived(const char* name) const
+    {
+        return folders.acts + u("/Отработанные/") + u(name);
+    }
+    QListWidget* files() { return user->control<QListWidget>("FileListBox1"); }
+    QStringList listed()
+    {
+        QStringList names;
+        for (int i = 0; i < files()->count(); ++i) {
+            names << files()->item(i)->text();
+        }
+        return names;
+    }
+    QString label(const char* name) { return user->control<QLabel>(name)->text(); }
+
+    void toDispatcher() { user->click("Dispr"); }
+    void pick(const char* name)
+    {
+        const QList<QListWidgetItem*> items = files()->findItems(u(name), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name;
+        UserActions::doubleClick(files()->viewport(), files()->visualItemRect(items[0]).center());
+    }
+    void typeNumbers(const char* text)
+    {
+        user->type("Edit155", QString::fromLatin1(text));
+        user->key(Qt::Key_Return);
+    }
+    EntryList stored(const QString& path)
+    {
+        ActContent act;
+        QString error;
+        EXPECT_EQ(LoadActFile(path, act, error), ActLoadResult::Loaded) << error.toStdString();
+        return act.entries;
+    }
+};
+
+} // namespace
+
+TEST_F(Dispatcher, SwitchingBothWays)
+{
+    user->type("Edit4", u("Председатель"));
+    user->type("ComboBoxNO", QStringLiteral("3"));
+    toDispatcher();
+    EXPECT_TRUE(form->state().DispatcherMode);
+    EXPECT_TRUE(user->control("GroupBox_Disp")->isVisible());
+    EXPECT_FALSE(user->control("GroupBox_Str")->isVisible());
+    EXPECT_EQ(user->control<QAbstractButton>("Dispr")->text(), u("Акт"));
+    EXPECT_EQ(user->control<QAbstractButton>("Dalee")->text(), u("Далее"));
+    for (const char* field : {"DateEdit1", "ComboBoxNO", "Edit4", "Edit1", "ComboBox_Dop"}) {
+        EXPECT_FALSE(user->control(field)->isEnabled()) << field;
+    }
+    const auto action = [this](const char* name) {
+        return form->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    for (const char* item : {"Anal_KMO", "V_Prosr", "V_Pr", "Pois_Povtr", "Ak_MO", "V_AnalKMO"}) {
+        EXPECT_TRUE(action(item)->isEnabled()) << item;
+    }
+    EXPECT_FALSE(action("Otk_Fail")->isEnabled());
+    EXPECT_FALSE(action("Disp_Men")->isEnabled());
+    EXPECT_EQ(listed(), (QStringList{u(kFirst), u(kSecond)}));
+    EXPECT_EQ(label("Label150"), u("Количество неисправностей: 0"));
+    EXPECT_TRUE(label("Label157").isEmpty());
+
+    pick(kFirst);
+    user->click("Dispr");
+    EXPECT_FALSE(form->state().DispatcherMode);
+    EXPECT_TRUE(user->control("GroupBox_Str")->isVisible());
+    EXPECT_FALSE(user->control("GroupBox_Disp")->isVisible());
+    EXPECT_EQ(user->control<QAbstractButton>("Dalee")->text(), u("Следующее место"));
+    EXPECT_TRUE(form->entries().empty());
+    // A fresh header dated today; the chairman stays.
+    EXPECT_EQ(user->control<QLineEdit>("DateEdit1")->text(), QStringLiteral("12.03.2008"));
+    EXPECT_TRUE(user->control<QComboBox>("ComboBoxNO")->currentText().isEmpty());
+    EXPECT_EQ(user->control<QLineEdit>("Edit4")->text(), u("Иванов И.И."));
+    EXPECT_TRUE(action("Disp_Men")->isEnabled());
+    EXPECT_FALSE(action("Ak_MO")->isEnabled());
+    EXPECT_FALSE(action("Anal_KMO")->isEnabled());
+}
+
+TEST_F(Dispatcher, PickingAnotherActSavesTheEliminationsOfTheFirst)
+{
+    toDispatcher();
+    pick(kFirst);
+    EXPECT_EQ(label("Label157"), u("ПД-3 01.03.2008.cod"));
+    EXPECT_EQ(label("Label150"), u("Количество неисправностей: 3"));
+    EXPECT_EQ(label("Label155"), u("С истёкшим сроком: 3"));
+    EXPECT_EQ(QApplication::focusWidget(), user->control("Edit155"));
+
+    typeNumbers("1,3");
+    EXPECT_TRUE(user->control<QLineEdit>("Edit155")->text().isEmpty());
+    EXPECT_EQ(label("Label153"), u("Выполненных: 2"));
+    EXPECT_EQ(label("Label152"), u("Выполненных не в срок: 2"));
+    EXPECT_EQ(label("Label154"), u("Не выполненных: 1"));
+
+    pick(kSecond);
+    EXPECT_EQ(label("Label157"), u("ПД-4 02.03.2008.cod"));
+    const EntryList first = stored(actPath(kFirst));
+    ASSERT_EQ(first.size(), 3u);
+    const DayNumber today = dayNumber(QDate(2008, 3, 12));
+    EXPECT_EQ(first[0].EliminationDate, today);
+    EXPECT_EQ(first[1].EliminationDate, 0);
+    EXPECT_EQ(first[2].EliminationDate, today);
+
+    // A number past the act's entries is refused, and the field keeps the text.
+    typeNumbers("1,5");
+    EXPECT_EQ(dialogs.texts(Kind::Message).value(0).trimmed(),
+              u("Число привышает количество пунктов."));
+    EXPECT_EQ(user->control<QLineEdit>("Edit155")->text(), QStringLiteral("1,5"));
+    EXPECT_EQ(form->entries()[0].EliminationDate, today);
+}
+
+TEST_F(Dispatcher, TheLastEliminationMovesTheActAndItsDocument)
+{
+    ASSERT_TRUE(writeAll(folders.acts + u("/ПД-4 02.03.2008.doc"), QByteArray("document")));
+    QDir().mkpath(folders.acts + u("/Отработанные"));
+    ASSERT_TRUE(writeAll(archived(kSecond), QByteArray("an older copy")));
+    toDispatcher();
+    pick(kSecond);
+    typeNumbers("1-2");
+    EXPECT_EQ(dialogs.texts(Kind::Message).value(0).trimmed(),
+              u("АКТ ПД-4 02.03.2008  отработан."));
+    EXPECT_FALSE(QFile::exists(actPath(kSecond)));
+    EXPECT_FALSE(QFile::exists(folders.acts + u("/ПД-4 02.03.2008.doc")));
+    EXPECT_EQ(stored(archived(kSecond)).size(), 2u);
+    EXPECT_EQ(stored(archived(kSecond))[1].EliminationDate, dayNumber(QDate(2008, 3, 12)));
+    EXPECT_EQ(readAll(archived("ПД-4 02.03.2008.doc")), QByteArray("document"));
+    EXPECT_EQ(listed(), QStringList{u(kFirst)});
+    EXPECT_TRUE(form->entries().empty());
+    EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
+}
+
+TEST_F(Dispatcher, AMoveThatFailsKeepsTheActSavedAndSaysWhy)
+{
+    // A file where the folder should be: it cannot be made.
+    ASSERT_TRUE(writeAll(folders.acts + u("/Отработанные"), QByteArray("in the way")));
+    toDispatcher();
+    pick(kSecond);
+    typeNumbers("1-2");
+    const QStringList messages = dialogs.texts(Kind::Message);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(u("Отработанные"))) << messages[1].toStdString();
+    const EntryList kept = stored(actPath(kSecond));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(kept[0].EliminationDate, 0);
+    EXPECT_NE(kept[1].EliminationDate, 0);
+    EXPECT_EQ(listed(), (QStringList{u(kFirst), u(kSecond)}));
+}
+
+TEST_F(Dispatcher, TheListFollowsTheFolder)
+{
+    toDispatcher();
+    storeAct("ПД-5 03.03.2008.cod", "03.03.2008", 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return listed().size() == 3; }, 5000));
+    EXPECT_EQ(listed(), (QStringList{u(kFirst), u(kSecond), u("ПД-5 03.03.2008.cod")}));
+}
+
+TEST_F(Dispatcher, ADamagedActIsToldAndTheOpenActStays)
+{
+    toDispatcher();
+    pick(kFirst);
+    ASSERT_TRUE(writeAll(actPath(kSecond), QByteArray("\x05\x00", 2)));
+    pick(kSecond);
+    ASSERT_EQ(dialogs.count(Kind::Message), 1);
+    EXPECT_TRUE(dialogs.texts(Kind::Message)[0].contains(actPath(kSecond)));
+    EXPECT_EQ(label("Label157"), u("ПД-3 01.03.2008.cod"));
+    EXPECT_EQ(form->entries().size(), 3u);
+}
