@@ -6,6 +6,7 @@
 #include "editor/storage/ActHeader.h"
 #include "editor/storage/DefectEntry.h"
 #include "editor/storage/DocumentState.h"
+#include "editor/storage/EntryRules.h"
 #include "editor/storage/LearnedLists.h"
 
 #include <QMainWindow>
@@ -118,6 +119,12 @@ public:
     // --- Dispatcher mode (TAForm1Dispatcher.cpp) ---
     void SwitchMode();
     void ShowActCounts();
+    // The six counters over the list as it stands.
+    EntryCountsResult ShowCountLabels();
+    // "  Анализ актов": every act of the acts folder merged into the list, never saved.
+    // False when the open act could not be saved first.
+    bool ScanAllActs();
+    void ResetHeaderAfterScan();
     // Start-up: the dispatcher's file list looks at the acts folder.
     void PointFileListAtActsFolder();
     // "Далее" in dispatcher mode: the numbers typed in Edit155.

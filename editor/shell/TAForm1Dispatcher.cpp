@@ -2,6 +2,7 @@
 #include "editor/shell/TAForm1.h"
 
 #include "common/platform/Clock.h"
+#include "editor/analysis/ActScan.h"
 #include "editor/analysis/EliminationNumbers.h"
 #include "editor/analysis/WorkedOutActs.h"
 #include "editor/shell/UserDialogs.h"
@@ -184,7 +185,7 @@ void TAForm1::ApplyEliminatedNumbers()
     }
 }
 
-void TAForm1::ShowActCounts()
+EntryCountsResult TAForm1::ShowCountLabels()
 {
     EntryCountsResult counts;
     if (!m_entries.empty()) {
@@ -200,6 +201,12 @@ void TAForm1::ShowActCounts()
     show(ui->Label153, "Выполненных: ", counts.done);
     show(ui->Label154, "Не выполненных: ", counts.notDone);
     show(ui->Label155, "С истёкшим сроком: ", counts.overdue);
+    return counts;
+}
+
+void TAForm1::ShowActCounts()
+{
+    const EntryCountsResult counts = ShowCountLabels();
 
     QString actName = ActNameOf(m_state.CurrentFilePath);
     ui->Label157->setText(m_entries.empty() ? QString() : QStringLiteral("ПД-") + actName);
@@ -232,6 +239,48 @@ void TAForm1::MoveWorkedOut()
     ReadFileList();
 }
 
-void TAForm1::Anal_KMOClick() {}
+void TAForm1::Anal_KMOClick()
+{
+    ScanAllActs();
+}
+
+bool TAForm1::ScanAllActs()
+{
+    if (!SaveAct(true)) {
+        return false; // the open act could not be saved: it stays open
+    }
+    const QString folder = ActsFolder(registry());
+    const QStringList acts = ActFilesOf(folder);
+    ClearEntries(m_entries, m_state);
+    for (const QString& path : acts) {
+        // A damaged act is told and adds nothing; the scan goes on.
+        LoadAct(path, false);
+        // Closes an act found worked out while the list holds nothing else.
+        ShowActCounts();
+        ShowCountLabels();
+        ui->Label157->setText(QStringLiteral("Анализ актов"));
+    }
+    m_state.CurrentFilePath = AnalysisSentinel;
+    ResetHeaderAfterScan();
+    SetRowCount();
+    return true;
+}
+
+void TAForm1::ResetHeaderAfterScan()
+{
+    ui->Edit155->setEnabled(false);
+    ui->Label156->setEnabled(false);
+    for (QComboBox* box : {ui->ComboBoxNO, ui->ComboBox2}) {
+        box->setEditText(QString());
+    }
+    ui->Edit6->clear();
+    ui->Edit4->clear();
+    ui->Edit5->clear();
+    ui->ComboBox7->setEditText(QString());
+    ui->Edit7->clear();
+    ui->ComboBox8->setEditText(QString());
+    ui->Edit8->clear();
+    ui->DateEdit1->setText(shortDateText(dayNumber(Clock::current().today())));
+}
 
 } // namespace dorvant

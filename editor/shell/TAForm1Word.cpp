@@ -1,10 +1,14 @@
 // Documents: the act to Word or to the printer, the lists and reports written to Word.
 #include "editor/shell/TAForm1.h"
 
+#include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
+#include "editor/analysis/ResponsibleSummary.h"
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/ActFile.h"
+#include "editor/storage/EntryListOps.h"
 #include "editor/word/ActDocumentBuilder.h"
+#include "editor/word/AnalysisReportBuilder.h"
 #include "editor/word/DesktopDocumentOutput.h"
 #include "editor/word/ProgressDisplay.h"
 
@@ -157,7 +161,29 @@ void TAForm1::V_ProsrClick() {}
 
 void TAForm1::V_PrClick() {}
 
-void TAForm1::V_AnalKMOClick() {}
+void TAForm1::V_AnalKMOClick()
+{
+    if (!ScanAllActs() || m_entries.empty()) {
+        return;
+    }
+    const QDate today = Clock::current().today();
+    const std::vector<SummaryRow> rows = ResponsibleSummary(m_entries, dayNumber(today));
+    WordApp& app = TheWordApp();
+    WindowDocumentOutput output(dialogs());
+    app.output = &output;
+    ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
+    const bool shown = WriteAnalysisReport(app, rows, today, progress);
+    app.output = nullptr;
+    if (!m_state.DispatcherMode) {
+        // Composing goes on with a new act, not inside the merged list that is never saved.
+        ClearEntries(m_entries, m_state);
+        m_state.CurrentFilePath.clear();
+        SetRowCount();
+    }
+    if (!shown) {
+        MessageBoxHelper(QStringLiteral("Анализ актов не показан: %1").arg(app.lastError), true);
+    }
+}
 
 void TAForm1::Pois_PovtrClick() {}
 

@@ -28,8 +28,10 @@ protected:
         start();
     }
 
-    // An act of `count` open entries, due a week after the inspection.
-    void storeAct(const char* name, const char* date, int count)
+    // An act of `count` entries due a week after the inspection, the first `eliminated`
+    // of them eliminated in time, in the acts folder or the given one.
+    void storeAct(const char* name, const char* date, int count, int eliminated = 0,
+                  const QString& folder = QString())
     {
         ActHeader header;
         header.InspectionDate = date;
@@ -44,10 +46,14 @@ protected:
             entry.Deadline = dayNumber(QDate(2008, 3, 8));
             entry.Station = header.Station;
             entry.SectionNo = QByteArray("3");
+            if (i < eliminated) {
+                entry.EliminationDate = dayNumber(QDate(2008, 3, 5));
+            }
             entries.push_back(entry);
         }
+        const QString path = folder.isEmpty() ? actPath(name) : folder + QLatin1Char('/') + u(name);
         QString error;
-        ASSERT_TRUE(SaveActFile(actPath(name), header, entries, error)) << error.toStdString();
+        ASSERT_TRUE(SaveActFile(path, header, entries, error)) << error.toStdString();
     }
 
     QString actPath(const char* name) const { return folders.acts + QLatin1Char('/') + u(name); }
@@ -217,4 +223,58 @@ TEST_F(Dispatcher, ADamagedActIsToldAndTheOpenActStays)
     EXPECT_TRUE(dialogs.texts(Kind::Message)[0].contains(actPath(kSecond)));
     EXPECT_EQ(label("Label157"), u("ПД-3 01.03.2008.cod"));
     EXPECT_EQ(form->entries().size(), 3u);
+}
+
+// "  Анализ актов" over the acts of the folder, not of its sub-folders; nothing is saved after.
+TEST_F(Dispatcher, AnalysisCountsEveryActOfTheFolder)
+{
+    storeAct(kFirst, "01.03.2008", 3, 1);
+    storeAct(kSecond, "02.03.2008", 2, 1);
+    QDir().mkpath(folders.acts + u("/Отработанные"));
+    storeAct("ПД-9 01.01.2008.cod", "01.01.2008", 4, 0, folders.acts + u("/Отработанные"));
+    toDispatcher();
+    user->chooseMenu("rabot", "Anal_KMO");
+    EXPECT_EQ(label("Label150"), u("Количество неисправностей: 5"));
+    EXPECT_EQ(label("Label151"), u("Выполненных в срок: 2"));
+    EXPECT_EQ(label("Label153"), u("Выполненных: 2"));
+    EXPECT_EQ(label("Label154"), u("Не выполненных: 3"));
+    EXPECT_EQ(label("Label157"), u("Анализ актов"));
+    EXPECT_EQ(form->state().CurrentFilePath, AnalysisSentinel);
+    EXPECT_FALSE(user->control("Edit155")->isEnabled());
+    EXPECT_TRUE(user->control<QLineEdit>("Edit6")->text().isEmpty());
+    EXPECT_EQ(user->control<QLineEdit>("DateEdit1")->text(), QStringLiteral("12.03.2008"));
+
+    // The merged list is never written, not even the settings.
+    const QByteArray before = readAll(actPath(kFirst));
+    QFile::remove(folders.settings + QStringLiteral("/Nastr.ini")); // written before the scan
+    user->key(Qt::Key_F4);
+    EXPECT_EQ(readAll(actPath(kFirst)), before);
+    EXPECT_FALSE(QFile::exists(folders.settings + QStringLiteral("/Nastr.ini")));
+}
+
+// A worked-out act read while the list holds nothing else is closed and moved by the scan.
+TEST_F(Dispatcher, AnalysisClosesAWorkedOutActReadFirst)
+{
+    storeAct(kFirst, "01.03.2008", 2, 2);
+    toDispatcher();
+    user->chooseMenu("rabot", "Anal_KMO");
+    EXPECT_EQ(dialogs.texts(Kind::Message).value(0).trimmed(),
+              u("АКТ ПД-3 01.03.2008  отработан."));
+    EXPECT_TRUE(QFile::exists(archived(kFirst)));
+    EXPECT_EQ(label("Label150"), u("Количество неисправностей: 2"));
+    EXPECT_EQ(form->entries().size(), 2u);
+}
+
+// "  Вывести анализ акта": one row per responsible person, shown as an unsaved document.
+TEST_F(Dispatcher, AnalysisReportIsShown)
+{
+    user->chooseMenu("rabot", "V_AnalKMO");
+    ASSERT_EQ(dialogs.count(Kind::Url), 1)
+        << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+    EXPECT_TRUE(dialogs.texts(Kind::Url)[0].endsWith(QStringLiteral(".docx")) ||
+                dialogs.texts(Kind::Url)[0].endsWith(QStringLiteral(".doc")))
+        << dialogs.texts(Kind::Url)[0].toStdString();
+    // In act editing mode the next act starts afresh, outside the merged list.
+    EXPECT_TRUE(form->entries().empty());
+    EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
 }
