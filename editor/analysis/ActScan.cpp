@@ -1,11 +1,41 @@
 #include "editor/analysis/ActScan.h"
 
+#include "common/text/Cp1251.h"
+#include "editor/storage/ActFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace dorvant {
+
+namespace {
+
+void count(EntryCountsResult& counts, const DefectEntry& entry, DayNumber inspection,
+           DayNumber today)
+{
+    ++counts.total;
+    switch (ClassifyEntry(entry, inspection, today)) {
+    case EntryStatus::DoneInTime:
+        ++counts.inTime;
+        ++counts.done;
+        break;
+    case EntryStatus::DoneLate:
+        ++counts.late;
+        ++counts.done;
+        break;
+    case EntryStatus::Overdue:
+        ++counts.overdue;
+        ++counts.notDone;
+        break;
+    case EntryStatus::NotDone:
+        ++counts.notDone;
+        break;
+    }
+}
+
+} // namespace
 
 QStringList ActFilesOf(const QString& folder)
 {
@@ -19,6 +49,74 @@ QStringList ActFilesOf(const QString& folder)
         paths << dir.filePath(name);
     }
     return paths;
+}
+
+EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumber>& actDates,
+                               DayNumber today)
+{
+    EntryCountsResult counts;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        count(counts, list[i], i < actDates.size() ? actDates[i] : 0, today);
+    }
+    return counts;
+}
+
+ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumber>& actDates,
+                    DayNumber today, const ScanHooks& hooks)
+{
+    ScanResult result;
+    list.clear();
+    actDates.clear();
+    result.acts = ActFilesOf(folder);
+    const int found = static_cast<int>(result.acts.size());
+    // Counted as entries come in: an entry's status does not depend on the others, so this
+    // is the count from scratch after every file without reading the list again.
+    EntryCountsResult counts;
+    int eliminated = 0;
+    for (int i = 0; i < found; ++i) {
+        const QString& path = result.acts[i];
+        ActContent act;
+        QString error;
+        switch (LoadActFile(path, act, error)) {
+        case ActLoadResult::Damaged:
+            result.damaged.push_back({path, error});
+            [[fallthrough]];
+        case ActLoadResult::CannotOpen:
+            if (hooks.progress) {
+                hooks.progress(i + 1, found);
+            }
+            continue;
+        case ActLoadResult::Loaded:
+            break;
+        }
+        DayNumber inspection = 0;
+        tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
+        list.reserve(list.size() + act.entries.size());
+        for (DefectEntry& entry : act.entries) {
+            count(counts, entry, inspection, today);
+            eliminated += entry.EliminationDate != 0 ? 1 : 0;
+            list.push_back(std::move(entry));
+            actDates.push_back(inspection);
+        }
+        if (hooks.actRead) {
+            hooks.actRead(path, act.header);
+        }
+        if (!list.empty() && eliminated == static_cast<int>(list.size())) {
+            result.workedOut << path;
+            if (hooks.workedOut) {
+                hooks.workedOut(path, act.header);
+            }
+            list.clear();
+            actDates.clear();
+            counts = EntryCountsResult();
+            eliminated = 0;
+        }
+        if (hooks.progress) {
+            hooks.progress(i + 1, found);
+        }
+    }
+    result.counts = counts;
+    return result;
 }
 
 } // namespace dorvant

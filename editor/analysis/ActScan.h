@@ -1,6 +1,14 @@
 #pragma once
 
+#include "common/text/Dates.h"
+#include "editor/storage/ActHeader.h"
+#include "editor/storage/DefectEntry.h"
+#include "editor/storage/EntryRules.h"
+
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 namespace dorvant {
 
@@ -8,5 +16,44 @@ namespace dorvant {
 // (as `LC_ALL=C ls` lists them), whatever order the file system keeps. Sub-folders are
 // not entered, hidden files are included.
 QStringList ActFilesOf(const QString& folder);
+
+// What the scan tells its caller while it reads.
+struct ScanHooks
+{
+    // An act was read and its entries appended: the window shows its header and binds
+    // the list to it, as loading an act does.
+    std::function<void(const QString& path, const ActHeader& header)> actRead;
+    // Every entry of the list is eliminated: the act just read is worked out. The window
+    // saves and moves it; the list is emptied afterwards in any case.
+    std::function<void(const QString& path, const ActHeader& header)> workedOut;
+    // Files read of files found, after each file.
+    std::function<void(int read, int found)> progress;
+};
+
+struct DamagedAct
+{
+    QString path;
+    QString error;
+};
+
+struct ScanResult
+{
+    QStringList acts;      // every act file found, in scan order
+    QStringList workedOut; // the acts closed on the way, in order
+    std::vector<DamagedAct> damaged;
+    // Over the merged list after the last file; each entry measured against its own act's
+    // inspection date.
+    EntryCountsResult counts;
+};
+
+// Reads every act of `folder` into `list` (emptied first), in ActFilesOf order: each file
+// once, its entries moved in. `actDates` gets each entry's act inspection date beside it.
+// A damaged or unreadable file adds nothing; a damaged one is listed in the result.
+ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumber>& actDates,
+                    DayNumber today, const ScanHooks& hooks = {});
+
+// The six counters over a merged list whose entries carry their acts' dates.
+EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumber>& actDates,
+                               DayNumber today);
 
 } // namespace dorvant

@@ -239,6 +239,8 @@ private:
     // Dispatcher mode (TAForm1Dispatcher.cpp): the acts folder the file list shows, watched
     // so that acts saved or copied in appear at once.
     QString m_dispatcherFolder;
+    // Beside a merged list: the inspection date of each entry's own act.
+    std::vector<DayNumber> m_actDates;
     QFileSystemWatcher* m_actsWatcher = nullptr;
     void ReadFileList();
     // The act's file in the acts folder that a worked-out act moves from.

@@ -14,7 +14,9 @@
 #include "ui_TAForm1.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
@@ -188,9 +190,13 @@ void TAForm1::ApplyEliminatedNumbers()
 EntryCountsResult TAForm1::ShowCountLabels()
 {
     EntryCountsResult counts;
-    if (!m_entries.empty()) {
+    const DayNumber today = dayNumber(Clock::current().today());
+    if (m_state.CurrentFilePath == AnalysisSentinel && m_actDates.size() == m_entries.size()) {
+        // A merged list: every entry against its own act's date.
+        counts = MergedCounts(m_entries, m_actDates, today);
+    } else if (!m_entries.empty()) {
         const DayNumber inspection = parseShortDate(ui->DateEdit1->displayText());
-        counts = EntryCounts(m_entries, inspection, dayNumber(Clock::current().today()));
+        counts = EntryCounts(m_entries, inspection, today);
     }
     const auto show = [](QLabel* label, const char* caption, int value) {
         label->setText(QString::fromUtf8(caption) + QString::number(value));
@@ -210,7 +216,8 @@ void TAForm1::ShowActCounts()
 
     QString actName = ActNameOf(m_state.CurrentFilePath);
     ui->Label157->setText(m_entries.empty() ? QString() : QStringLiteral("ПД-") + actName);
-    if (!counts.fullyWorkedOut()) {
+    // A merged list is never an act of its own.
+    if (!counts.fullyWorkedOut() || m_state.CurrentFilePath == AnalysisSentinel) {
         return;
     }
     dialogs().beep(BeepKind::Exclamation);
@@ -250,19 +257,56 @@ bool TAForm1::ScanAllActs()
         return false; // the open act could not be saved: it stays open
     }
     const QString folder = ActsFolder(registry());
-    const QStringList acts = ActFilesOf(folder);
-    ClearEntries(m_entries, m_state);
-    for (const QString& path : acts) {
-        // A damaged act is told and adds nothing; the scan goes on.
-        LoadAct(path, false);
-        // Closes an act found worked out while the list holds nothing else.
-        ShowActCounts();
+    ScanHooks hooks;
+    hooks.actRead = [this](const QString& path, const ActHeader& header) {
+        ShowHeader(header);
+        m_state.CurrentFilePath = path;
+        m_state.ActHandled = true;
+        m_state.OrderLocked = true;
+        Udalit_L1->setEnabled(false);
+    };
+    hooks.workedOut = [this](const QString& path, const ActHeader&) {
+        dialogs().beep(BeepKind::Exclamation);
+        QString name = ActNameOf(path);
+        name.chop(4);
+        MessageBoxHelper(QStringLiteral("АКТ ПД-") + name + QStringLiteral("  отработан."), false);
+        m_state.OrderLocked = false;
+        MoveWorkedOut();
+    };
+    QElapsedTimer painted;
+    painted.start();
+    hooks.progress = [this, &painted](int read, int found) {
+        // Thousands of acts take a while: say how far it got and keep the window painted.
+        if (painted.elapsed() >= 100 || read == found) {
+            ui->StatusPanel1->setText(
+                QStringLiteral("Чтение актов: %1 из %2").arg(read).arg(found));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            painted.restart();
+        }
+    };
+    const ScanResult scan =
+        ScanActs(folder, m_entries, m_actDates, dayNumber(Clock::current().today()), hooks);
+    m_state.OrderLocked = true;
+    m_state.EntriesChanged = false;
+    if (!scan.acts.isEmpty()) {
         ShowCountLabels();
         ui->Label157->setText(QStringLiteral("Анализ актов"));
     }
     m_state.CurrentFilePath = AnalysisSentinel;
     ResetHeaderAfterScan();
     SetRowCount();
+    if (!scan.damaged.empty()) {
+        // One box for all of them: a scan is not stopped by a bad file.
+        QStringList names;
+        for (std::size_t i = 0; i < scan.damaged.size() && i < 10; ++i) {
+            names << QFileInfo(scan.damaged[i].path).fileName();
+        }
+        QString text = QStringLiteral("Повреждённые файлы актов не учтены:\n") + names.join(u'\n');
+        if (scan.damaged.size() > 10) {
+            text += QStringLiteral("\nи ещё %1").arg(scan.damaged.size() - 10);
+        }
+        MessageBoxHelper(text, true);
+    }
     return true;
 }
 

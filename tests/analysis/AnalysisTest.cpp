@@ -1,6 +1,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/ResponsibleSummary.h"
+#include "editor/storage/ActFile.h"
 #include "editor/word/AnalysisReportBuilder.h"
 #include "tests/support/TestFiles.h"
 
@@ -138,4 +139,56 @@ TEST(AnalysisReport, TitleTableAndRows)
         EXPECT_EQ(t.rows[static_cast<std::size_t>(r - 1)].height, 25);
         EXPECT_TRUE(t.rows[static_cast<std::size_t>(r - 1)].centred);
     }
+}
+
+namespace {
+
+void storeAct(const QString& path, const char* date, std::vector<DefectEntry> entries)
+{
+    ActHeader header;
+    header.InspectionDate = date;
+    header.SectionNo = "3";
+    QString error;
+    ASSERT_TRUE(SaveActFile(path, header, entries, error)) << error.toStdString();
+}
+
+} // namespace
+
+TEST(ActScan, MergesTheFolderAndClosesAWorkedOutActOnTheWay)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const DayNumber march1 = dayNumber(QDate(2008, 3, 1));
+    // Read first and fully eliminated: closed, its entries do not count.
+    storeAct(dir.filePath(QStringLiteral("a.cod")), "01.03.2008",
+             {entry(1, "3", march1 + 5, march1 + 2)});
+    // Eliminated without a deadline, three days after its own inspection: late, even though
+    // the act read last was inspected later.
+    storeAct(dir.filePath(QStringLiteral("b.cod")), "01.03.2008",
+             {entry(1, "3", 0, march1 + 3), entry(1, "3", march1 + 5)});
+    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("c.cod")), QByteArray("\x05\x00", 2)));
+    storeAct(dir.filePath(QStringLiteral("d.cod")), "10.03.2008", {entry(1, "3", Today + 5)});
+
+    EntryList list;
+    std::vector<DayNumber> dates;
+    QStringList closed;
+    ScanHooks hooks;
+    hooks.workedOut = [&](const QString& path, const ActHeader&) { closed << path; };
+    const ScanResult scan = ScanActs(dir.path(), list, dates, Today, hooks);
+    EXPECT_EQ(scan.acts.size(), 4);
+    EXPECT_EQ(closed, QStringList{dir.filePath(QStringLiteral("a.cod"))});
+    EXPECT_EQ(scan.workedOut, closed);
+    ASSERT_EQ(scan.damaged.size(), 1u);
+    EXPECT_EQ(scan.damaged[0].path, dir.filePath(QStringLiteral("c.cod")));
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(dates.size(), 3u);
+    EXPECT_EQ(scan.counts.total, 3);
+    EXPECT_EQ(scan.counts.late, 1);
+    EXPECT_EQ(scan.counts.inTime, 0);
+    EXPECT_EQ(scan.counts.overdue, 1); // b's second entry, due 06.03
+    EXPECT_EQ(scan.counts.notDone, 2);
+    // The same counts from the merged list again.
+    const EntryCountsResult again = MergedCounts(list, dates, Today);
+    EXPECT_EQ(again.late, scan.counts.late);
+    EXPECT_EQ(again.overdue, scan.counts.overdue);
 }
