@@ -4,9 +4,12 @@
 
 #include <QStringList>
 
+class QJsonObject;
+
 namespace dorvant {
 struct ActContent;
-}
+struct EntryCountsResult;
+} // namespace dorvant
 
 // One function per subcommand of dorvant-cli. Each gets the arguments after its name,
 // prints its own help for --help, and returns the process exit code.
@@ -18,6 +21,12 @@ int runConvert(const QStringList& args);
 int runSettings(const QStringList& args);
 int runDocument(const QStringList& args);
 int runCompose(const QStringList& args);
+int runMark(const QStringList& args);
+int runAnalyze(const QStringList& args);
+int runReport(const QStringList& args);
+
+// The six counters as the JSON of mark and analyze carries them.
+QJsonObject countsJson(const EntryCountsResult& counts);
 
 // The act as `show --json` prints it, with the status rules for `today`.
 void printActJson(const ActContent& act, DayNumber today);

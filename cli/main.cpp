@@ -26,6 +26,9 @@ const Command kCommands[] = {
     {"settings", "файл настроек Nastr.ini: show и initial", runSettings},
     {"document", "документ акта (.doc) и его PDF, как «В Word» редактора", runDocument},
     {"compose", "акт из нажатий «Далее», записанных в JSON", runCompose},
+    {"mark", "отметить устранённые неисправности акта, как диспетчер", runMark},
+    {"analyze", "анализ всех актов папки в JSON (папку не меняет)", runAnalyze},
+    {"report", "документ анализа актов по ответственным (.doc, PDF)", runReport},
 };
 
 QString usage()
@@ -49,7 +52,7 @@ int main(int argc, char* argv[])
     // Drawing PDF pages needs fonts, so the document command runs a GUI application without
     // a screen; the others stay with the core.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && qstrcmp(argv[1], "document") == 0) {
+    if (argc > 1 && (qstrcmp(argv[1], "document") == 0 || qstrcmp(argv[1], "report") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }

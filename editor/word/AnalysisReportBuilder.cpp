@@ -5,7 +5,7 @@
 namespace dorvant {
 
 bool WriteAnalysisReport(WordApp& app, const std::vector<SummaryRow>& rows, const QDate& today,
-                         DocumentProgress& progress)
+                         DocumentProgress& progress, bool show)
 {
     const int r = static_cast<int>(rows.size());
     const int step = 100 / (r + 3);
@@ -72,7 +72,7 @@ bool WriteAnalysisReport(WordApp& app, const std::vector<SummaryRow>& rows, cons
     WordCollapseToEnd(app);
     WordGoToEnd(app);
     progress.set(100);
-    const bool shown = WordSetVisible(app, true);
+    const bool shown = !show || WordSetVisible(app, true);
     progress.close();
     return shown;
 }

@@ -10,10 +10,11 @@
 
 namespace dorvant {
 
-// The one-page analysis per responsible person, built through the toolkit and left shown
-// and unsaved: title with today's date, and a ruled table of six columns. False when a step
-// failed; app.lastError says why.
+// The one-page analysis per responsible person, built through the toolkit: title with
+// today's date, and a ruled table of six columns. Shown unsaved when `show` is set (the
+// editor), left hidden for saving otherwise (the command line). False when a step failed;
+// app.lastError says why.
 bool WriteAnalysisReport(WordApp& app, const std::vector<SummaryRow>& rows, const QDate& today,
-                         DocumentProgress& progress);
+                         DocumentProgress& progress, bool show = true);
 
 } // namespace dorvant

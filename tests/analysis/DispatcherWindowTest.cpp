@@ -1,9 +1,12 @@
 // Dispatcher mode through the main window, driven by mouse and keys.
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UserActions.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 
@@ -232,8 +235,32 @@ TEST_F(Dispatcher, AnalysisCountsEveryActOfTheFolder)
     storeAct(kSecond, "02.03.2008", 2, 1);
     QDir().mkpath(folders.acts + u("/Отработанные"));
     storeAct("ПД-9 01.01.2008.cod", "01.01.2008", 4, 0, folders.acts + u("/Отработанные"));
+    // The command line reads the same folder to the same numbers, and changes nothing.
+    const CliRun analyzed = cli({QStringLiteral("analyze"), folders.acts, QStringLiteral("--today"),
+                                 QStringLiteral("12.03.2008")});
+    ASSERT_EQ(analyzed.exitCode, 0) << analyzed.err.toStdString();
+    const QJsonObject counts =
+        QJsonDocument::fromJson(analyzed.out.toUtf8()).object().value("Counts").toObject();
     toDispatcher();
     user->chooseMenu("rabot", "Anal_KMO");
+    const struct
+    {
+        const char* label;
+        const char* caption;
+        const char* key;
+    } shown[] = {
+        {"Label150", "Количество неисправностей: ", "Total"},
+        {"Label151", "Выполненных в срок: ", "DoneInTime"},
+        {"Label152", "Выполненных не в срок: ", "DoneLate"},
+        {"Label153", "Выполненных: ", "Done"},
+        {"Label154", "Не выполненных: ", "NotDone"},
+        {"Label155", "С истёкшим сроком: ", "Overdue"},
+    };
+    for (const auto& s : shown) {
+        EXPECT_EQ(label(s.label),
+                  u(s.caption) + QString::number(counts.value(QLatin1String(s.key)).toInt()))
+            << s.label;
+    }
     EXPECT_EQ(label("Label150"), u("Количество неисправностей: 5"));
     EXPECT_EQ(label("Label151"), u("Выполненных в срок: 2"));
     EXPECT_EQ(label("Label153"), u("Выполненных: 2"));

@@ -1,0 +1,163 @@
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "common/text/Cp1251.h"
+#include "editor/analysis/ActScan.h"
+#include "editor/analysis/ResponsibleSummary.h"
+#include "editor/word/AnalysisReportBuilder.h"
+#include "editor/word/DocumentRenderer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace dorvant::cli {
+
+namespace {
+
+const QString kAnalyzeUsage = QStringLiteral(
+    "Использование: dorvant-cli analyze ПАПКА [--today дд.ММ.гггг]\n\n"
+    "Читает акты папки (без вложенных папок), как «Анализ актов» редактора, и печатает\n"
+    "JSON: акты в порядке чтения, отработанные акты, которые редактор закрыл бы, счётчики,\n"
+    "итоги по ответственным и повреждённые файлы. Папку и акты не меняет.\n\n"
+    "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n");
+
+const QString kReportUsage = QStringLiteral(
+    "Использование: dorvant-cli report ПАПКА -o ДОКУМЕНТ.doc [--pdf ДОКУМЕНТ.pdf]\n"
+    "                                   [--today дд.ММ.гггг]\n\n"
+    "Документ «Анализ актов» по ответственным, как «Вывести анализ акта» редактора.\n"
+    "Когда в актах папки нет неисправностей, документ не пишется (код 1).\n\n"
+    "  -o ДОКУМЕНТ.doc        куда записать документ\n"
+    "  --pdf ДОКУМЕНТ.pdf     записать ещё и PDF\n"
+    "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n");
+
+struct Scanned
+{
+    EntryList entries;
+    std::vector<DayNumber> dates;
+    ScanResult result;
+};
+
+// The scan of the editor, read-only: a worked-out act leaves the merged list but stays
+// where it is.
+int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today, Scanned& out)
+{
+    if (const int code = readToday(parsed, command, today)) {
+        return code;
+    }
+    if (parsed.positional.isEmpty()) {
+        return fail(QStringLiteral("%1: не указана папка актов").arg(command));
+    }
+    const QString& folder = parsed.positional.front();
+    if (!QFileInfo(folder).isDir()) {
+        return fail(QStringLiteral("%1: папка «%2» не найдена")
+                        .arg(command, QDir::toNativeSeparators(folder)));
+    }
+    out.result = ScanActs(folder, out.entries, out.dates, today);
+    return 0;
+}
+
+QJsonArray fileNames(const QStringList& paths)
+{
+    QJsonArray names;
+    for (const QString& path : paths) {
+        names.append(QFileInfo(path).fileName());
+    }
+    return names;
+}
+
+} // namespace
+
+int runAnalyze(const QStringList& args)
+{
+    if (isHelpRequest(args)) {
+        printOut(kAnalyzeUsage);
+        return 0;
+    }
+    Arguments parsed;
+    if (const int code = readArguments(
+            args, {QStringLiteral("analyze"), {}, {QStringLiteral("--today")}, 1, kAnalyzeUsage},
+            parsed)) {
+        return code;
+    }
+    DayNumber today = 0;
+    Scanned scan;
+    if (const int code = scanFolder(parsed, QStringLiteral("analyze"), today, scan)) {
+        return code;
+    }
+    QJsonArray responsible;
+    for (const SummaryRow& row : ResponsibleSummary(scan.entries, today)) {
+        responsible.append(
+            QJsonObject{{QStringLiteral("Name"), fromCp1251(row.PersonName)},
+                        {QStringLiteral("Total"), row.EliminatedCount + row.NotEliminatedCount},
+                        {QStringLiteral("Eliminated"), row.EliminatedCount},
+                        {QStringLiteral("NotEliminated"), row.NotEliminatedCount},
+                        {QStringLiteral("Expired"), row.ExpiredCount}});
+    }
+    QJsonArray damaged;
+    for (const DamagedAct& act : scan.result.damaged) {
+        damaged.append(QJsonObject{{QStringLiteral("File"), QFileInfo(act.path).fileName()},
+                                   {QStringLiteral("Error"), act.error}});
+    }
+    const QJsonObject result{{QStringLiteral("Acts"), fileNames(scan.result.acts)},
+                             {QStringLiteral("WorkedOut"), fileNames(scan.result.workedOut)},
+                             {QStringLiteral("Counts"), countsJson(scan.result.counts)},
+                             {QStringLiteral("Responsible"), responsible},
+                             {QStringLiteral("Damaged"), damaged}};
+    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)));
+    return 0;
+}
+
+int runReport(const QStringList& args)
+{
+    if (isHelpRequest(args)) {
+        printOut(kReportUsage);
+        return 0;
+    }
+    Arguments parsed;
+    if (const int code = readArguments(
+            args,
+            {QStringLiteral("report"),
+             {},
+             {QStringLiteral("-o"), QStringLiteral("--pdf"), QStringLiteral("--today")},
+             1,
+             kReportUsage},
+            parsed)) {
+        return code;
+    }
+    const QString outPath = parsed.values.value(QStringLiteral("-o"));
+    if (outPath.isEmpty()) {
+        return fail(QStringLiteral("report: не указан документ (-o ДОКУМЕНТ.doc)\n") +
+                    kReportUsage);
+    }
+    DayNumber today = 0;
+    Scanned scan;
+    if (const int code = scanFolder(parsed, QStringLiteral("report"), today, scan)) {
+        return code;
+    }
+    if (scan.entries.empty()) {
+        return fail(
+            QStringLiteral("report: в актах папки нет неисправностей: документ не составлен."));
+    }
+    WordApp app;
+    NoProgress progress;
+    if (!WriteAnalysisReport(app, ResponsibleSummary(scan.entries, today), dateOf(today), progress,
+                             false) ||
+        !WordSaveAs(app, outPath)) {
+        return fail(app.lastError);
+    }
+    printOut(QStringLiteral("Документ: %1\n").arg(QDir::toNativeSeparators(outPath)));
+    const QString pdfPath = parsed.values.value(QStringLiteral("--pdf"));
+    if (!pdfPath.isEmpty()) {
+        QString error;
+        if (!ExportPdf(*app.document, pdfPath, error)) {
+            return fail(error);
+        }
+        printOut(QStringLiteral("PDF: %1\n").arg(QDir::toNativeSeparators(pdfPath)));
+    }
+    return 0;
+}
+
+} // namespace dorvant::cli
