@@ -91,7 +91,6 @@ ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumbe
         }
         DayNumber inspection = 0;
         tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
-        list.reserve(list.size() + act.entries.size());
         for (DefectEntry& entry : act.entries) {
             count(counts, entry, inspection, today);
             eliminated += entry.EliminationDate != 0 ? 1 : 0;

@@ -154,7 +154,7 @@ bool TAForm1::LoadAct(const QString& path, bool clear)
     if (!content.entries.empty()) {
         // The loader stages every record in CurrentEntry; only the last one stays there.
         m_currentEntry = content.entries.back();
-        m_entries.reserve(m_entries.size() + content.entries.size());
+        // No exact reserve: loading many acts in a row must let the list grow geometrically.
         for (DefectEntry& entry : content.entries) {
             m_entries.push_back(std::move(entry));
         }
