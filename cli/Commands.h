@@ -24,6 +24,9 @@ int runCompose(const QStringList& args);
 int runMark(const QStringList& args);
 int runAnalyze(const QStringList& args);
 int runReport(const QStringList& args);
+int runOverdue(const QStringList& args);
+int runLate(const QStringList& args);
+int runRepeats(const QStringList& args);
 
 // The six counters as the JSON of mark and analyze carries them.
 QJsonObject countsJson(const EntryCountsResult& counts);

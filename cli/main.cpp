@@ -29,6 +29,9 @@ const Command kCommands[] = {
     {"mark", "отметить устранённые неисправности акта, как диспетчер", runMark},
     {"analyze", "анализ всех актов папки в JSON (папку не меняет)", runAnalyze},
     {"report", "документ анализа актов по ответственным (.doc, PDF)", runReport},
+    {"overdue", "неисправности с истекшим сроком по всем актам папки (JSON или .doc)", runOverdue},
+    {"late", "неисправности, выполненные не в срок, по всем актам папки", runLate},
+    {"repeats", "повторяющиеся неисправности по актам папки и вложенных папок", runRepeats},
 };
 
 QString usage()
@@ -49,10 +52,15 @@ QString usage()
 
 int main(int argc, char* argv[])
 {
-    // Drawing PDF pages needs fonts, so the document command runs a GUI application without
-    // a screen; the others stay with the core.
+    // Drawing PDF pages needs fonts, so the document commands and every --pdf run a GUI
+    // application without a screen; the others stay with the core.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && (qstrcmp(argv[1], "document") == 0 || qstrcmp(argv[1], "report") == 0)) {
+    bool drawsPages =
+        argc > 1 && (qstrcmp(argv[1], "document") == 0 || qstrcmp(argv[1], "report") == 0);
+    for (int i = 2; i < argc; ++i) {
+        drawsPages = drawsPages || qstrcmp(argv[i], "--pdf") == 0;
+    }
+    if (drawsPages) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }

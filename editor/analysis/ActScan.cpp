@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -49,6 +50,59 @@ QStringList ActFilesOf(const QString& folder)
         paths << dir.filePath(name);
     }
     return paths;
+}
+
+namespace {
+
+void collectTree(const QString& folder, QSet<QString>& visited, QStringList& out)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical)) {
+        return;
+    }
+    visited.insert(canonical);
+    out += ActFilesOf(folder);
+    const QDir dir(folder);
+    QStringList folders =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+    std::sort(folders.begin(), folders.end());
+    for (const QString& name : folders) {
+        collectTree(dir.filePath(name), visited, out);
+    }
+}
+
+} // namespace
+
+QStringList ActFilesOfTree(const QString& folder)
+{
+    QSet<QString> visited;
+    QStringList files;
+    collectTree(folder, visited, files);
+    return files;
+}
+
+TreeScanResult ScanActTree(const QString& folder, EntryList& list)
+{
+    TreeScanResult result;
+    list.clear();
+    result.acts = ActFilesOfTree(folder);
+    for (const QString& path : result.acts) {
+        ActContent act;
+        QString error;
+        switch (LoadActFile(path, act, error)) {
+        case ActLoadResult::Damaged:
+            result.damaged.push_back({path, error});
+            break;
+        case ActLoadResult::CannotOpen:
+            break;
+        case ActLoadResult::Loaded:
+            for (DefectEntry& entry : act.entries) {
+                list.push_back(std::move(entry));
+            }
+            break;
+        }
+    }
+    return result;
 }
 
 EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumber>& actDates,

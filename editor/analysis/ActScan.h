@@ -52,6 +52,21 @@ struct ScanResult
 ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumber>& actDates,
                     DayNumber today, const ScanHooks& hooks = {});
 
+// Every act file under `folder`: the files of a folder first, in code-point order, then its
+// sub-folders in the same order, depth first. Hidden folders are skipped; a link to a
+// folder is not followed and no folder is entered twice, so a link loop cannot hang it.
+QStringList ActFilesOfTree(const QString& folder);
+
+struct TreeScanResult
+{
+    QStringList acts;
+    std::vector<DamagedAct> damaged;
+};
+
+// Every act under `folder` read into `list` (emptied first), in ActFilesOfTree order; no
+// act is closed or moved.
+TreeScanResult ScanActTree(const QString& folder, EntryList& list);
+
 // The six counters over a merged list whose entries carry their acts' dates.
 EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumber>& actDates,
                                DayNumber today);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/text/Dates.h"
+#include "editor/analysis/ActScan.h"
+#include "editor/analysis/DefectLists.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/shell/ShellContext.h"
 #include "editor/storage/ActHeader.h"
@@ -125,6 +127,10 @@ public:
     // False when the open act could not be saved first.
     bool ScanAllActs();
     void ResetHeaderAfterScan();
+    // One message for every act file a scan could not read.
+    void ReportDamagedActs(const std::vector<DamagedAct>& damaged);
+    // The overdue or the late list of every act of the acts folder, after the analysis.
+    void WriteDefectListDocument(DefectListKind kind);
     // Start-up: the dispatcher's file list looks at the acts folder.
     void PointFileListAtActsFolder();
     // "Далее" in dispatcher mode: the numbers typed in Edit155.

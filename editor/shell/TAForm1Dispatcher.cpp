@@ -295,19 +295,25 @@ bool TAForm1::ScanAllActs()
     m_state.CurrentFilePath = AnalysisSentinel;
     ResetHeaderAfterScan();
     SetRowCount();
-    if (!scan.damaged.empty()) {
-        // One box for all of them: a scan is not stopped by a bad file.
-        QStringList names;
-        for (std::size_t i = 0; i < scan.damaged.size() && i < 10; ++i) {
-            names << QFileInfo(scan.damaged[i].path).fileName();
-        }
-        QString text = QStringLiteral("Повреждённые файлы актов не учтены:\n") + names.join(u'\n');
-        if (scan.damaged.size() > 10) {
-            text += QStringLiteral("\nи ещё %1").arg(scan.damaged.size() - 10);
-        }
-        MessageBoxHelper(text, true);
-    }
+    ReportDamagedActs(scan.damaged);
     return true;
+}
+
+void TAForm1::ReportDamagedActs(const std::vector<DamagedAct>& damaged)
+{
+    if (damaged.empty()) {
+        return;
+    }
+    // One box for all of them: a scan is not stopped by a bad file.
+    QStringList names;
+    for (std::size_t i = 0; i < damaged.size() && i < 10; ++i) {
+        names << QFileInfo(damaged[i].path).fileName();
+    }
+    QString text = QStringLiteral("Повреждённые файлы актов не учтены:\n") + names.join(u'\n');
+    if (damaged.size() > 10) {
+        text += QStringLiteral("\nи ещё %1").arg(damaged.size() - 10);
+    }
+    MessageBoxHelper(text, true);
 }
 
 void TAForm1::ResetHeaderAfterScan()

@@ -3,14 +3,18 @@
 
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
+#include "editor/analysis/ActScan.h"
+#include "editor/analysis/RepeatSearch.h"
 #include "editor/analysis/ResponsibleSummary.h"
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/EntryListOps.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/AnalysisReportBuilder.h"
+#include "editor/word/DefectListBuilder.h"
 #include "editor/word/DesktopDocumentOutput.h"
 #include "editor/word/ProgressDisplay.h"
+#include "editor/word/RepeatReportBuilder.h"
 
 #include "ui_TAForm1.h"
 
@@ -157,9 +161,36 @@ void TAForm1::Na_PrintClick()
     }
 }
 
-void TAForm1::V_ProsrClick() {}
+void TAForm1::V_ProsrClick()
+{
+    WriteDefectListDocument(DefectListKind::Expired);
+}
 
-void TAForm1::V_PrClick() {}
+void TAForm1::V_PrClick()
+{
+    WriteDefectListDocument(DefectListKind::Late);
+}
+
+void TAForm1::WriteDefectListDocument(DefectListKind kind)
+{
+    if (!ScanAllActs()) {
+        return;
+    }
+    const QDate today = Clock::current().today();
+    const DefectListTable table = BuildDefectList(m_entries, kind, dayNumber(today));
+    if (table.listed == 0) {
+        return; // nothing to list: the counters say enough
+    }
+    WordApp& app = TheWordApp();
+    WindowDocumentOutput output(dialogs());
+    app.output = &output;
+    ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
+    const bool shown = WriteDefectList(app, table, m_entries, phrases(), kind, today, progress);
+    app.output = nullptr;
+    if (!shown) {
+        MessageBoxHelper(QStringLiteral("Список не показан: %1").arg(app.lastError), true);
+    }
+}
 
 void TAForm1::V_AnalKMOClick()
 {
@@ -185,6 +216,39 @@ void TAForm1::V_AnalKMOClick()
     }
 }
 
-void TAForm1::Pois_PovtrClick() {}
+void TAForm1::Pois_PovtrClick()
+{
+    if (!SaveAct(true)) {
+        return; // the open act could not be saved: it stays open
+    }
+    const TreeScanResult scan = ScanActTree(ActsFolder(registry()), m_entries);
+    m_actDates.clear();
+    m_state.CurrentFilePath = AnalysisSentinel;
+    m_state.OrderLocked = true;
+    m_state.EntriesChanged = false;
+    ResetHeaderAfterScan();
+    SetRowCount();
+    ReportDamagedActs(scan.damaged);
+    if (m_entries.empty()) {
+        return;
+    }
+    const RepeatSearchResult repeats = FindRepeats(m_entries);
+    WordApp& app = TheWordApp();
+    WindowDocumentOutput output(dialogs());
+    app.output = &output;
+    ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
+    const bool shown =
+        WriteRepeatReport(app, repeats, m_entries, phrases(), Clock::current().today(), progress);
+    app.output = nullptr;
+    ui->StatusPanel1->setText(QStringLiteral("Неисправностей: %1").arg(repeats.distinct));
+    // The merged list was only for the search; the sentinel keeps it from being saved.
+    ClearEntries(m_entries, m_state);
+    m_state.CurrentFilePath = AnalysisSentinel;
+    SetRowCount();
+    if (!shown) {
+        MessageBoxHelper(QStringLiteral("Поиск повторений не показан: %1").arg(app.lastError),
+                         true);
+    }
+}
 
 } // namespace dorvant

@@ -1,83 +1,14 @@
 // The analysis report as the word processor reads it: the .docx written for showing.
 #include "common/text/Cp1251.h"
 #include "editor/word/AnalysisReportBuilder.h"
-
-#include <QFile>
-#include <QXmlStreamReader>
+#include "tests/support/DocxText.h"
 
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 using namespace dorvant;
+using namespace docx_text;
 
 namespace {
-
-QByteArray documentXml(const QString& path)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z) {
-        return {};
-    }
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_stat(z, "word/document.xml", 0, &st) == 0) {
-        if (zip_file_t* f = zip_fopen(z, "word/document.xml", 0)) {
-            out.resize(static_cast<qsizetype>(st.size));
-            if (zip_fread(f, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) {
-                out.clear();
-            }
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return out;
-}
-
-struct Parsed
-{
-    QStringList paragraphs; // top-level paragraph texts
-    QStringList gridWidths; // w:gridCol w:w, in twentieths of a point
-    std::vector<QStringList> rows;
-};
-
-Parsed parse(const QByteArray& xml)
-{
-    Parsed p;
-    QXmlStreamReader x(xml);
-    int tableDepth = 0;
-    QString text;
-    QStringList cells;
-    while (!x.atEnd()) {
-        x.readNext();
-        const auto name = x.name();
-        if (x.isStartElement()) {
-            if (name == u"tbl") {
-                ++tableDepth;
-            } else if (name == u"gridCol") {
-                p.gridWidths << x.attributes().value(QStringLiteral("w:w")).toString();
-            } else if (name == u"tr") {
-                cells.clear();
-            } else if (name == u"tc" || (name == u"p" && tableDepth == 0)) {
-                text.clear();
-            } else if (name == u"t") {
-                text += x.readElementText();
-            }
-        } else if (x.isEndElement()) {
-            if (name == u"tbl") {
-                --tableDepth;
-            } else if (name == u"tc") {
-                cells << text;
-            } else if (name == u"tr") {
-                p.rows.push_back(cells);
-            } else if (name == u"p" && tableDepth == 0) {
-                p.paragraphs << text;
-            }
-        }
-    }
-    return p;
-}
 
 class Recorded : public DocumentOutput
 {

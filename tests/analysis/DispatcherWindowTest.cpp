@@ -2,13 +2,16 @@
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/DocxText.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UserActions.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -304,4 +307,72 @@ TEST_F(Dispatcher, AnalysisReportIsShown)
     // In act editing mode the next act starts afresh, outside the merged list.
     EXPECT_TRUE(form->entries().empty());
     EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
+}
+
+namespace {
+
+docx_text::Parsed shownDocument(const RecordingDialogs& dialogs)
+{
+    const QStringList urls = dialogs.texts(Kind::Url);
+    return urls.isEmpty()
+               ? docx_text::Parsed{}
+               : docx_text::parse(docx_text::documentXml(QUrl(urls.back()).toLocalFile()));
+}
+
+} // namespace
+
+// "  Вывести с истекшим сроком": the analysis, then the list of every act of the folder,
+// row for row what the command line prints; nothing late gives no document and no message.
+TEST_F(Dispatcher, OverdueListIsShownAsTheCommandLinePrintsIt)
+{
+    storeAct(kFirst, "01.03.2008", 3, 1);
+    toDispatcher();
+    user->chooseMenu("rabot", "V_Prosr");
+    ASSERT_EQ(dialogs.count(Kind::Url), 1)
+        << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+    EXPECT_EQ(label("Label150"), u("Количество неисправностей: 5"));
+    const docx_text::Parsed doc = shownDocument(dialogs);
+    ASSERT_FALSE(doc.paragraphs.isEmpty());
+    EXPECT_EQ(doc.paragraphs.front(), u("Неисправности с истекшим сроком на 12 марта 2008 года."));
+
+    const CliRun listed = cli({QStringLiteral("overdue"), folders.acts, QStringLiteral("--today"),
+                               QStringLiteral("12.03.2008")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(listed.out.toUtf8()).object()["Rows"].toArray();
+    ASSERT_EQ(rows.size(), 5); // one station group and four open entries
+    ASSERT_EQ(doc.rows.size(), 6u);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject r = rows[i].toObject();
+        const QStringList& cells = doc.rows[static_cast<std::size_t>(i) + 1];
+        EXPECT_EQ(cells[1],
+                  r.contains("Group") ? r["Group"].toString() : r["DefectText"].toString());
+        if (!r.contains("Group")) {
+            EXPECT_EQ(cells[4], QString::number(r["Days"].toInt()));
+        }
+    }
+
+    // Everything was eliminated in time: nothing is late.
+    user->chooseMenu("rabot", "V_Pr");
+    EXPECT_EQ(dialogs.count(Kind::Url), 1);
+    EXPECT_EQ(dialogs.count(Kind::Message), 0);
+}
+
+// "  Поиск повторений" reads the worked-out acts too, and leaves the list empty.
+TEST_F(Dispatcher, RepeatSearchOverTheFolderTree)
+{
+    QDir().mkpath(folders.acts + u("/Отработанные"));
+    storeAct("ПД-9 01.01.2008.cod", "01.01.2008", 1, 1, folders.acts + u("/Отработанные"));
+    toDispatcher();
+    user->chooseMenu("rabot", "Pois_Povtr");
+    ASSERT_EQ(dialogs.count(Kind::Url), 1)
+        << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+    const docx_text::Parsed doc = shownDocument(dialogs);
+    ASSERT_FALSE(doc.paragraphs.isEmpty());
+    EXPECT_EQ(doc.paragraphs.front(), u("Повторяющиеся неисправности на 12 марта 2008 года."));
+    ASSERT_EQ(doc.tables.size(), 2u); // the header and one repeated defect
+    EXPECT_EQ(doc.tables[1].size(), 6u);
+    EXPECT_EQ(label("StatusPanel1"), u("Неисправностей: 1"));
+    EXPECT_TRUE(form->entries().empty());
+    EXPECT_EQ(form->state().CurrentFilePath, AnalysisSentinel);
+    EXPECT_FALSE(user->control("Edit155")->isEnabled());
 }

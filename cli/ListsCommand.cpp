@@ -1,0 +1,240 @@
+// overdue, late and repeats: the dispatcher's lists over every act of a folder, read-only.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "common/text/Cp1251.h"
+#include "editor/analysis/ActScan.h"
+#include "editor/analysis/DefectLists.h"
+#include "editor/analysis/RepeatSearch.h"
+#include "editor/catalogue/PhraseTable.h"
+#include "editor/storage/EntryRules.h"
+#include "editor/word/DefectListBuilder.h"
+#include "editor/word/DocumentRenderer.h"
+#include "editor/word/RepeatReportBuilder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+
+namespace dorvant::cli {
+
+namespace {
+
+QString usageOf(const QString& command, const QString& what, const QString& scope)
+{
+    return QStringLiteral(
+               "Использование: dorvant-cli %1 ПАПКА [--today дд.ММ.гггг]\n"
+               "                                 [-o ДОКУМЕНТ.doc [--pdf ДОКУМЕНТ.pdf]]\n\n"
+               "%2\n%3 Без -o печатает JSON; папку и акты не меняет.\n\n"
+               "  -o ДОКУМЕНТ.doc        записать документ, как редактор\n"
+               "  --pdf ДОКУМЕНТ.pdf     записать ещё и PDF (вместе с -o)\n"
+               "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n")
+        .arg(command, what, scope);
+}
+
+const QString kScopeFolder =
+    QStringLiteral("Читает акты папки (без вложенных папок), как «Анализ актов» редактора.");
+const QString kScopeTree =
+    QStringLiteral("Читает акты папки и всех вложенных папок, «Отработанные» тоже, как редактор.");
+
+struct Command
+{
+    QString name;
+    QString usage;
+};
+
+// Arguments, the folder and the day; 0 or the failure exit code after the message.
+int readCommand(const QStringList& args, const Command& command, Arguments& parsed, QString& folder,
+                DayNumber& today)
+{
+    if (const int code = readArguments(
+            args,
+            {command.name,
+             {},
+             {QStringLiteral("-o"), QStringLiteral("--pdf"), QStringLiteral("--today")},
+             1,
+             command.usage},
+            parsed)) {
+        return code;
+    }
+    if (parsed.values.contains(QStringLiteral("--pdf")) &&
+        !parsed.values.contains(QStringLiteral("-o"))) {
+        return fail(QStringLiteral("%1: --pdf пишется вместе с документом (-o ДОКУМЕНТ.doc)")
+                        .arg(command.name));
+    }
+    if (const int code = readToday(parsed, command.name, today)) {
+        return code;
+    }
+    if (parsed.positional.isEmpty()) {
+        return fail(QStringLiteral("%1: не указана папка актов").arg(command.name));
+    }
+    folder = parsed.positional.front();
+    if (!QFileInfo(folder).isDir()) {
+        return fail(QStringLiteral("%1: папка «%2» не найдена")
+                        .arg(command.name, QDir::toNativeSeparators(folder)));
+    }
+    return 0;
+}
+
+void reportDamaged(const std::vector<DamagedAct>& damaged)
+{
+    for (const DamagedAct& act : damaged) {
+        printErr(QStringLiteral("Повреждённый файл акта не учтён: %1: %2\n")
+                     .arg(QDir::toNativeSeparators(act.path), act.error));
+    }
+}
+
+// Writes the document that `build` makes, and its PDF when asked.
+int writeDocument(const Arguments& parsed, const std::function<bool(WordApp&)>& build)
+{
+    const QString outPath = parsed.values.value(QStringLiteral("-o"));
+    WordApp app;
+    if (!build(app) || !WordSaveAs(app, outPath)) {
+        return fail(app.lastError);
+    }
+    printOut(QStringLiteral("Документ: %1\n").arg(QDir::toNativeSeparators(outPath)));
+    const QString pdfPath = parsed.values.value(QStringLiteral("--pdf"));
+    if (!pdfPath.isEmpty()) {
+        QString error;
+        if (!ExportPdf(*app.document, pdfPath, error)) {
+            return fail(error);
+        }
+        printOut(QStringLiteral("PDF: %1\n").arg(QDir::toNativeSeparators(pdfPath)));
+    }
+    return 0;
+}
+
+int runDefectList(const QStringList& args, DefectListKind kind, const Command& command)
+{
+    if (isHelpRequest(args)) {
+        printOut(command.usage);
+        return 0;
+    }
+    Arguments parsed;
+    QString folder;
+    DayNumber today = 0;
+    if (const int code = readCommand(args, command, parsed, folder, today)) {
+        return code;
+    }
+    EntryList entries;
+    std::vector<DayNumber> dates;
+    const ScanResult scan = ScanActs(folder, entries, dates, today);
+    reportDamaged(scan.damaged);
+    const DefectListTable table = BuildDefectList(entries, kind, today);
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    if (parsed.values.contains(QStringLiteral("-o"))) {
+        if (table.listed == 0) {
+            return fail(QStringLiteral("%1: в актах папки нечего перечислить: документ не "
+                                       "составлен.")
+                            .arg(command.name));
+        }
+        NoProgress progress;
+        return writeDocument(parsed, [&](WordApp& app) {
+            return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress,
+                                   false);
+        });
+    }
+    QJsonArray rows;
+    for (const DefectListRow& row : table.rows) {
+        if (row.group) {
+            rows.append(QJsonObject{{QStringLiteral("Group"), fromCp1251(row.station)}});
+            continue;
+        }
+        const DefectEntry& e = entries[static_cast<std::size_t>(row.entry)];
+        rows.append(
+            QJsonObject{{QStringLiteral("Number"), row.number},
+                        {QStringLiteral("DefectText"), fromCp1251(DefectText(e, phrases))},
+                        {QStringLiteral("Deadline"), fromCp1251(ListDeadlineText(e))},
+                        {QStringLiteral("Responsible"), fromCp1251(ResponsibleLabel(e))},
+                        {QStringLiteral("Days"), row.days ? QJsonValue(*row.days) : QJsonValue()}});
+    }
+    const QJsonObject result{{QStringLiteral("Entries"), table.entries},
+                             {QStringLiteral("Listed"), table.listed},
+                             {QStringLiteral("Rows"), rows}};
+    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)));
+    return 0;
+}
+
+} // namespace
+
+int runOverdue(const QStringList& args)
+{
+    const QString name = QStringLiteral("overdue");
+    return runDefectList(
+        args, DefectListKind::Expired,
+        {name, usageOf(name,
+                       QStringLiteral("Неисправности с истекшим сроком, как «Вывести с "
+                                      "истекшим сроком» редактора."),
+                       kScopeFolder)});
+}
+
+int runLate(const QStringList& args)
+{
+    const QString name = QStringLiteral("late");
+    return runDefectList(
+        args, DefectListKind::Late,
+        {name, usageOf(name,
+                       QStringLiteral("Неисправности, выполненные не в срок, как «Вывести "
+                                      "выполненные не в срок» редактора."),
+                       kScopeFolder)});
+}
+
+int runRepeats(const QStringList& args)
+{
+    const QString name = QStringLiteral("repeats");
+    const Command command{
+        name, usageOf(name,
+                      QStringLiteral("Повторяющиеся неисправности, как «Поиск повторений» "
+                                     "редактора."),
+                      kScopeTree)};
+    if (isHelpRequest(args)) {
+        printOut(command.usage);
+        return 0;
+    }
+    Arguments parsed;
+    QString folder;
+    DayNumber today = 0;
+    if (const int code = readCommand(args, command, parsed, folder, today)) {
+        return code;
+    }
+    EntryList entries;
+    const TreeScanResult scan = ScanActTree(folder, entries);
+    reportDamaged(scan.damaged);
+    const RepeatSearchResult repeats = FindRepeats(entries);
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    if (parsed.values.contains(QStringLiteral("-o"))) {
+        if (entries.empty()) {
+            return fail(QStringLiteral("repeats: в актах папки нет неисправностей: документ не "
+                                       "составлен."));
+        }
+        NoProgress progress;
+        return writeDocument(parsed, [&](WordApp& app) {
+            return WriteRepeatReport(app, repeats, entries, phrases, dateOf(today), progress,
+                                     false);
+        });
+    }
+    QJsonArray groups;
+    for (const std::vector<int>& group : repeats.groups) {
+        QJsonArray rows;
+        for (const int k : group) {
+            const DefectEntry& e = entries[static_cast<std::size_t>(k)];
+            rows.append(
+                QJsonObject{{QStringLiteral("DefectText"), fromCp1251(DefectText(e, phrases))},
+                            {QStringLiteral("Deadline"), shortDateText(e.Deadline)}});
+        }
+        groups.append(QJsonObject{
+            {QStringLiteral("Station"),
+             fromCp1251(entries[static_cast<std::size_t>(group.front())].Station.text())},
+            {QStringLiteral("Rows"), rows}});
+    }
+    const QJsonObject result{{QStringLiteral("Groups"), groups},
+                             {QStringLiteral("Distinct"), repeats.distinct}};
+    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)));
+    return 0;
+}
+
+} // namespace dorvant::cli

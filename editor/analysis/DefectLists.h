@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/text/Dates.h"
+#include "editor/storage/DefectEntry.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+namespace dorvant {
+
+enum class DefectListKind
+{
+    Expired = 1, // not eliminated, deadline passed
+    Late = 2,    // eliminated after the deadline
+};
+
+// Kind 1: not eliminated and today past the deadline. Kind 2: eliminated after the
+// deadline, a deadline of 0 compared as a date like any other.
+bool QualifiesForList(const DefectEntry& entry, DefectListKind kind, DayNumber today);
+
+struct DefectListRow
+{
+    // A group row names the station of the entries below it; the other fields stay unset.
+    bool group = false;
+    QByteArray station;
+    int number = 0; // the running number, from 1
+    int entry = -1; // its position in the list
+    // Days past the deadline; none when the entry has no deadline.
+    std::optional<int> days;
+};
+
+struct DefectListTable
+{
+    int entries = 0;                 // N: all entries looked at
+    int listed = 0;                  // Q: qualifying entries
+    int groups = 0;                  // G: station group rows
+    std::vector<DefectListRow> rows; // the table body in order, groups and entries
+};
+
+// The rows of a list: a group row whenever a qualifying entry's station differs from the
+// previous qualifying one (starting from the empty station), then the entry itself.
+DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today);
+
+} // namespace dorvant

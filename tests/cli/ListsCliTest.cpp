@@ -1,0 +1,190 @@
+// dorvant-cli overdue, late and repeats as a user runs them.
+#include "common/text/Cp1251.h"
+#include "editor/storage/ActFile.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/DocxText.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace dorvant;
+
+namespace {
+
+DefectEntry defect(const char* station, const char* place, const QDate& deadline,
+                   const QDate& eliminated = {})
+{
+    DefectEntry e;
+    e.Place = cp(place);
+    e.PhraseCode = 0;
+    e.FreeText = cp("Мусор на пути");
+    e.Station = cp(station);
+    e.SectionNo = "3";
+    e.ResponsibleIndex = 1;
+    e.Deadline = deadline.isValid() ? dayNumber(deadline) : 0;
+    e.EliminationDate = eliminated.isValid() ? dayNumber(eliminated) : 0;
+    return e;
+}
+
+void store(const QString& path, const EntryList& entries)
+{
+    ActHeader header;
+    header.InspectionDate = "01.03.2008";
+    header.SectionNo = "3";
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(SaveActFile(path, header, entries, error)) << error.toStdString();
+}
+
+QJsonObject json(const CliRun& run)
+{
+    return QJsonDocument::fromJson(run.out.toUtf8()).object();
+}
+
+QJsonObject row(int number, const char* deadline, QJsonValue days)
+{
+    return QJsonObject{{"Number", number},
+                       {"DefectText", QStringLiteral("Стр.1 - Мусор на пути")},
+                       {"Deadline", QString::fromUtf8(deadline)},
+                       {"Responsible", QStringLiteral("ПД-3")},
+                       {"Days", days}};
+}
+
+class ListsCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        acts = dir.filePath(QStringLiteral("acts"));
+        const QDate d(2008, 3, 8);
+        store(acts + QStringLiteral("/ПД-3 01.03.2008.cod"),
+              {defect("Луга", "Стр.1", d), defect("Луга", "Стр.1", d, QDate(2008, 3, 10)),
+               defect("Тосно", "Стр.1", {}), defect("Тосно", "Стр.1", QDate(2008, 3, 20))});
+        store(acts + QStringLiteral("/Отработанные/ПД-3 01.01.2008.cod"),
+              {defect("Луга", "Стр.1", QDate(2008, 1, 8), QDate(2008, 1, 8))});
+    }
+
+    CliRun run(const char* command, QStringList more = {})
+    {
+        return cli(QStringList{QString::fromLatin1(command), acts, QStringLiteral("--today"),
+                               QStringLiteral("12.03.2008")} +
+                   more);
+    }
+
+    QTemporaryDir dir;
+    QString acts;
+};
+
+} // namespace
+
+TEST_F(ListsCli, OverdueAndLateAsJsonInTableOrder)
+{
+    const CliRun overdue = run("overdue");
+    ASSERT_EQ(overdue.exitCode, 0) << overdue.err.toStdString();
+    EXPECT_EQ(json(overdue),
+              (QJsonObject{{"Entries", 4},
+                           {"Listed", 2},
+                           {"Rows", QJsonArray{QJsonObject{{"Group", QStringLiteral("Луга")}},
+                                               row(1, "08.03.2008", 4),
+                                               QJsonObject{{"Group", QStringLiteral("Тосно")}},
+                                               row(2, "срок не указан", QJsonValue())}}}));
+
+    const CliRun late = run("late");
+    ASSERT_EQ(late.exitCode, 0) << late.err.toStdString();
+    EXPECT_EQ(json(late),
+              (QJsonObject{{"Entries", 4},
+                           {"Listed", 1},
+                           {"Rows", QJsonArray{QJsonObject{{"Group", QStringLiteral("Луга")}},
+                                               row(1, "08.03.2008", 2)}}}));
+}
+
+TEST_F(ListsCli, RepeatsReadTheWorkedOutActsToo)
+{
+    const CliRun repeats = run("repeats");
+    ASSERT_EQ(repeats.exitCode, 0) << repeats.err.toStdString();
+    const QJsonObject result = json(repeats);
+    EXPECT_EQ(result.value("Distinct").toInt(), 2);
+    const QJsonArray groups = result.value("Groups").toArray();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].toObject().value("Station").toString(), QStringLiteral("Луга"));
+    const QJsonArray luga = groups[0].toObject().value("Rows").toArray();
+    ASSERT_EQ(luga.size(), 3);
+    // The act of the folder comes before the one in its sub-folder.
+    EXPECT_EQ(luga[2].toObject(),
+              (QJsonObject{{"DefectText", QStringLiteral("Стр.1 - Мусор на пути")},
+                           {"Deadline", QStringLiteral("08.01.2008")}}));
+    EXPECT_EQ(groups[1].toObject().value("Rows").toArray().size(), 2);
+}
+
+// The documents hold the rows of the JSON; the folder is left as it was.
+TEST_F(ListsCli, DocumentsAgreeWithTheJsonAndTheFolderStaysUntouched)
+{
+    const QByteArray before = readAll(acts + QStringLiteral("/ПД-3 01.03.2008.cod"));
+    const QString doc = dir.filePath(QStringLiteral("overdue.doc"));
+    const QString pdf = dir.filePath(QStringLiteral("overdue.pdf"));
+    const CliRun written =
+        run("overdue", {QStringLiteral("-o"), doc, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_TRUE(readAll(pdf).startsWith("%PDF"));
+    const docx_text::Parsed parsed = docx_text::parse(docx_text::documentXml(doc));
+    const QJsonArray rows = json(run("overdue")).value("Rows").toArray();
+    ASSERT_EQ(parsed.rows.size(), static_cast<std::size_t>(rows.size()) + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject r = rows[i].toObject();
+        const QStringList& cells = parsed.rows[static_cast<std::size_t>(i) + 1];
+        if (r.contains("Group")) {
+            EXPECT_EQ(cells[1], r.value("Group").toString());
+            continue;
+        }
+        EXPECT_EQ(cells[0], QString::number(r.value("Number").toInt()));
+        EXPECT_EQ(cells[1], r.value("DefectText").toString());
+        EXPECT_EQ(cells[2], r.value("Deadline").toString());
+        EXPECT_EQ(cells[4],
+                  r.value("Days").isNull() ? QString() : QString::number(r.value("Days").toInt()));
+    }
+
+    const QString repeatsDoc = dir.filePath(QStringLiteral("repeats.doc"));
+    ASSERT_EQ(run("repeats", {QStringLiteral("-o"), repeatsDoc}).exitCode, 0);
+    EXPECT_EQ(docx_text::parse(docx_text::documentXml(repeatsDoc)).tables.size(), 3u);
+
+    EXPECT_EQ(readAll(acts + QStringLiteral("/ПД-3 01.03.2008.cod")), before);
+    EXPECT_EQ(QDir(acts).entryList(QDir::Files),
+              QStringList{QStringLiteral("ПД-3 01.03.2008.cod")});
+}
+
+TEST_F(ListsCli, MistakesAreToldWithExitCodeOne)
+{
+    const QString out = dir.filePath(QStringLiteral("x.doc"));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {"a missing folder",
+         {QStringLiteral("late"), dir.filePath(QStringLiteral("нет"))},
+         "не найдена"},
+        {"--pdf without -o", {QStringLiteral("overdue"), acts, QStringLiteral("--pdf"), out}, "-o"},
+        {"nothing to list", {QStringLiteral("late"), empty, QStringLiteral("-o"), out}, "нечего"},
+        {"no entries to search",
+         {QStringLiteral("repeats"), empty, QStringLiteral("-o"), out},
+         "нет неисправностей"},
+        {"a bad date",
+         {QStringLiteral("overdue"), acts, QStringLiteral("--today"), QStringLiteral("31.02.2008")},
+         ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.name << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << c.name;
+    }
+}
