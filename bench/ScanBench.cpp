@@ -1,8 +1,11 @@
 // The analysis scan of a folder of 10,000 acts of 50 entries, side by side with reading the
-// same files as `cat` does.
+// same files as `cat` does; and the register of the same acts exported as a spreadsheet.
 #include "common/text/Cp1251.h"
 #include "editor/analysis/ActScan.h"
+#include "editor/analysis/DefectRegister.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
+#include "editor/word/RegisterWorkbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,6 +85,24 @@ void BM_ScanActs(benchmark::State& state)
     state.counters["entries"] = kActs * kEntries;
 }
 BENCHMARK(BM_ScanActs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RegisterExport(benchmark::State& state)
+{
+    const QString& folder = actsFolder();
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    QTemporaryDir out;
+    for (auto _ : state) {
+        const DefectRegister reg = BuildDefectRegister(folder, phrases, 39600);
+        QString error;
+        if (reg.rows.size() != std::size_t(kActs) * kEntries ||
+            !WriteRegisterWorkbook(reg, ResponsibleSummary(reg.entries, 39600),
+                                   out.filePath(QStringLiteral("r.xlsx")), error)) {
+            state.SkipWithError("the register was not written");
+        }
+    }
+    state.counters["rows"] = kActs * kEntries;
+}
+BENCHMARK(BM_RegisterExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -27,6 +27,8 @@ int runReport(const QStringList& args);
 int runOverdue(const QStringList& args);
 int runLate(const QStringList& args);
 int runRepeats(const QStringList& args);
+int runDue(const QStringList& args);
+int runRegister(const QStringList& args);
 
 // The six counters as the JSON of mark and analyze carries them.
 QJsonObject countsJson(const EntryCountsResult& counts);

@@ -6,6 +6,7 @@
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/DefectLists.h"
 #include "editor/analysis/RepeatSearch.h"
+#include "editor/catalogue/DayOffCalendar.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/EntryRules.h"
 #include "editor/word/DefectListBuilder.h"
@@ -13,6 +14,7 @@
 #include "editor/word/RepeatReportBuilder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +47,7 @@ struct Command
 {
     QString name;
     QString usage;
+    QStringList extraOptions; // valued options besides -o, --pdf and --today
 };
 
 // Arguments, the folder and the day; 0 or the failure exit code after the message.
@@ -55,7 +58,8 @@ int readCommand(const QStringList& args, const Command& command, Arguments& pars
             args,
             {command.name,
              {},
-             {QStringLiteral("-o"), QStringLiteral("--pdf"), QStringLiteral("--today")},
+             QStringList{QStringLiteral("-o"), QStringLiteral("--pdf"), QStringLiteral("--today")} +
+                 command.extraOptions,
              1,
              command.usage},
             parsed)) {
@@ -108,6 +112,29 @@ int writeDocument(const Arguments& parsed, const std::function<bool(WordApp&)>& 
     return 0;
 }
 
+// --calendar FILE installed for the working days; 0 or the failure exit code.
+int readCalendar(const Arguments& parsed, const QString& command)
+{
+    const QString path = parsed.values.value(QStringLiteral("--calendar"));
+    if (path.isEmpty()) {
+        return 0;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(QStringLiteral("%1: календарь «%2» не читается: %3")
+                        .arg(command, QDir::toNativeSeparators(path), file.errorString()));
+    }
+    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
+    if (!read.ok) {
+        return fail(QStringLiteral("%1: календарь «%2», строка %3: %4")
+                        .arg(command, QDir::toNativeSeparators(path))
+                        .arg(read.line)
+                        .arg(read.error));
+    }
+    DayOffCalendar::setCurrent(read.calendar);
+    return 0;
+}
+
 int runDefectList(const QStringList& args, DefectListKind kind, const Command& command)
 {
     if (isHelpRequest(args)) {
@@ -120,11 +147,23 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
     if (const int code = readCommand(args, command, parsed, folder, today)) {
         return code;
     }
+    if (const int code = readCalendar(parsed, command.name)) {
+        return code;
+    }
+    int dueWithin = DueSoonWorkingDays;
+    if (parsed.values.contains(QStringLiteral("--days"))) {
+        bool ok = false;
+        dueWithin = parsed.values.value(QStringLiteral("--days")).toInt(&ok);
+        if (!ok || dueWithin < 0 || dueWithin > 365) {
+            return fail(
+                QStringLiteral("%1: --days ждёт число рабочих дней от 0 до 365").arg(command.name));
+        }
+    }
     EntryList entries;
     std::vector<DayNumber> dates;
     const ScanResult scan = ScanActs(folder, entries, dates, today);
     reportDamaged(scan.damaged);
-    const DefectListTable table = BuildDefectList(entries, kind, today);
+    const DefectListTable table = BuildDefectList(entries, kind, today, dueWithin);
     const PhraseTable phrases = PhraseTable::fromCaptionData();
     if (parsed.values.contains(QStringLiteral("-o"))) {
         if (table.listed == 0) {
@@ -145,12 +184,13 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
             continue;
         }
         const DefectEntry& e = entries[static_cast<std::size_t>(row.entry)];
-        rows.append(
-            QJsonObject{{QStringLiteral("Number"), row.number},
-                        {QStringLiteral("DefectText"), fromCp1251(DefectText(e, phrases))},
-                        {QStringLiteral("Deadline"), fromCp1251(ListDeadlineText(e))},
-                        {QStringLiteral("Responsible"), fromCp1251(ResponsibleLabel(e))},
-                        {QStringLiteral("Days"), row.days ? QJsonValue(*row.days) : QJsonValue()}});
+        rows.append(QJsonObject{
+            {QStringLiteral("Number"), row.number},
+            {QStringLiteral("DefectText"), fromCp1251(DefectText(e, phrases))},
+            {QStringLiteral("Deadline"), fromCp1251(ListDeadlineText(e))},
+            {QStringLiteral("Responsible"), fromCp1251(ResponsibleLabel(e))},
+            {kind == DefectListKind::DueSoon ? QStringLiteral("DaysLeft") : QStringLiteral("Days"),
+             row.days ? QJsonValue(*row.days) : QJsonValue()}});
     }
     const QJsonObject result{{QStringLiteral("Entries"), table.entries},
                              {QStringLiteral("Listed"), table.listed},
@@ -164,12 +204,13 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
 int runOverdue(const QStringList& args)
 {
     const QString name = QStringLiteral("overdue");
-    return runDefectList(
-        args, DefectListKind::Expired,
-        {name, usageOf(name,
-                       QStringLiteral("Неисправности с истекшим сроком, как «Вывести с "
-                                      "истекшим сроком» редактора."),
-                       kScopeFolder)});
+    return runDefectList(args, DefectListKind::Expired,
+                         {name,
+                          usageOf(name,
+                                  QStringLiteral("Неисправности с истекшим сроком, как «Вывести с "
+                                                 "истекшим сроком» редактора."),
+                                  kScopeFolder),
+                          {}});
 }
 
 int runLate(const QStringList& args)
@@ -177,20 +218,41 @@ int runLate(const QStringList& args)
     const QString name = QStringLiteral("late");
     return runDefectList(
         args, DefectListKind::Late,
-        {name, usageOf(name,
-                       QStringLiteral("Неисправности, выполненные не в срок, как «Вывести "
-                                      "выполненные не в срок» редактора."),
-                       kScopeFolder)});
+        {name,
+         usageOf(name,
+                 QStringLiteral("Неисправности, выполненные не в срок, как «Вывести "
+                                "выполненные не в срок» редактора."),
+                 kScopeFolder),
+         {}});
+}
+
+int runDue(const QStringList& args)
+{
+    const QString name = QStringLiteral("due");
+    QString usage = usageOf(name,
+                            QStringLiteral("Неустранённые неисправности, срок которых истекает "
+                                           "сегодня или в ближайшие рабочие дни, как «Срок "
+                                           "истекает» редактора."),
+                            kScopeFolder);
+    usage += QStringLiteral("  --days N               сколько рабочих дней вперёд (по умолчанию "
+                            "3)\n"
+                            "  --calendar ФАЙЛ        календарь выходных (Праздники.txt); без "
+                            "него —\n"
+                            "                         только субботы, воскресенья и праздники\n");
+    return runDefectList(args, DefectListKind::DueSoon,
+                         {name, usage, {QStringLiteral("--days"), QStringLiteral("--calendar")}});
 }
 
 int runRepeats(const QStringList& args)
 {
     const QString name = QStringLiteral("repeats");
     const Command command{
-        name, usageOf(name,
-                      QStringLiteral("Повторяющиеся неисправности, как «Поиск повторений» "
-                                     "редактора."),
-                      kScopeTree)};
+        name,
+        usageOf(name,
+                QStringLiteral("Повторяющиеся неисправности, как «Поиск повторений» "
+                               "редактора."),
+                kScopeTree),
+        {}};
     if (isHelpRequest(args)) {
         printOut(command.usage);
         return 0;

@@ -14,11 +14,17 @@ enum class DefectListKind
 {
     Expired = 1, // not eliminated, deadline passed
     Late = 2,    // eliminated after the deadline
+    DueSoon = 3, // not eliminated, due today or within the next few working days
 };
 
+// How many working days ahead the list of defects coming due looks.
+constexpr int DueSoonWorkingDays = 3;
+
 // Kind 1: not eliminated and today past the deadline. Kind 2: eliminated after the
-// deadline, a deadline of 0 compared as a date like any other.
-bool QualifiesForList(const DefectEntry& entry, DefectListKind kind, DayNumber today);
+// deadline, a deadline of 0 compared as a date like any other. Kind 3: not eliminated and
+// due from today up to `dueWithin` working days ahead (of the installed calendar).
+bool QualifiesForList(const DefectEntry& entry, DefectListKind kind, DayNumber today,
+                      int dueWithin = DueSoonWorkingDays);
 
 struct DefectListRow
 {
@@ -27,7 +33,8 @@ struct DefectListRow
     QByteArray station;
     int number = 0; // the running number, from 1
     int entry = -1; // its position in the list
-    // Days past the deadline; none when the entry has no deadline.
+    // Days past the deadline (working days left for kind 3); none when the entry has no
+    // deadline.
     std::optional<int> days;
 };
 
@@ -41,6 +48,7 @@ struct DefectListTable
 
 // The rows of a list: a group row whenever a qualifying entry's station differs from the
 // previous qualifying one (starting from the empty station), then the entry itself.
-DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today);
+DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
+                                int dueWithin = DueSoonWorkingDays);
 
 } // namespace dorvant

@@ -1,6 +1,7 @@
 #include "editor/catalogue/Deadlines.h"
 
 #include "common/text/Cp1251.h"
+#include "editor/catalogue/DayOffCalendar.h"
 
 namespace dorvant {
 
@@ -35,6 +36,14 @@ QDate offWeekend(const QDate& date)
 
 DayNumber WorkdayDeadline(DayNumber inspection, int days)
 {
+    const DayOffCalendar& calendar = DayOffCalendar::current();
+    if (!calendar.isEmpty()) {
+        DayNumber deadline = inspection + days;
+        while (IsDayOff(calendar, deadline)) {
+            ++deadline;
+        }
+        return deadline;
+    }
     QDate date = offWeekend(dateOf(inspection + days));
     // One step is enough: no two holidays lie within a weekend of each other.
     if (isHoliday(date)) {

@@ -8,7 +8,8 @@
 
 namespace dorvant {
 
-// N days after the inspection date I, moved off weekends and the fixed holidays.
+// N days after the inspection date I, moved off weekends and the fixed holidays; with a
+// calendar of days off installed, moved forward over every day off it knows.
 DayNumber WorkdayDeadline(DayNumber inspection, int days);
 
 // The holidays every year, as day and month.

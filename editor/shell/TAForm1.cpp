@@ -140,23 +140,16 @@ void TAForm1::ConnectShellHandlers()
         QAction* action;
         void (TAForm1::*method)();
     } menu[] = {
-        {ui->New_Men, &TAForm1::New_MenClick},
-        {ui->Otk_Fail, &TAForm1::Otk_FailClick},
-        {ui->Soh_men, &TAForm1::Soh_menClick},
-        {ui->Vib_Skin, &TAForm1::Vib_SkinClick},
-        {ui->Vihod, &TAForm1::ExittClick},
-        {ui->Ak_MO, &TAForm1::DisprClick},
-        {ui->Disp_Men, &TAForm1::DisprClick},
-        {ui->Dalle, &TAForm1::DaleeClick},
-        {ui->V_Wd, &TAForm1::V_WordClick},
-        {ui->N_Prt, &TAForm1::Na_PrintClick},
-        {ui->Pred_Smotr, &TAForm1::Pred_SmotrClick},
-        {ui->Anal_KMO, &TAForm1::Anal_KMOClick},
-        {ui->V_AnalKMO, &TAForm1::V_AnalKMOClick},
-        {ui->V_Prosr, &TAForm1::V_ProsrClick},
-        {ui->V_Pr, &TAForm1::V_PrClick},
-        {ui->Pois_Povtr, &TAForm1::Pois_PovtrClick},
-        {ui->O_mne, &TAForm1::O_mneClick},
+        {ui->New_Men, &TAForm1::New_MenClick},       {ui->Otk_Fail, &TAForm1::Otk_FailClick},
+        {ui->Soh_men, &TAForm1::Soh_menClick},       {ui->Vib_Skin, &TAForm1::Vib_SkinClick},
+        {ui->Kalendar, &TAForm1::KalendarClick},     {ui->Vihod, &TAForm1::ExittClick},
+        {ui->Ak_MO, &TAForm1::DisprClick},           {ui->Disp_Men, &TAForm1::DisprClick},
+        {ui->Dalle, &TAForm1::DaleeClick},           {ui->V_Wd, &TAForm1::V_WordClick},
+        {ui->N_Prt, &TAForm1::Na_PrintClick},        {ui->Pred_Smotr, &TAForm1::Pred_SmotrClick},
+        {ui->Anal_KMO, &TAForm1::Anal_KMOClick},     {ui->V_AnalKMO, &TAForm1::V_AnalKMOClick},
+        {ui->V_Prosr, &TAForm1::V_ProsrClick},       {ui->V_Pr, &TAForm1::V_PrClick},
+        {ui->Pois_Povtr, &TAForm1::Pois_PovtrClick}, {ui->Srok_Ist, &TAForm1::Srok_IstClick},
+        {ui->Reestr, &TAForm1::ReestrClick},         {ui->O_mne, &TAForm1::O_mneClick},
     };
     for (const auto& item : menu) {
         connect(item.action, &QAction::triggered, this, handler(item.method));
@@ -293,6 +286,7 @@ void TAForm1::FormCreate()
     ui->ComboBox17->setCurrentIndex(1);
 
     ReadSettings();
+    LoadDayOffCalendar();
 }
 
 void TAForm1::Timer1Timer()
@@ -302,8 +296,14 @@ void TAForm1::Timer1Timer()
                               QStringLiteral("  ") + shortDateText(dayNumber(now.date())) +
                               QStringLiteral(" г.  ") +
                               now.time().toString(QStringLiteral("H:mm:ss")));
-    ui->StatusPanel1->setText(QStringLiteral("Неисправностей: ") +
-                              QString::number(m_entries.size()));
+    // A result a command left in the panel stays until the list changes.
+    if (m_heldStatus.isEmpty() || m_entries.size() != m_heldForCount) {
+        m_heldStatus.clear();
+        ui->StatusPanel1->setText(QStringLiteral("Неисправностей: ") +
+                                  QString::number(m_entries.size()));
+    } else {
+        ui->StatusPanel1->setText(m_heldStatus);
+    }
     if (m_state.DispatcherMode) {
         return;
     }

@@ -127,6 +127,11 @@ public:
     // False when the open act could not be saved first.
     bool ScanAllActs();
     void ResetHeaderAfterScan();
+    // Shows `text` in the first status panel until the list changes.
+    void HoldStatus(const QString& text);
+    // "Праздники.txt" beside Nastr.ini: installed for every deadline when it reads well.
+    QString DayOffCalendarPath() const;
+    void LoadDayOffCalendar();
     // One message for every act file a scan could not read.
     void ReportDamagedActs(const std::vector<DamagedAct>& damaged);
     // The overdue or the late list of every act of the acts folder, after the analysis.
@@ -172,6 +177,8 @@ public slots:
     void ComboBox_DopCloseUp();
     // "Удалить" of PopupMenu_Dop.
     void Udalit_DopClick();
+    // "  Календарь": the unit's days off, edited and saved beside Nastr.ini.
+    void KalendarClick();
 
     // --- Act files (TAForm1Files.cpp) ---
     void New_MenClick();
@@ -185,6 +192,9 @@ public slots:
     void V_PrClick();
     void V_AnalKMOClick();
     void Pois_PovtrClick();
+    void Srok_IstClick();
+    // "  Реестр в Excel": every defect of every act, archived ones too, as a spreadsheet.
+    void ReestrClick();
 
     // --- Dispatcher mode and analysis (TAForm1Dispatcher.cpp) ---
     void DisprClick();
@@ -247,6 +257,9 @@ private:
     QString m_dispatcherFolder;
     // Beside a merged list: the inspection date of each entry's own act.
     std::vector<DayNumber> m_actDates;
+    // What HoldStatus shows, and the list size it belongs to.
+    QString m_heldStatus;
+    std::size_t m_heldForCount = 0;
     QFileSystemWatcher* m_actsWatcher = nullptr;
     void ReadFileList();
     // The act's file in the acts folder that a worked-out act moves from.

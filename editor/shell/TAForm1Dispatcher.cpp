@@ -53,8 +53,9 @@ void TAForm1::SwitchMode()
     EnableHeaderRows(!toDispatcher);
     EnablePlaceGroup(!toDispatcher);
     EnableExtraDefectGroup(!toDispatcher);
-    const QList<QAction*> dispatcherCommands{ui->Anal_KMO, ui->V_Prosr, ui->V_Pr, ui->Pois_Povtr,
-                                             ui->Ak_MO};
+    const QList<QAction*> dispatcherCommands{ui->Anal_KMO,   ui->V_Prosr,  ui->V_Pr,
+                                             ui->Pois_Povtr, ui->Srok_Ist, ui->Ak_MO};
+    m_heldStatus.clear();
     for (QAction* action : dispatcherCommands) {
         action->setEnabled(toDispatcher);
     }
@@ -292,6 +293,11 @@ bool TAForm1::ScanAllActs()
         ShowCountLabels();
         ui->Label157->setText(QStringLiteral("Анализ актов"));
     }
+    const DefectListTable due =
+        BuildDefectList(m_entries, DefectListKind::DueSoon, dayNumber(Clock::current().today()));
+    HoldStatus(QStringLiteral("Неисправностей: %1   Срок истекает: %2")
+                   .arg(m_entries.size())
+                   .arg(due.listed));
     m_state.CurrentFilePath = AnalysisSentinel;
     ResetHeaderAfterScan();
     SetRowCount();
@@ -314,6 +320,13 @@ void TAForm1::ReportDamagedActs(const std::vector<DamagedAct>& damaged)
         text += QStringLiteral("\nи ещё %1").arg(damaged.size() - 10);
     }
     MessageBoxHelper(text, true);
+}
+
+void TAForm1::HoldStatus(const QString& text)
+{
+    m_heldStatus = text;
+    m_heldForCount = m_entries.size();
+    ui->StatusPanel1->setText(text);
 }
 
 void TAForm1::ResetHeaderAfterScan()

@@ -1,14 +1,21 @@
 // The settings file Nastr.ini, the learned lists and the handlers of the header boxes.
 #include "editor/shell/TAForm1.h"
 
+#include "common/platform/AtomicSave.h"
+#include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
 #include "editor/catalogue/CapitaliseFirst.h"
+#include "editor/catalogue/DayOffCalendar.h"
+#include "editor/shell/CalendarDialog.h"
 #include "editor/shell/ComboItems.h"
 #include "editor/shell/ComboPopups.h"
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/SettingsFile.h"
 #include "ui_TAForm1.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace dorvant {
@@ -90,6 +97,82 @@ void TAForm1::ReadSettings()
     // Entering the stored mode: the switch runs once from the other mode.
     m_state.DispatcherMode = !m_state.DispatcherMode;
     SwitchMode();
+}
+
+QString TAForm1::DayOffCalendarPath() const
+{
+    return QFileInfo(SettingsFilePath()).dir().filePath(DayOffCalendarFileName);
+}
+
+namespace {
+
+// The calendar file read; false with the message to show when it cannot be used.
+bool readCalendarFile(const QString& path, DayOffCalendar& calendar, QString& problem)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        calendar = {};
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("Файл «%1» не читается: %2.")
+                      .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
+    if (!read.ok) {
+        problem = QStringLiteral("Файл «%1», строка %2: %3.")
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(read.line)
+                      .arg(read.error);
+        return false;
+    }
+    calendar = read.calendar;
+    return true;
+}
+
+} // namespace
+
+void TAForm1::LoadDayOffCalendar()
+{
+    DayOffCalendar calendar;
+    QString problem;
+    if (!readCalendarFile(DayOffCalendarPath(), calendar, problem)) {
+        DayOffCalendar::setCurrent({});
+        MessageBoxHelper(problem + QStringLiteral("\nПока строка не исправлена, сроки считаются "
+                                                  "без этого файла: по выходным и праздникам."),
+                         true);
+        return;
+    }
+    DayOffCalendar::setCurrent(calendar);
+}
+
+void TAForm1::KalendarClick()
+{
+    const QString path = DayOffCalendarPath();
+    DayOffCalendar calendar;
+    QString problem;
+    if (!readCalendarFile(path, calendar, problem)) {
+        // Editing would overwrite what the user wrote: the file is mended by hand first.
+        MessageBoxHelper(problem + QStringLiteral("\nИсправьте эту строку, затем откройте "
+                                                  "календарь снова."),
+                         true);
+        return;
+    }
+    auto* dialog = new CalendarDialog(
+        calendar, Clock::current().today(),
+        [this, path](const DayOffCalendar& edited) {
+            QString error;
+            if (!SaveWholeFile(path, WriteDayOffCalendar(edited), error)) {
+                MessageBoxHelper(QStringLiteral("Календарь не сохранён: %1").arg(error), true);
+                return false;
+            }
+            DayOffCalendar::setCurrent(edited);
+            return true;
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 bool TAForm1::WriteSettings(QString& error)

@@ -4,6 +4,7 @@
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
 #include "editor/analysis/ActScan.h"
+#include "editor/analysis/DefectRegister.h"
 #include "editor/analysis/RepeatSearch.h"
 #include "editor/analysis/ResponsibleSummary.h"
 #include "editor/shell/UserDialogs.h"
@@ -14,10 +15,12 @@
 #include "editor/word/DefectListBuilder.h"
 #include "editor/word/DesktopDocumentOutput.h"
 #include "editor/word/ProgressDisplay.h"
+#include "editor/word/RegisterWorkbook.h"
 #include "editor/word/RepeatReportBuilder.h"
 
 #include "ui_TAForm1.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QUrl>
 
@@ -171,6 +174,11 @@ void TAForm1::V_PrClick()
     WriteDefectListDocument(DefectListKind::Late);
 }
 
+void TAForm1::Srok_IstClick()
+{
+    WriteDefectListDocument(DefectListKind::DueSoon);
+}
+
 void TAForm1::WriteDefectListDocument(DefectListKind kind)
 {
     if (!ScanAllActs()) {
@@ -240,13 +248,52 @@ void TAForm1::Pois_PovtrClick()
     const bool shown =
         WriteRepeatReport(app, repeats, m_entries, phrases(), Clock::current().today(), progress);
     app.output = nullptr;
-    ui->StatusPanel1->setText(QStringLiteral("Неисправностей: %1").arg(repeats.distinct));
     // The merged list was only for the search; the sentinel keeps it from being saved.
     ClearEntries(m_entries, m_state);
     m_state.CurrentFilePath = AnalysisSentinel;
     SetRowCount();
+    HoldStatus(QStringLiteral("Неисправностей: %1").arg(repeats.distinct));
     if (!shown) {
         MessageBoxHelper(QStringLiteral("Поиск повторений не показан: %1").arg(app.lastError),
+                         true);
+    }
+}
+
+} // namespace dorvant
+
+namespace dorvant {
+
+void TAForm1::ReestrClick()
+{
+    const QString folder = ActsFolder(registry());
+    const QDate today = Clock::current().today();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DefectRegister reg = BuildDefectRegister(folder, phrases(), dayNumber(today));
+    QApplication::restoreOverrideCursor();
+    ReportDamagedActs(reg.damaged);
+    if (reg.rows.empty()) {
+        MessageBoxHelper(QStringLiteral("В актах папки «%1» нет неисправностей: реестр не "
+                                        "составлен.")
+                             .arg(QDir::toNativeSeparators(folder)),
+                         false);
+        return;
+    }
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("Реестр %1.xlsx").arg(shortDateText(dayNumber(today))));
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written =
+        WriteRegisterWorkbook(reg, ResponsibleSummary(reg.entries, dayNumber(today)), path, error);
+    QApplication::restoreOverrideCursor();
+    if (!written) {
+        MessageBoxHelper(QStringLiteral("Реестр не записан: %1").arg(error), true);
+        return;
+    }
+    HoldStatus(QStringLiteral("Реестр: %1 неисправностей").arg(reg.rows.size()));
+    QString reason;
+    if (!dialogs().openUrl(QUrl::fromLocalFile(path), reason)) {
+        MessageBoxHelper(QStringLiteral("Реестр записан в файл «%1», но не открыт: %2")
+                             .arg(QDir::toNativeSeparators(path), reason),
                          true);
     }
 }

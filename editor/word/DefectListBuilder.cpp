@@ -26,9 +26,10 @@ bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList
         return failed();
     }
     gauge(1);
-    const char* heading = kind == DefectListKind::Expired
-                              ? "Неисправности с истекшим сроком на "
-                              : "Неисправности выполненные не в срок на ";
+    const char* heading = kind == DefectListKind::Expired ? "Неисправности с истекшим сроком на "
+                          : kind == DefectListKind::Late
+                              ? "Неисправности выполненные не в срок на "
+                              : "Неисправности, срок устранения которых истекает, на ";
     if (!WordSetFirstLineIndent(app, 20) ||
         !WordWriteText(app, cp(heading) + TitleDateText(today) + cp(" года.\r"), 14, AlignCentre,
                        true, false, true) ||
@@ -58,8 +59,9 @@ bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList
     }
     gauge(4);
     WordClearPadding(app, t);
-    const char* headings[] = {"№ п/п", "Выявленные недостатки", "Срок устранения",
-                              "Ответствен. за устранении", "Просрочено, дни"};
+    const char* headings[] = {
+        "№ п/п", "Выявленные недостатки", "Срок устранения", "Ответствен. за устранении",
+        kind == DefectListKind::DueSoon ? "Осталось рабочих дней" : "Просрочено, дни"};
     for (int c = 1; c <= 5; ++c) {
         WordWriteCell(app, t, 1, c, 12, AlignCentre, true, cp(headings[c - 1]));
     }

@@ -14,8 +14,8 @@ class PhraseTable;
 // (Windows-1251).
 QByteArray ListDeadlineText(const DefectEntry& entry);
 
-// The list of defects past their deadline (kind 1) or eliminated late (kind 2) as a
-// document: title with today's date, a ruled table of five columns, a bold row per
+// The list of defects past their deadline (kind 1), eliminated late (kind 2) or coming due
+// (kind 3) as a document: title with today's date, a ruled table of five columns, a bold row per
 // station group. The caller builds nothing when the table lists nothing. Shown unsaved
 // when `show` is set, left hidden for saving otherwise. False when a step failed;
 // app.lastError says why.

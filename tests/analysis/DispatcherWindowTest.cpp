@@ -376,3 +376,25 @@ TEST_F(Dispatcher, RepeatSearchOverTheFolderTree)
     EXPECT_EQ(form->state().CurrentFilePath, AnalysisSentinel);
     EXPECT_FALSE(user->control("Edit155")->isEnabled());
 }
+
+// "  Реестр в Excel" in both modes: the book lies in the acts folder and is opened.
+TEST_F(Dispatcher, RegisterIsWrittenBesideTheActsAndOpened)
+{
+    QDir().mkpath(folders.acts + u("/Отработанные"));
+    storeAct("ПД-9 01.01.2008.cod", "01.01.2008", 1, 1, folders.acts + u("/Отработанные"));
+    const QString book = folders.acts + u("/Реестр 12.03.2008.xlsx");
+    for (const bool dispatcher : {false, true}) {
+        if (dispatcher) {
+            toDispatcher();
+        }
+        QFile::remove(book);
+        dialogs.clear();
+        user->chooseMenu("rabot", "Reestr");
+        ASSERT_EQ(dialogs.count(Kind::Url), 1)
+            << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+        EXPECT_EQ(QUrl(dialogs.texts(Kind::Url)[0]).toLocalFile(), book);
+        // The header and the 3 + 2 + 1 entries of the folder tree.
+        EXPECT_EQ(docx_text::zipEntry(book, "xl/worksheets/sheet1.xml").count("<row "), 7);
+        user->activate();
+    }
+}

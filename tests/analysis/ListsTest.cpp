@@ -345,3 +345,34 @@ TEST(RepeatReportDocx, OneTablePerRepeatedDefect)
     EXPECT_EQ(doc.tables[2][0][0], u("Тосно"));
     EXPECT_EQ(doc.tables[2][0][1], fromCp1251(DefectText(b, phrases)));
 }
+
+TEST(DefectLists, DefectsComingDueWithTheWorkingDaysLeft)
+{
+    const DayNumber wednesday = Today; // 12.03.2008
+    const DayNumber friday = Today + 2;
+    const struct
+    {
+        const char* name;
+        DayNumber today, deadline, eliminated;
+        int left; // -1: not listed
+    } cases[] = {
+        {"due today", wednesday, wednesday, 0, 0},
+        {"due tomorrow", wednesday, wednesday + 1, 0, 1},
+        {"in three working days", wednesday, wednesday + 5, 0, 3}, // Monday 17th
+        {"in four working days", wednesday, wednesday + 6, 0, -1},
+        {"due yesterday: overdue, not coming due", wednesday, wednesday - 1, 0, -1},
+        {"eliminated", wednesday, wednesday + 1, wednesday, -1},
+        {"no deadline", wednesday, 0, 0, -1},
+        {"over a weekend: Monday", friday, friday + 3, 0, 1},
+        {"over a weekend: Wednesday", friday, friday + 5, 0, 3},
+        {"over a weekend: Thursday", friday, friday + 6, 0, -1},
+    };
+    for (const auto& c : cases) {
+        const EntryList list{defect("Луга", c.deadline, c.eliminated)};
+        const DefectListTable table = BuildDefectList(list, DefectListKind::DueSoon, c.today);
+        EXPECT_EQ(describe(table),
+                  c.left < 0 ? QStringList{}
+                             : (QStringList{u("group:Луга"), QStringLiteral("1:0:%1").arg(c.left)}))
+            << c.name;
+    }
+}

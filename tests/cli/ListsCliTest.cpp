@@ -188,3 +188,61 @@ TEST_F(ListsCli, MistakesAreToldWithExitCodeOne)
         EXPECT_FALSE(QFile::exists(out)) << c.name;
     }
 }
+
+// Friday 14.03.2008: Monday is one working day away, Wednesday three, Thursday four.
+TEST(DueCli, ListsWhatComesDueWithinWorkingDaysOfTheCalendar)
+{
+    QTemporaryDir dir;
+    const QString acts = dir.filePath(QStringLiteral("acts"));
+    store(acts + QStringLiteral("/ПД-3 01.03.2008.cod"),
+          {defect("Луга", "Стр.1", QDate(2008, 3, 14)), defect("Луга", "Стр.1", QDate(2008, 3, 17)),
+           defect("Луга", "Стр.1", QDate(2008, 3, 19)), defect("Луга", "Стр.1", QDate(2008, 3, 20)),
+           defect("Луга", "Стр.1", QDate(2008, 3, 13)),
+           defect("Луга", "Стр.1", QDate(2008, 3, 17), QDate(2008, 3, 14))});
+    const QString calendar = dir.filePath(QStringLiteral("Праздники.txt"));
+    ASSERT_TRUE(writeAll(calendar, "# Monday off\n17.03.2008\n"));
+    const struct
+    {
+        const char* name;
+        QStringList more;
+        QList<int> daysLeft; // of the listed rows, in order
+    } cases[] = {
+        {"three working days", {}, {0, 1, 3}},
+        {"today only", {QStringLiteral("--days"), QStringLiteral("0")}, {0}},
+        {"Monday a day off", {QStringLiteral("--calendar"), calendar}, {0, 0, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(QStringList{QStringLiteral("due"), acts, QStringLiteral("--today"),
+                                         QStringLiteral("14.03.2008")} +
+                             c.more);
+        ASSERT_EQ(r.exitCode, 0) << c.name << r.err.toStdString();
+        const QJsonObject result = json(r);
+        EXPECT_EQ(result.value("Entries").toInt(), 6) << c.name;
+        EXPECT_EQ(result.value("Listed").toInt(), c.daysLeft.size()) << c.name;
+        QList<int> left;
+        for (const QJsonValue& row : result.value("Rows").toArray()) {
+            if (row.toObject().contains("DaysLeft")) {
+                left << row.toObject().value("DaysLeft").toInt();
+            }
+        }
+        EXPECT_EQ(left, c.daysLeft) << c.name;
+    }
+    ASSERT_TRUE(writeAll(calendar, "17.03.2008\n+18.03.2008\n"));
+    const CliRun bad = cli({QStringLiteral("due"), acts, QStringLiteral("--calendar"), calendar});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("строка 2"))) << bad.err.toStdString();
+}
+
+TEST_F(ListsCli, RegisterWritesEveryEntryOfTheTree)
+{
+    const QString book = dir.filePath(QStringLiteral("Реестр.xlsx"));
+    const CliRun r = run("register", {QStringLiteral("-o"), book});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray sheet = docx_text::zipEntry(book, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.count("<row "), 6); // the header and five entries
+    EXPECT_TRUE(sheet.contains(u("Отработанные/ПД-3 01.01.2008.cod").toUtf8()));
+    EXPECT_EQ(QDir(acts).entryList(QDir::Files),
+              QStringList{QStringLiteral("ПД-3 01.03.2008.cod")});
+    const CliRun missing = cli({QStringLiteral("register"), acts});
+    EXPECT_EQ(missing.exitCode, 1);
+}

@@ -9,6 +9,7 @@
 #include "editor/word/DocumentModel.h"
 #include "editor/word/DocumentRenderer.h"
 #include "editor/word/DocxWriter.h"
+#include "editor/word/RegisterWorkbook.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestFiles.h"
 
@@ -88,6 +89,10 @@ TEST(FullDisk, EveryWriterKeepsTheOldFileAndSaysSo)
         {"pdf", "act.pdf",
          [](const QString& path, QString& error) {
              return ExportPdf(DocumentModel(), path, error);
+         }},
+        {"register", "reg.xlsx",
+         [](const QString& path, QString& error) {
+             return WriteRegisterWorkbook(DefectRegister{}, {}, path, error);
          }},
         {"any file", "act.json",
          [](const QString& path, QString& error) {

@@ -356,6 +356,7 @@ TEST_F(MainWindow, MenusMatchTheTable)
                 {"Otk_Fail", "  Открыть", "F3"},
                 {"Soh_men", "  Сохранить", "F4"},
                 {"Vib_Skin", "  Выбор Скина", ""},
+                {"Kalendar", "  Календарь", ""},
                 {"Vihod", "  Выход", ""}},
       mode[] = {{"Ak_MO", "АКТ", ""}, {"Disp_Men", "Диспетчер", ""}},
       work[] = {{"Dalle", "  Далее", "Enter"},
@@ -366,7 +367,9 @@ TEST_F(MainWindow, MenusMatchTheTable)
                 {"V_AnalKMO", "  Вывести анализ акта", ""},
                 {"V_Prosr", "  Вывести с истекшим сроком", ""},
                 {"V_Pr", "  Вывести выполненные не в срок", ""},
-                {"Pois_Povtr", "  Поиск повторений", ""}},
+                {"Pois_Povtr", "  Поиск повторений", ""},
+                {"Srok_Ist", "  Срок истекает", ""},
+                {"Reestr", "  Реестр в Excel", ""}},
       help[] = {{"O_mne", "  О программе", "F1"}};
     const struct
     {

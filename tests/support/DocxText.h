@@ -13,7 +13,8 @@
 
 namespace docx_text {
 
-inline QByteArray documentXml(const QString& path)
+// One part of a zip package, or nothing when it cannot be read.
+inline QByteArray zipEntry(const QString& path, const char* name)
 {
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
@@ -22,8 +23,8 @@ inline QByteArray documentXml(const QString& path)
     }
     QByteArray out;
     zip_stat_t st;
-    if (zip_stat(z, "word/document.xml", 0, &st) == 0) {
-        if (zip_file_t* f = zip_fopen(z, "word/document.xml", 0)) {
+    if (zip_stat(z, name, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(z, name, 0)) {
             out.resize(static_cast<qsizetype>(st.size));
             if (zip_fread(f, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) {
                 out.clear();
@@ -33,6 +34,11 @@ inline QByteArray documentXml(const QString& path)
     }
     zip_close(z);
     return out;
+}
+
+inline QByteArray documentXml(const QString& path)
+{
+    return zipEntry(path, "word/document.xml");
 }
 
 struct Parsed

@@ -213,6 +213,7 @@ TEST_F(WordWindow, ADocumentThatCannotBeWrittenKeepsTheWindowAndTheQuestionOnClo
 {
     // The acts folder is taken by a file: neither the document nor the act can be written.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(actsFolder).path()));
+    ASSERT_TRUE(QDir(actsFolder).removeRecursively()); // made, empty, when the window started
     QFile blocker(actsFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();

@@ -1,0 +1,74 @@
+// register: every defect of every act under a folder as a spreadsheet, read-only on acts.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "editor/analysis/DefectRegister.h"
+#include "editor/catalogue/PhraseTable.h"
+#include "editor/word/RegisterWorkbook.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace dorvant::cli {
+
+namespace {
+
+const QString kRegisterUsage = QStringLiteral(
+    "Использование: dorvant-cli register ПАПКА -o РЕЕСТР.xlsx [--today дд.ММ.гггг]\n\n"
+    "Реестр всех неисправностей всех актов папки и вложенных папок («Отработанные» тоже),\n"
+    "как «Реестр в Excel» редактора: лист «Реестр» (строка на неисправность) и лист «Итоги».\n"
+    "Акты не меняет.\n\n"
+    "  -o РЕЕСТР.xlsx         куда записать книгу\n"
+    "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n");
+
+} // namespace
+
+int runRegister(const QStringList& args)
+{
+    if (isHelpRequest(args)) {
+        printOut(kRegisterUsage);
+        return 0;
+    }
+    Arguments parsed;
+    if (const int code = readArguments(args,
+                                       {QStringLiteral("register"),
+                                        {},
+                                        {QStringLiteral("-o"), QStringLiteral("--today")},
+                                        1,
+                                        kRegisterUsage},
+                                       parsed)) {
+        return code;
+    }
+    const QString outPath = parsed.values.value(QStringLiteral("-o"));
+    if (outPath.isEmpty()) {
+        return fail(QStringLiteral("register: не указана книга (-o РЕЕСТР.xlsx)\n") +
+                    kRegisterUsage);
+    }
+    DayNumber today = 0;
+    if (const int code = readToday(parsed, QStringLiteral("register"), today)) {
+        return code;
+    }
+    if (parsed.positional.isEmpty()) {
+        return fail(QStringLiteral("register: не указана папка актов"));
+    }
+    const QString folder = parsed.positional.front();
+    if (!QFileInfo(folder).isDir()) {
+        return fail(QStringLiteral("register: папка «%1» не найдена")
+                        .arg(QDir::toNativeSeparators(folder)));
+    }
+    const DefectRegister reg = BuildDefectRegister(folder, PhraseTable::fromCaptionData(), today);
+    for (const DamagedAct& act : reg.damaged) {
+        printErr(QStringLiteral("Повреждённый файл акта не учтён: %1: %2\n")
+                     .arg(QDir::toNativeSeparators(act.path), act.error));
+    }
+    QString error;
+    if (!WriteRegisterWorkbook(reg, ResponsibleSummary(reg.entries, today), outPath, error)) {
+        return fail(error);
+    }
+    printOut(QStringLiteral("Реестр: %1 (%2 неисправностей)\n")
+                 .arg(QDir::toNativeSeparators(outPath))
+                 .arg(reg.rows.size()));
+    return 0;
+}
+
+} // namespace dorvant::cli
