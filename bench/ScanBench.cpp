@@ -92,11 +92,18 @@ void BM_RegisterExport(benchmark::State& state)
     const PhraseTable phrases = PhraseTable::fromCaptionData();
     QTemporaryDir out;
     for (auto _ : state) {
-        const DefectRegister reg = BuildDefectRegister(folder, phrases, 39600);
+        RegisterWorkbook book;
+        SummaryCounter summary(39600);
         QString error;
-        if (reg.rows.size() != std::size_t(kActs) * kEntries ||
-            !WriteRegisterWorkbook(reg, ResponsibleSummary(reg.entries, 39600),
-                                   out.filePath(QStringLiteral("r.xlsx")), error)) {
+        const bool begun = book.begin(out.filePath(QStringLiteral("r.xlsx")), error);
+        ReadRegister(folder, phrases, 39600,
+                     [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
+                         book.add(rows);
+                         for (const DefectEntry& entry : act.entries) {
+                             summary.add(entry);
+                         }
+                     });
+        if (!begun || book.rowCount() != kActs * kEntries || !book.finish(summary.rows(), error)) {
             state.SkipWithError("the register was not written");
         }
     }

@@ -56,18 +56,30 @@ int runRegister(const QStringList& args)
         return fail(QStringLiteral("register: папка «%1» не найдена")
                         .arg(QDir::toNativeSeparators(folder)));
     }
-    const DefectRegister reg = BuildDefectRegister(folder, PhraseTable::fromCaptionData(), today);
-    for (const DamagedAct& act : reg.damaged) {
+    RegisterWorkbook book;
+    QString error;
+    if (!book.begin(outPath, error)) {
+        return fail(error);
+    }
+    SummaryCounter summary(today);
+    const std::vector<DamagedAct> damaged =
+        ReadRegister(folder, PhraseTable::fromCaptionData(), today,
+                     [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
+                         book.add(rows);
+                         for (const DefectEntry& entry : act.entries) {
+                             summary.add(entry);
+                         }
+                     });
+    for (const DamagedAct& act : damaged) {
         printErr(QStringLiteral("Повреждённый файл акта не учтён: %1: %2\n")
                      .arg(QDir::toNativeSeparators(act.path), act.error));
     }
-    QString error;
-    if (!WriteRegisterWorkbook(reg, ResponsibleSummary(reg.entries, today), outPath, error)) {
+    if (!book.finish(summary.rows(), error)) {
         return fail(error);
     }
     printOut(QStringLiteral("Реестр: %1 (%2 неисправностей)\n")
                  .arg(QDir::toNativeSeparators(outPath))
-                 .arg(reg.rows.size()));
+                 .arg(book.rowCount()));
     return 0;
 }
 

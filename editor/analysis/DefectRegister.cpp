@@ -6,49 +6,65 @@
 
 namespace dorvant {
 
-DefectRegister BuildDefectRegister(const QString& folder, const PhraseTable& phrases,
-                                   DayNumber today)
+void RegisterRowsOf(const QString& actFile, const ActContent& act, const PhraseTable& phrases,
+                    DayNumber today, std::vector<RegisterRow>& rows)
 {
-    DefectRegister reg;
+    rows.clear();
+    rows.reserve(act.entries.size());
+    DayNumber inspection = 0;
+    tryParseShortDate(QString::fromLatin1(act.header.InspectionDate), inspection);
+    int number = 0;
+    for (const DefectEntry& e : act.entries) {
+        RegisterRow& row = rows.emplace_back();
+        row.actFile = actFile;
+        row.inspection = inspection;
+        row.section = act.header.SectionNo;
+        row.station = e.Station.text();
+        row.foreman = act.header.ForemanName;
+        row.number = ++number;
+        row.place = e.Place.text();
+        row.defectText = DefectText(e, phrases);
+        row.deadline = e.Deadline;
+        row.responsible = ResponsibleLabel(e);
+        row.eliminated = e.EliminationDate;
+        row.status = ClassifyEntry(e, inspection, today);
+        if (row.status == EntryStatus::Overdue && e.Deadline != 0) {
+            row.daysLate = today - e.Deadline;
+        } else if (row.status == EntryStatus::DoneLate && e.Deadline != 0) {
+            row.daysLate = e.EliminationDate - e.Deadline;
+        }
+    }
+}
+
+std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& phrases,
+                                     DayNumber today, const RegisterSink& sink)
+{
+    std::vector<DamagedAct> damaged;
     const QDir root(folder);
+    std::vector<RegisterRow> rows;
     for (const QString& path : ActFilesOfTree(folder)) {
         ActContent act;
         QString error;
         const ActLoadResult loaded = LoadActFile(path, act, error);
         if (loaded == ActLoadResult::Damaged) {
-            reg.damaged.push_back({path, error});
-            continue;
-        }
-        if (loaded != ActLoadResult::Loaded) {
-            continue;
-        }
-        const QString actFile = root.relativeFilePath(path);
-        DayNumber inspection = 0;
-        tryParseShortDate(QString::fromLatin1(act.header.InspectionDate), inspection);
-        int number = 0;
-        for (DefectEntry& e : act.entries) {
-            RegisterRow row;
-            row.actFile = actFile;
-            row.inspection = inspection;
-            row.section = act.header.SectionNo;
-            row.station = e.Station.text();
-            row.foreman = act.header.ForemanName;
-            row.number = ++number;
-            row.place = e.Place.text();
-            row.defectText = DefectText(e, phrases);
-            row.deadline = e.Deadline;
-            row.responsible = ResponsibleLabel(e);
-            row.eliminated = e.EliminationDate;
-            row.status = ClassifyEntry(e, inspection, today);
-            if (row.status == EntryStatus::Overdue && e.Deadline != 0) {
-                row.daysLate = today - e.Deadline;
-            } else if (row.status == EntryStatus::DoneLate && e.Deadline != 0) {
-                row.daysLate = e.EliminationDate - e.Deadline;
-            }
-            reg.rows.push_back(std::move(row));
-            reg.entries.push_back(std::move(e));
+            damaged.push_back({path, error});
+        } else if (loaded == ActLoadResult::Loaded) {
+            RegisterRowsOf(root.relativeFilePath(path), act, phrases, today, rows);
+            sink(rows, act);
         }
     }
+    return damaged;
+}
+
+DefectRegister BuildDefectRegister(const QString& folder, const PhraseTable& phrases,
+                                   DayNumber today)
+{
+    DefectRegister reg;
+    reg.damaged = ReadRegister(
+        folder, phrases, today, [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
+            reg.rows.insert(reg.rows.end(), rows.begin(), rows.end());
+            reg.entries.insert(reg.entries.end(), act.entries.begin(), act.entries.end());
+        });
     return reg;
 }
 

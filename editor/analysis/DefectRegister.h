@@ -2,11 +2,13 @@
 
 #include "common/text/Dates.h"
 #include "editor/analysis/ActScan.h"
+#include "editor/storage/ActFile.h"
 #include "editor/storage/EntryRules.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,15 +34,24 @@ struct RegisterRow
     std::optional<int> daysLate; // days past the deadline, for late and overdue entries
 };
 
+// The rows of one act, measured against `today`, in place of what `rows` held.
+void RegisterRowsOf(const QString& actFile, const ActContent& act, const PhraseTable& phrases,
+                    DayNumber today, std::vector<RegisterRow>& rows);
+
+// Every act under `folder` in the order of the repeat search (a folder's files, then its
+// sub-folders, depth first), handed over one at a time with its rows, so that no register
+// is ever held whole. Returns the acts that could not be read.
+using RegisterSink = std::function<void(const std::vector<RegisterRow>&, const ActContent&)>;
+std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& phrases,
+                                     DayNumber today, const RegisterSink& sink);
+
+// The whole register in memory, for small folders and tests.
 struct DefectRegister
 {
     std::vector<RegisterRow> rows;
-    EntryList entries; // the same entries, for the summary per person
+    EntryList entries;
     std::vector<DamagedAct> damaged;
 };
-
-// Every entry of every act under `folder`, in the order of the repeat search (a folder's
-// files, then its sub-folders, depth first), measured against `today`.
 DefectRegister BuildDefectRegister(const QString& folder, const PhraseTable& phrases,
                                    DayNumber today);
 

@@ -2,32 +2,34 @@
 
 #include "editor/storage/EntryRules.h"
 
-#include <QHash>
-
 namespace dorvant {
+
+void SummaryCounter::add(const DefectEntry& entry)
+{
+    const QByteArray name = ResponsibleLabel(entry).left(SummaryNameCapacity);
+    auto found = m_rowOf.constFind(name);
+    if (found == m_rowOf.constEnd()) {
+        found = m_rowOf.insert(name, m_rows.size());
+        m_rows.push_back(SummaryRow{name, 0, 0, 0});
+    }
+    SummaryRow& row = m_rows[*found];
+    if (entry.EliminationDate != 0) {
+        ++row.EliminatedCount;
+    } else {
+        ++row.NotEliminatedCount;
+        if (m_today > entry.Deadline) {
+            ++row.ExpiredCount;
+        }
+    }
+}
 
 std::vector<SummaryRow> ResponsibleSummary(const EntryList& entries, DayNumber today)
 {
-    std::vector<SummaryRow> rows;
-    QHash<QByteArray, std::size_t> rowOf;
+    SummaryCounter counter(today);
     for (const DefectEntry& entry : entries) {
-        const QByteArray name = ResponsibleLabel(entry).left(SummaryNameCapacity);
-        auto found = rowOf.constFind(name);
-        if (found == rowOf.constEnd()) {
-            found = rowOf.insert(name, rows.size());
-            rows.push_back(SummaryRow{name, 0, 0, 0});
-        }
-        SummaryRow& row = rows[*found];
-        if (entry.EliminationDate != 0) {
-            ++row.EliminatedCount;
-        } else {
-            ++row.NotEliminatedCount;
-            if (today > entry.Deadline) {
-                ++row.ExpiredCount;
-            }
-        }
+        counter.add(entry);
     }
-    return rows;
+    return counter.rows();
 }
 
 } // namespace dorvant

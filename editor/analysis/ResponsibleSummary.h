@@ -4,6 +4,7 @@
 #include "editor/storage/DefectEntry.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <vector>
 
@@ -23,5 +24,19 @@ constexpr int SummaryNameCapacity = 150;
 // A row per distinct responsible person (compared byte for byte), in the order each first
 // occurs in `entries`.
 std::vector<SummaryRow> ResponsibleSummary(const EntryList& entries, DayNumber today);
+
+// The same summary built entry by entry, for lists never held whole.
+class SummaryCounter
+{
+public:
+    explicit SummaryCounter(DayNumber today) : m_today(today) {}
+    void add(const DefectEntry& entry);
+    const std::vector<SummaryRow>& rows() const { return m_rows; }
+
+private:
+    DayNumber m_today;
+    std::vector<SummaryRow> m_rows;
+    QHash<QByteArray, std::size_t> m_rowOf;
+};
 
 } // namespace dorvant

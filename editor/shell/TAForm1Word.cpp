@@ -266,30 +266,39 @@ namespace dorvant {
 void TAForm1::ReestrClick()
 {
     const QString folder = ActsFolder(registry());
-    const QDate today = Clock::current().today();
+    const DayNumber today = dayNumber(Clock::current().today());
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("Реестр %1.xlsx").arg(shortDateText(today)));
+    RegisterWorkbook book;
+    QString error;
+    if (!book.begin(path, error)) {
+        MessageBoxHelper(error, true);
+        return;
+    }
+    SummaryCounter summary(today);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const DefectRegister reg = BuildDefectRegister(folder, phrases(), dayNumber(today));
+    const std::vector<DamagedAct> damaged = ReadRegister(
+        folder, phrases(), today, [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
+            book.add(rows);
+            for (const DefectEntry& entry : act.entries) {
+                summary.add(entry);
+            }
+        });
+    const bool written = book.rowCount() > 0 && book.finish(summary.rows(), error);
     QApplication::restoreOverrideCursor();
-    ReportDamagedActs(reg.damaged);
-    if (reg.rows.empty()) {
+    ReportDamagedActs(damaged);
+    if (book.rowCount() == 0) {
         MessageBoxHelper(QStringLiteral("В актах папки «%1» нет неисправностей: реестр не "
                                         "составлен.")
                              .arg(QDir::toNativeSeparators(folder)),
                          false);
         return;
     }
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("Реестр %1.xlsx").arg(shortDateText(dayNumber(today))));
-    QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written =
-        WriteRegisterWorkbook(reg, ResponsibleSummary(reg.entries, dayNumber(today)), path, error);
-    QApplication::restoreOverrideCursor();
     if (!written) {
-        MessageBoxHelper(QStringLiteral("Реестр не записан: %1").arg(error), true);
+        MessageBoxHelper(error, true);
         return;
     }
-    HoldStatus(QStringLiteral("Реестр: %1 неисправностей").arg(reg.rows.size()));
+    HoldStatus(QStringLiteral("Реестр: %1 неисправностей").arg(book.rowCount()));
     QString reason;
     if (!dialogs().openUrl(QUrl::fromLocalFile(path), reason)) {
         MessageBoxHelper(QStringLiteral("Реестр записан в файл «%1», но не открыт: %2")

@@ -33,21 +33,34 @@ class Sheet
 public:
     Sheet(lxw_worksheet* sheet, int columns) : m_sheet(sheet), m_widths(columns, 0) {}
 
+    void utf8(int row, int col, const QByteArray& value, int width, lxw_format* format = nullptr)
+    {
+        worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                               value.constData(), format);
+        fit(col, width);
+    }
     void text(int row, int col, const QString& value, lxw_format* format = nullptr)
     {
-        worksheet_write_string(m_sheet, row, static_cast<lxw_col_t>(col),
-                               value.toUtf8().constData(), format);
-        fit(col, static_cast<int>(value.size()));
+        utf8(row, col, value.toUtf8(), static_cast<int>(value.size()), format);
     }
-    void number(int row, int col, double value, lxw_format* format = nullptr)
+    // A Windows-1251 text: one byte is one character on screen.
+    void cp1251(int row, int col, const QByteArray& value)
     {
-        worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(col), value, format);
+        if (!value.isEmpty()) {
+            utf8(row, col, fromCp1251(value).toUtf8(), static_cast<int>(value.size()));
+        }
+    }
+    void number(int row, int col, double value)
+    {
+        worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                               value, nullptr);
         fit(col, 6);
     }
     void date(int row, int col, DayNumber day, lxw_format* format)
     {
         if (day != 0) {
-            worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(col), day, format);
+            worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row),
+                                   static_cast<lxw_col_t>(col), day, format);
         }
         fit(col, 10);
     }
@@ -74,90 +87,142 @@ private:
     std::vector<int> m_widths;
 };
 
+QString failure(const QString& path, const QString& why)
+{
+    return QStringLiteral("Книга Excel «%1» не записана: %2")
+        .arg(QDir::toNativeSeparators(path), why);
+}
+
 } // namespace
 
-bool WriteRegisterWorkbook(const DefectRegister& reg, const std::vector<SummaryRow>& summary,
-                           const QString& path, QString& error)
+// The library writes a file of its own: it goes to a temporary folder, then over the target
+// in one step.
+struct RegisterWorkbook::Book
 {
-    // The library writes a file of its own: it goes to a temporary folder, then over the
-    // target in one step.
+    QString path;
     QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        error = QStringLiteral("Книга Excel «%1» не записана: нет временной папки (%2).")
-                    .arg(QDir::toNativeSeparators(path), scratch.errorString());
-        return false;
-    }
-    const QByteArray scratchFile = QFile::encodeName(scratch.filePath(QStringLiteral("r.xlsx")));
-    const QByteArray scratchDir = QFile::encodeName(scratch.path());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE; // rows go out as they are written
-    options.tmpdir = const_cast<char*>(scratchDir.constData());
-    lxw_workbook* book = workbook_new_opt(scratchFile.constData(), &options);
-    if (!book) {
-        error = QStringLiteral("Книга Excel «%1» не записана: не удалось начать книгу.")
-                    .arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format* dateFormat = workbook_add_format(book);
-    format_set_num_format(dateFormat, "dd.mm.yyyy");
+    QByteArray scratchDir;
+    lxw_workbook* workbook = nullptr;
+    lxw_format* bold = nullptr;
+    lxw_format* dateFormat = nullptr;
+    std::unique_ptr<Sheet> rows;
+    std::unique_ptr<Sheet> totals;
+    int rowCount = 0;
+};
 
-    lxw_worksheet* registerSheet = workbook_add_worksheet(book, "Реестр");
-    Sheet rows(registerSheet, Columns);
-    for (int c = 0; c < Columns; ++c) {
-        rows.text(0, c, QString::fromUtf8(RegisterHeadings[static_cast<std::size_t>(c)]), bold);
+RegisterWorkbook::RegisterWorkbook() = default;
+
+RegisterWorkbook::~RegisterWorkbook()
+{
+    if (m_book && m_book->workbook) {
+        workbook_close(m_book->workbook); // into the temporary folder, which goes with it
     }
-    int r = 0;
-    for (const RegisterRow& row : reg.rows) {
-        ++r;
-        rows.text(r, 0, row.actFile);
-        rows.date(r, 1, row.inspection, dateFormat);
-        rows.text(r, 2, fromCp1251(row.section));
-        rows.text(r, 3, fromCp1251(row.station));
-        rows.text(r, 4, fromCp1251(row.foreman));
-        rows.number(r, 5, row.number);
-        rows.text(r, 6, fromCp1251(row.place));
-        rows.text(r, 7, fromCp1251(row.defectText));
-        rows.date(r, 8, row.deadline, dateFormat);
-        rows.text(r, 9, fromCp1251(row.responsible));
-        rows.date(r, 10, row.eliminated, dateFormat);
-        rows.text(r, 11, StatusWord(row.status));
+}
+
+bool RegisterWorkbook::begin(const QString& path, QString& error)
+{
+    m_book = std::make_unique<Book>();
+    Book& b = *m_book;
+    b.path = path;
+    if (!b.scratch.isValid()) {
+        error =
+            failure(path, QStringLiteral("нет временной папки (%1).").arg(b.scratch.errorString()));
+        return false;
+    }
+    b.scratchDir = QFile::encodeName(b.scratch.path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go out to disk as they are written
+    options.tmpdir = b.scratchDir.data();
+    b.workbook = workbook_new_opt(
+        QFile::encodeName(b.scratch.filePath(QStringLiteral("r.xlsx"))).constData(), &options);
+    if (!b.workbook) {
+        error = failure(path, QStringLiteral("не удалось начать книгу."));
+        return false;
+    }
+    b.bold = workbook_add_format(b.workbook);
+    format_set_bold(b.bold);
+    b.dateFormat = workbook_add_format(b.workbook);
+    format_set_num_format(b.dateFormat, "dd.mm.yyyy");
+    b.rows = std::make_unique<Sheet>(workbook_add_worksheet(b.workbook, "Реестр"), Columns);
+    b.totals = std::make_unique<Sheet>(workbook_add_worksheet(b.workbook, "Итоги"),
+                                       static_cast<int>(SummaryHeadings.size()));
+    for (int c = 0; c < Columns; ++c) {
+        b.rows->text(0, c, QString::fromUtf8(RegisterHeadings[static_cast<std::size_t>(c)]),
+                     b.bold);
+    }
+    return true;
+}
+
+void RegisterWorkbook::add(const std::vector<RegisterRow>& rows)
+{
+    Book& b = *m_book;
+    Sheet& s = *b.rows;
+    for (const RegisterRow& row : rows) {
+        const int r = ++b.rowCount;
+        s.text(r, 0, row.actFile);
+        s.date(r, 1, row.inspection, b.dateFormat);
+        s.cp1251(r, 2, row.section);
+        s.cp1251(r, 3, row.station);
+        s.cp1251(r, 4, row.foreman);
+        s.number(r, 5, row.number);
+        s.cp1251(r, 6, row.place);
+        s.cp1251(r, 7, row.defectText);
+        s.date(r, 8, row.deadline, b.dateFormat);
+        s.cp1251(r, 9, row.responsible);
+        s.date(r, 10, row.eliminated, b.dateFormat);
+        s.text(r, 11, StatusWord(row.status));
         if (row.daysLate) {
-            rows.number(r, 12, *row.daysLate);
+            s.number(r, 12, *row.daysLate);
         }
     }
-    rows.finish(r);
+}
 
-    lxw_worksheet* summarySheet = workbook_add_worksheet(book, "Итоги");
-    Sheet totals(summarySheet, static_cast<int>(SummaryHeadings.size()));
+int RegisterWorkbook::rowCount() const
+{
+    return m_book ? m_book->rowCount : 0;
+}
+
+bool RegisterWorkbook::finish(const std::vector<SummaryRow>& summary, QString& error)
+{
+    Book& b = *m_book;
+    b.rows->finish(b.rowCount);
     for (std::size_t c = 0; c < SummaryHeadings.size(); ++c) {
-        totals.text(0, static_cast<int>(c), QString::fromUtf8(SummaryHeadings[c]), bold);
+        b.totals->text(0, static_cast<int>(c), QString::fromUtf8(SummaryHeadings[c]), b.bold);
     }
     int s = 0;
     for (const SummaryRow& person : summary) {
         ++s;
-        totals.text(s, 0, fromCp1251(person.PersonName));
-        totals.number(s, 1, person.EliminatedCount + person.NotEliminatedCount);
-        totals.number(s, 2, person.EliminatedCount);
-        totals.number(s, 3, person.NotEliminatedCount);
-        totals.number(s, 4, person.ExpiredCount);
+        b.totals->cp1251(s, 0, person.PersonName);
+        b.totals->number(s, 1, person.EliminatedCount + person.NotEliminatedCount);
+        b.totals->number(s, 2, person.EliminatedCount);
+        b.totals->number(s, 3, person.NotEliminatedCount);
+        b.totals->number(s, 4, person.ExpiredCount);
     }
-    totals.finish(s);
+    b.totals->finish(s);
 
-    const lxw_error closed = workbook_close(book);
+    const lxw_error closed = workbook_close(b.workbook);
+    b.workbook = nullptr;
     if (closed != LXW_NO_ERROR) {
-        error = QStringLiteral("Книга Excel «%1» не записана: %2")
-                    .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(closed)));
+        error = failure(b.path, QString::fromUtf8(lxw_strerror(closed)));
         return false;
     }
-    QFile written(scratch.filePath(QStringLiteral("r.xlsx")));
+    QFile written(b.scratch.filePath(QStringLiteral("r.xlsx")));
     if (!written.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Книга Excel «%1» не записана: %2")
-                    .arg(QDir::toNativeSeparators(path), written.errorString());
+        error = failure(b.path, written.errorString());
         return false;
     }
-    return SaveWholeFile(path, written.readAll(), error);
+    return SaveWholeFile(b.path, written.readAll(), error);
+}
+
+bool WriteRegisterWorkbook(const DefectRegister& reg, const std::vector<SummaryRow>& summary,
+                           const QString& path, QString& error)
+{
+    RegisterWorkbook book;
+    if (!book.begin(path, error)) {
+        return false;
+    }
+    book.add(reg.rows);
+    return book.finish(summary, error);
 }
 
 } // namespace dorvant
