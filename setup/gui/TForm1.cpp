@@ -105,6 +105,14 @@ TForm1::TForm1(SetupContext context, QWidget* parent)
     // Keys move the folder list too; the display follows every move, not only the mouse.
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { DirectoryListBox1MouseDown(); });
+    // The folders load in the background: the opened folder is brought into view once its
+    // parents are there, until the user moves in the list.
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (m_scrollPending) {
+            ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex());
+        }
+    });
+    connect(ui->DirectoryListBox1, &QTreeView::pressed, this, [this] { m_scrollPending = false; });
     connect(ui->ListView1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { ListView1DblClick(item); });
 
@@ -203,6 +211,11 @@ void TForm1::SetUpFolderPage()
     ui->DriveComboBox1->show();
 
     m_state.InstallFolder = DefaultInstallParent(m_context.registry, m_state);
+    // The program-files folder always exists on the system; a fresh account may lack the
+    // XDG data folder that stands for it.
+    if (m_state.InstallFolder != QDir::rootPath()) {
+        QDir().mkpath(m_state.InstallFolder);
+    }
     FillDriveBox(m_state.InstallFolder);
     OpenFolder(existingFolder(m_state.InstallFolder));
     UpdateFolderDisplay();
@@ -393,6 +406,7 @@ void TForm1::OpenFolder(const QString& folder)
     ui->DirectoryListBox1->setCurrentIndex(current.isValid() ? current : root);
     ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex());
     ui->DirectoryListBox1->expand(ui->DirectoryListBox1->currentIndex());
+    m_scrollPending = true;
 }
 
 QString TForm1::CurrentFolder() const

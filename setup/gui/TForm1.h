@@ -78,6 +78,7 @@ private:
     WizardState m_state;
     bool m_installing = false;
     bool m_ending = false;
+    bool m_scrollPending = false;
 };
 
 } // namespace dorvant

@@ -278,6 +278,16 @@ TEST_F(WizardTest, AFolderClickedInTheListIsShownWithItsDrive)
               QStringLiteral("Устанавливается в ") + path("programs/Другая папка/Тивранда 1.2"));
 }
 
+TEST_F(WizardTest, AMissingProgramFilesFolderIsMadeForPageThree)
+{
+    registry.writeText(RegistryHive::LocalMachine, CurrentVersionKey(),
+                       QStringLiteral("ProgramFilesDir"), path("fresh/.local/share"));
+    start();
+    passTerms();
+    EXPECT_TRUE(QFileInfo(path("fresh/.local/share")).isDir());
+    EXPECT_EQ(user->control<QLineEdit>("Edit1")->text(), path("fresh/.local/share/Тивранда 1.2"));
+}
+
 TEST_F(WizardTest, CancelAsksAndNoKeepsThePage)
 {
     start();
