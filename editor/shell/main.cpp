@@ -3,6 +3,7 @@
 #include "editor/shell/Pictures.h"
 #include "editor/shell/ShellTexts.h"
 #include "editor/shell/TAForm1.h"
+#include "editor/storage/SettingsLocation.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,7 +30,9 @@ int main(int argc, char** argv)
 
     QApplication::setWindowIcon(EditorIcon());
 
-    TAForm1 window;
+    ShellContext context;
+    context.settingsFolder = EditorSettingsFolder();
+    TAForm1 window(std::move(context));
     window.show();
     return app.exec();
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace dorvant {
+
+// A shell link as a freedesktop .desktop entry: "X.lnk" is written as "X.desktop", the
+// description goes to Comment, the target to Exec (or to URL when it is a folder, as a
+// Type=Link entry) and the working folder to Path.
+struct ShellLink
+{
+    QString name;          // what the menu and the desktop show
+    QString description;   // Comment
+    QString target;        // a program or a folder
+    QString workingFolder; // Path
+};
+
+// The .desktop file name for a Windows link name: "X.lnk" -> "X.desktop".
+QString desktopFileNameFor(const QString& lnkName);
+
+// The text of the entry.
+QByteArray desktopEntryText(const ShellLink& link, bool targetIsFolder);
+
+// Writes the entry whole (or not at all) under `linkPath` (a ".lnk" name is mapped). Entries
+// get the executable bit, which desktops ask of a launcher on the desktop before they trust
+// it. False with a Russian reason naming the file.
+bool CreateShellLink(const QString& linkPath, const ShellLink& link, QString& error);
+
+} // namespace dorvant

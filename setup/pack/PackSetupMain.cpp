@@ -1,0 +1,63 @@
+// Build step: setup-bare, the editor, the uninstaller and Nastr.ini become `setup`.
+#include "common/platform/AtomicSave.h"
+#include "setup/pack/PayloadPacker.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace dorvant;
+
+namespace {
+
+bool readFile(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "dorvant_pack_setup: cannot read %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 6) {
+        std::fprintf(stderr, "usage: dorvant_pack_setup SETUP-BARE EDITOR UNINSTALLER "
+                             "NASTR.INI OUTPUT\n");
+        return 2;
+    }
+    QByteArray parts[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!readFile(args.at(i + 1), parts[i])) {
+            return 1;
+        }
+    }
+    QByteArray packed;
+    PayloadLayout layout;
+    QString error;
+    if (!PackInstaller(parts[0], parts[1], parts[2], parts[3], packed, layout, error)) {
+        std::fprintf(stderr, "dorvant_pack_setup: %s: %s\n", qPrintable(args.at(1)),
+                     qPrintable(error));
+        return 1;
+    }
+    if (!SaveWholeFile(args.at(5), packed, error)) {
+        std::fprintf(stderr, "dorvant_pack_setup: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    QFile::setPermissions(args.at(5), QFile::permissions(args.at(1)));
+    std::printf("setup: PayloadOffset %llu, ProgramBlocks %llu, UninstallerBlocks %llu, "
+                "SettingsBlocks %llu\n",
+                static_cast<unsigned long long>(layout.offset),
+                static_cast<unsigned long long>(layout.programBlocks),
+                static_cast<unsigned long long>(layout.uninstallerBlocks),
+                static_cast<unsigned long long>(layout.settingsBlocks));
+    return 0;
+}

@@ -1,0 +1,62 @@
+#include "setup/pack/PayloadPacker.h"
+
+#include "setup/logic/PayloadMarker.h"
+
+namespace dorvant {
+
+namespace {
+
+const QByteArray& marker()
+{
+    static const unsigned char bytes[PayloadMarkerSize] = {DORVANT_PAYLOAD_MARKER};
+    static const QByteArray text(reinterpret_cast<const char*>(bytes), PayloadMarkerSize);
+    return text;
+}
+
+void appendPadded(QByteArray& out, const QByteArray& part)
+{
+    out.append(part);
+    out.append(QByteArray(
+        qsizetype(BlocksFor(part.size()) * PayloadLayout::BlockSize) - part.size(), '\0'));
+}
+
+} // namespace
+
+qsizetype FindPayloadFields(const QByteArray& image)
+{
+    const qsizetype first = image.indexOf(marker());
+    if (first < 0 || image.indexOf(marker(), first + 1) >= 0 ||
+        first + PayloadBlockSize > image.size()) {
+        return -1;
+    }
+    return first + PayloadMarkerSize;
+}
+
+bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
+                   const QByteArray& uninstaller, const QByteArray& settings, QByteArray& packed,
+                   PayloadLayout& layout, QString& error)
+{
+    const qsizetype fields = FindPayloadFields(bareInstaller);
+    if (fields < 0) {
+        error = QStringLiteral("the installer's reserved payload block is missing or not unique");
+        return false;
+    }
+    if (program.isEmpty() || uninstaller.isEmpty() || settings.isEmpty()) {
+        error = QStringLiteral("a payload part is empty");
+        return false;
+    }
+    layout.offset = quint64(bareInstaller.size());
+    layout.programBlocks = BlocksFor(program.size());
+    layout.uninstallerBlocks = BlocksFor(uninstaller.size());
+    layout.settingsBlocks = BlocksFor(settings.size());
+
+    packed = bareInstaller;
+    packed.replace(fields, PayloadFieldsSize, EncodePayloadFields(layout));
+    packed.reserve(qsizetype(layout.requiredFileSize()));
+    appendPadded(packed, program);
+    appendPadded(packed, uninstaller);
+    appendPadded(packed, settings);
+    return true;
+}
+
+} // namespace dorvant

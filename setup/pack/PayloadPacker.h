@@ -1,0 +1,21 @@
+#pragma once
+
+#include "setup/logic/PayloadLayout.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace dorvant {
+
+// The installer with its payload: `bareInstaller` with the layout written into its reserved
+// block (its size unchanged), then the three parts, each padded with zeros to whole blocks.
+// False with a reason when the reserved block is not found exactly once.
+bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
+                   const QByteArray& uninstaller, const QByteArray& settings, QByteArray& packed,
+                   PayloadLayout& layout, QString& error);
+
+// Where the reserved block's numbers start in `image`, or -1 when the marker is missing or
+// found more than once.
+qsizetype FindPayloadFields(const QByteArray& image);
+
+} // namespace dorvant

@@ -1,0 +1,205 @@
+// The built installer `setup` run as an administrator's script would, in a fresh HOME.
+#include "common/platform/Registry.h"
+#include "setup/logic/SetupTexts.h"
+#include "tests/setup/SetupTestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace dorvant;
+
+namespace {
+
+struct SetupRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class SilentSetupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QDir().mkpath(path(".run"));
+    }
+
+    QString path(const char* relative) const { return home.filePath(QString::fromUtf8(relative)); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(".config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(".local/share"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(".run"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    SetupRun run(const QStringList& args,
+                 const QString& program = QStringLiteral(DORVANT_SETUP)) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, args);
+        SetupRun result;
+        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+        }
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QString installFolder() const { return path(".local/share/Тивранда 1.2/"); }
+
+    QTemporaryDir home;
+};
+
+TEST_F(SilentSetupTest, AFreshInstallGivesAWorkingEditor)
+{
+    const SetupRun result = run({QStringLiteral("--silent")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Установка  Тивранда 1.2  завершена.")));
+    EXPECT_TRUE(result.out.contains(installFolder() + QStringLiteral("Dorvant 1.2")));
+
+    const QString program = installFolder() + QStringLiteral("Dorvant 1.2");
+    EXPECT_EQ(readAll(program), padded(readAll(QStringLiteral(DORVANT_EDITOR))));
+    EXPECT_EQ(readAll(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2")),
+              padded(readAll(QStringLiteral(DORVANT_UNINSTALLER))));
+    EXPECT_EQ(readAll(installFolder() + QStringLiteral("Nastr.ini")),
+              padded(readAll(QStringLiteral(DORVANT_INITIAL_SETTINGS))));
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+
+    const Registry registry(path(".config/Dorvant"));
+    auto value = [&](const char* name) {
+        return registry
+            .readText(RegistryHive::CurrentUser, UninstallKey(), QString::fromLatin1(name))
+            .value_or(QString());
+    };
+    EXPECT_EQ(value("UninstallString"), installFolder() + QStringLiteral("Uninstall_Dorvant 1.2"));
+    EXPECT_EQ(value("DisplayName"), QStringLiteral("Тивранда 1.2"));
+    EXPECT_EQ(value("Nazva_Papki"), QStringLiteral("Тивранда 1.2"));
+
+    const QString menu = path(".local/share/applications/Тивранда 1.2/");
+    const QString desktop = path("Desktop/");
+    for (const QString& file : {menu + QStringLiteral("Тивранда 1.2.desktop"),
+                                menu + QStringLiteral("Uninstall_Dorvant 1.2.desktop"),
+                                desktop + QStringLiteral("Тивранда 1.2.desktop"),
+                                desktop + QStringLiteral("Тивранда.desktop")}) {
+        SCOPED_TRACE(file.toStdString());
+        const auto entry = desktopEntry(file);
+        EXPECT_EQ(entry.value(QStringLiteral("Comment")),
+                  QStringLiteral("Тивранда 1.2 от VARNOSK"));
+        EXPECT_FALSE(entry.value(QStringLiteral("Name")).isEmpty());
+    }
+    EXPECT_EQ(desktopEntry(desktop + QStringLiteral("Тивранда 1.2.desktop"))
+                  .value(QStringLiteral("Exec")),
+              QLatin1Char('"') + program + QLatin1Char('"'));
+    EXPECT_TRUE(QFileInfo(path("Documents/Тивранда")).isDir());
+
+    // The installed editor starts (offscreen) with its installed settings and keeps running.
+    QProcess editor;
+    editor.setProcessEnvironment(environment());
+    editor.setWorkingDirectory(installFolder());
+    editor.start(program, {});
+    ASSERT_TRUE(editor.waitForStarted(10000));
+    EXPECT_FALSE(editor.waitForFinished(3000))
+        << "the editor ended: " << editor.readAllStandardError().toStdString();
+    editor.kill();
+    editor.waitForFinished(10000);
+}
+
+TEST_F(SilentSetupTest, ASecondInstallKeepsTheSettingsAndReplacesThePrograms)
+{
+    ASSERT_EQ(run({QStringLiteral("--silent")}).exitCode, 0);
+    const QString settings = installFolder() + QStringLiteral("Nastr.ini");
+    const QString program = installFolder() + QStringLiteral("Dorvant 1.2");
+    ASSERT_TRUE(writeAll(settings, "changed by the user"));
+    ASSERT_TRUE(writeAll(program, "an older editor"));
+
+    const SetupRun again = run({QStringLiteral("--silent")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(readAll(settings), QByteArray("changed by the user"));
+    EXPECT_EQ(readAll(program), padded(readAll(QStringLiteral(DORVANT_EDITOR))));
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+}
+
+TEST_F(SilentSetupTest, OptionsChooseTheFolderTheMenuAndTheDesktop)
+{
+    const SetupRun result = run({QStringLiteral("--silent"), QStringLiteral("--dir"), path("opt"),
+                                 QStringLiteral("--menu-folder"), QStringLiteral("Акты ПЧ"),
+                                 QStringLiteral("--no-desktop")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("opt/Тивранда 1.2/Dorvant 1.2")));
+    EXPECT_EQ(filesUnder(path(".local/share/applications")),
+              (QStringList{QStringLiteral("Акты ПЧ/Uninstall_Dorvant 1.2.desktop"),
+                           QStringLiteral("Акты ПЧ/Акты ПЧ.desktop")}));
+    EXPECT_FALSE(QFileInfo::exists(path("Desktop")));
+    EXPECT_FALSE(QFileInfo::exists(path("Documents/Тивранда")));
+
+    const SetupRun noMenu = run({QStringLiteral("--silent"), QStringLiteral("--no-menu")});
+    ASSERT_EQ(noMenu.exitCode, 0) << noMenu.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications/Тивранда 1.2")));
+    EXPECT_EQ(filesUnder(path("Desktop")), (QStringList{QStringLiteral("Тивранда 1.2.desktop"),
+                                                        QStringLiteral("Тивранда.desktop")}));
+}
+
+TEST_F(SilentSetupTest, ATruncatedInstallerIsRefusedWithNothingInstalled)
+{
+    QByteArray whole = readAll(QStringLiteral(DORVANT_SETUP));
+    ASSERT_GT(whole.size(), 1000);
+    const QString damaged = path("setup-damaged");
+    ASSERT_TRUE(writeAll(damaged, whole.chopped(300)));
+    QFile::setPermissions(damaged, QFile::permissions(QStringLiteral(DORVANT_SETUP)));
+
+    const SetupRun result = run({QStringLiteral("--silent")}, damaged);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("повреждён"))) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("1.2  завершена.")));
+    EXPECT_FALSE(QFileInfo::exists(installFolder()));
+    EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications")));
+    EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant")));
+}
+
+TEST_F(SilentSetupTest, AReadOnlyTargetIsReportedWithAFailingExitCode)
+{
+    // The superuser writes into any folder; a folder of the kernel's is read-only for all.
+    QString target = path("read-only");
+    if (geteuid() == 0) {
+        target = QStringLiteral("/proc/dorvant-setup-test");
+    } else {
+        QDir().mkpath(target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const SetupRun result = run({QStringLiteral("--silent"), QStringLiteral("--dir"), target});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.exitCode, -1);
+    EXPECT_TRUE(result.err.contains(target + QStringLiteral("/Тивранда 1.2")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("не завершена")));
+    EXPECT_FALSE(result.out.contains(QStringLiteral("1.2  завершена.")));
+    EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications")));
+}
+
+TEST_F(SilentSetupTest, HelpListsTheSilentMode)
+{
+    const SetupRun result = run({QStringLiteral("--help")});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* option : {"--silent", "--dir", "--menu-folder", "--no-menu", "--no-desktop"}) {
+        EXPECT_TRUE(result.out.contains(QString::fromLatin1(option))) << option;
+    }
+    const SetupRun wrong = run({QStringLiteral("--silnet")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("--silnet")));
+}
+
+} // namespace
