@@ -45,6 +45,11 @@ CalendarDialog::CalendarDialog(const DayOffCalendar& calendar, const QDate& toda
     m_dayOff->setObjectName(QStringLiteral("DayOffButton"));
     m_working = new QPushButton(QStringLiteral("Рабочий день"), this);
     m_working->setObjectName(QStringLiteral("WorkingButton"));
+    // Wide enough for the longer caption, so the calendar does not shift when it changes.
+    for (QPushButton* b : {m_dayOff, m_working}) {
+        b->setMinimumWidth(
+            b->fontMetrics().horizontalAdvance(QStringLiteral("Убрать рабочий день")) + 24);
+    }
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("DaysList"));
     m_remove = new QPushButton(QStringLiteral("Удалить из списка"), this);
