@@ -1,6 +1,7 @@
 // `setup --silent` and the built uninstaller in a fresh HOME: the menu entry's stage one and
 // the autostart entry's stage two leave the home as it was, but for the acts and the copy.
 #include "common/platform/ShellLink.h"
+#include "tests/setup/SetupTestSupport.h"
 #include "tests/uninstall/UninstallTestSupport.h"
 
 #include <QFileInfo>
@@ -11,7 +12,7 @@
 
 namespace {
 
-struct Run
+struct ProgramRun
 {
     int exitCode = -1;
     QString out;
@@ -30,7 +31,8 @@ protected:
 
     QString path(const char* relative) const { return home.filePath(QString::fromUtf8(relative)); }
 
-    Run run(const QString& program, const QStringList& args, const QString& workingFolder) const
+    ProgramRun run(const QString& program, const QStringList& args,
+                   const QString& workingFolder) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -45,7 +47,7 @@ protected:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(workingFolder);
         process.start(program, args);
-        Run result;
+        ProgramRun result;
         if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
             result.exitCode = process.exitCode();
         }
@@ -56,13 +58,13 @@ protected:
 
     void install()
     {
-        const Run setup =
+        const ProgramRun setup =
             run(QStringLiteral(DORVANT_SETUP), {QStringLiteral("--silent")}, home.path());
         ASSERT_EQ(setup.exitCode, 0) << setup.err.toStdString();
     }
 
     // Stage one as the menu entry starts it, answered by the script.
-    Run stageOne() const
+    ProgramRun stageOne() const
     {
         const auto entry = dorvant::readDesktopEntry(
             path(".local/share/applications/Тивранда 1.2/Uninstall_Dorvant 1.2.desktop"));
@@ -85,7 +87,7 @@ TEST_F(UninstallProgramTest, MenuEntryThenNextLogonLeaveTheHomeAsItWas)
     install();
     ASSERT_TRUE(writeAll(path("Documents/Тивранда/акт.akt"), "an act"));
 
-    const Run first = stageOne();
+    const ProgramRun first = stageOne();
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications/Тивранда 1.2")));
     EXPECT_FALSE(QFileInfo::exists(path("Desktop/Тивранда 1.2.desktop")));
@@ -97,7 +99,7 @@ TEST_F(UninstallProgramTest, MenuEntryThenNextLogonLeaveTheHomeAsItWas)
     ASSERT_EQ(dorvant::desktopExecProgram(autostart.value(QStringLiteral("Exec"))), copy);
 
     // The next logon starts the entry; the session's working folder is the home.
-    const Run second = run(copy, {}, home.path());
+    const ProgramRun second = run(copy, {}, home.path());
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(installFolder()));
     EXPECT_FALSE(QFileInfo::exists(autostartEntry()));
@@ -123,7 +125,7 @@ TEST_F(UninstallProgramTest, TheMenuFolderStaysWithAForeignFile)
 {
     install();
     ASSERT_TRUE(writeAll(path(".local/share/applications/Тивранда 1.2/other.desktop"), "x"));
-    const Run first = stageOne();
+    const ProgramRun first = stageOne();
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(filesUnder(path(".local/share/applications/Тивранда 1.2")),
               QStringList{QStringLiteral("other.desktop")});
@@ -132,7 +134,7 @@ TEST_F(UninstallProgramTest, TheMenuFolderStaysWithAForeignFile)
 TEST_F(UninstallProgramTest, StartedFromAnotherFolderItGoesStraightToStageTwo)
 {
     install();
-    const Run second =
+    const ProgramRun second =
         run(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2"), {}, path("tmp"));
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(installFolder()));
@@ -153,7 +155,7 @@ TEST_F(UninstallProgramTest, AHandEditedEntryPointingAtTheHomeDeletesNothing)
     ASSERT_TRUE(writeAll(ini.fileName(), text));
 
     const auto before = snapshot(home.path());
-    const Run second =
+    const ProgramRun second =
         run(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2"), {}, path("tmp"));
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(second.err.contains(QStringLiteral("не удалена"))) << second.err.toStdString();
@@ -162,11 +164,11 @@ TEST_F(UninstallProgramTest, AHandEditedEntryPointingAtTheHomeDeletesNothing)
 
 TEST_F(UninstallProgramTest, HelpListsTheScriptedAnswerAndABadOptionIsRefused)
 {
-    const Run help =
+    const ProgramRun help =
         run(QStringLiteral(DORVANT_UNINSTALLER), {QStringLiteral("--help")}, home.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--yes")));
-    const Run bad =
+    const ProgramRun bad =
         run(QStringLiteral(DORVANT_UNINSTALLER), {QStringLiteral("--all")}, home.path());
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("--all")));

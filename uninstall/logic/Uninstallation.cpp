@@ -110,10 +110,10 @@ void stageOne(const UninstallContext& context, UninstallReport& report)
     const QString program = folder + ProgramFileName();
     const QString uninstaller = folder + UninstallerFileName();
     const QString linkStem = safeFileNameComponent(menuName).trimmed();
-    if (usableFolderName(linkStem)) {
+    const QString programs = SpecialFolder(ShellFolder::Programs, registry);
+    if (usableFolderName(linkStem) && !programs.isEmpty()) {
         const QString linkName = linkStem + QStringLiteral(".lnk");
-        const QString menu =
-            SpecialFolder(ShellFolder::Programs, registry) + QLatin1Char('/') + linkStem;
+        const QString menu = programs + QLatin1Char('/') + linkStem;
         removeLauncher(menu, linkName, program, report);
         removeLauncher(menu, UninstallerLinkName(), uninstaller, report);
         if (QFileInfo(menu).isDir()) {
@@ -126,6 +126,8 @@ void stageOne(const UninstallContext& context, UninstallReport& report)
         }
         removeLauncher(SpecialFolder(ShellFolder::DesktopDirectory, registry), linkName, program,
                        report);
+    } else if (!menuName.isEmpty() && programs.isEmpty()) {
+        report.refused << QStringLiteral("Папка программ меню неизвестна: ярлыки не удалены.");
     } else if (!menuName.isEmpty()) {
         report.refused
             << QStringLiteral("Имя папки в меню «%1» не годится: ярлыки не удалены.").arg(menuName);
