@@ -1,6 +1,7 @@
 #include "common/platform/Registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -15,7 +16,10 @@ QString settingsKey(const QString& key, const QString& valueName)
     return path + QLatin1Char('/') + (valueName.isEmpty() ? QStringLiteral("@Default") : valueName);
 }
 
-QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+QString dataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
 
 // What Windows would answer for the shell folders that nobody wrote.
 std::optional<QString> shellFolderDefault(const QString& valueName)
@@ -87,7 +91,15 @@ bool Registry::deleteKey(RegistryHive hive, const QString& key)
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     store.remove(path);
     store.sync();
-    return store.status() == QSettings::NoError;
+    if (store.status() != QSettings::NoError) {
+        return false;
+    }
+    // Windows shows nothing of a hive without keys; neither does the home folder then.
+    if (store.allKeys().isEmpty()) {
+        QFile::remove(filePath(hive));
+        QDir().rmdir(m_folder);
+    }
+    return true;
 }
 
 } // namespace dorvant

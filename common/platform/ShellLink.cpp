@@ -49,7 +49,85 @@ QString quoteExecArgument(const QString& argument)
     return quoted + QLatin1Char('"');
 }
 
+QString unescapeValue(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        switch (text.at(++i).unicode()) {
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        default:
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+QMap<QString, QString> readDesktopEntry(const QString& path)
+{
+    QMap<QString, QString> fields;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fields;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    bool inEntry = false;
+    for (const QByteArray& raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inEntry && eq > 0) {
+            fields.insert(line.left(eq).trimmed(), unescapeValue(line.mid(eq + 1).trimmed()));
+        }
+    }
+    return fields;
+}
+
+QString desktopExecProgram(const QString& execValue)
+{
+    QString program;
+    const QString value = execValue.trimmed();
+    if (!value.startsWith(QLatin1Char('"'))) {
+        program = value.section(QLatin1Char(' '), 0, 0);
+    } else {
+        for (qsizetype i = 1; i < value.size(); ++i) {
+            const QChar c = value.at(i);
+            if (c == QLatin1Char('"')) {
+                break;
+            }
+            if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+                program += value.at(++i);
+            } else {
+                program += c;
+            }
+        }
+    }
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return program;
+}
 
 QString desktopFileNameFor(const QString& lnkName)
 {

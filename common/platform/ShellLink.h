@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 namespace dorvant {
@@ -20,6 +21,13 @@ QString desktopFileNameFor(const QString& lnkName);
 
 // The text of the entry.
 QByteArray desktopEntryText(const ShellLink& link, bool targetIsFolder);
+
+// The keys of the [Desktop Entry] group of an entry file, values unescaped; empty when the
+// file cannot be read or is no desktop entry.
+QMap<QString, QString> readDesktopEntry(const QString& path);
+
+// The program that an Exec value starts: its first argument, unquoted.
+QString desktopExecProgram(const QString& execValue);
 
 // Writes the entry whole (or not at all) under `linkPath` (a ".lnk" name is mapped). Entries
 // get the executable bit, which desktops ask of a launcher on the desktop before they trust

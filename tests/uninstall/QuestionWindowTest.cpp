@@ -1,0 +1,49 @@
+// The uninstaller's one question as the user sees it.
+#include "uninstall/gui/QtUninstallQuestion.h"
+#include "uninstall/logic/UninstallTexts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace dorvant;
+
+namespace {
+
+struct Seen
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Reads the box once it is shown and presses `press`.
+bool answer(QMessageBox::StandardButton press, Seen& seen)
+{
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        box->button(press)->click();
+    });
+    QtUninstallQuestion question;
+    return question.ask(RemoveQuestionCaption(), RemoveQuestionText());
+}
+
+TEST(QuestionWindowTest, AnErrorBoxWithYesAndNo)
+{
+    for (const auto press : {QMessageBox::Yes, QMessageBox::No}) {
+        Seen seen;
+        EXPECT_EQ(answer(press, seen), press == QMessageBox::Yes);
+        EXPECT_EQ(seen.caption, QStringLiteral("Внимание "));
+        EXPECT_EQ(seen.text, QStringLiteral("Удалить Тивранда 1.2?                 "));
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+        EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    }
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// `setup --silent` and the built uninstaller in a fresh HOME: the menu entry's stage one and
+// the autostart entry's stage two leave the home as it was, but for the acts and the copy.
+#include "common/platform/ShellLink.h"
+#include "tests/setup/SetupTestSupport.h"
+#include "tests/uninstall/UninstallTestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class UninstallProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QDir().mkpath(path(".run"));
+        QDir().mkpath(path("tmp"));
+    }
+
+    QString path(const char* relative) const { return home.filePath(QString::fromUtf8(relative)); }
+
+    ProgramRun run(const QString& program, const QStringList& args,
+                   const QString& workingFolder) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(".config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(".local/share"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(".run"));
+        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        env.remove(QStringLiteral("XDG_DESKTOP_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), path("tmp"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(workingFolder);
+        process.start(program, args);
+        ProgramRun result;
+        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+        }
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    void install()
+    {
+        const ProgramRun setup =
+            run(QStringLiteral(DORVANT_SETUP), {QStringLiteral("--silent")}, home.path());
+        ASSERT_EQ(setup.exitCode, 0) << setup.err.toStdString();
+    }
+
+    // Stage one as the menu entry starts it, answered by the script.
+    ProgramRun stageOne() const
+    {
+        const auto entry = dorvant::readDesktopEntry(
+            path(".local/share/applications/Тивранда 1.2/Uninstall_Dorvant 1.2.desktop"));
+        return run(dorvant::desktopExecProgram(entry.value(QStringLiteral("Exec"))),
+                   {QStringLiteral("--yes")}, entry.value(QStringLiteral("Path")));
+    }
+
+    QString installFolder() const { return path(".local/share/Тивранда 1.2/"); }
+    QString autostartEntry() const
+    {
+        return path(".config/autostart/Uninstall_Dorvant 1.2.desktop");
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(UninstallProgramTest, MenuEntryThenNextLogonLeaveTheHomeAsItWas)
+{
+    const auto before = snapshot(home.path());
+    install();
+    ASSERT_TRUE(writeAll(path("Documents/Тивранда/акт.akt"), "an act"));
+
+    const ProgramRun first = stageOne();
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications/Тивранда 1.2")));
+    EXPECT_FALSE(QFileInfo::exists(path("Desktop/Тивранда 1.2.desktop")));
+    EXPECT_FALSE(QFileInfo::exists(installFolder() + QStringLiteral("Dorvant 1.2")));
+    EXPECT_TRUE(QFileInfo::exists(installFolder() + QStringLiteral("Nastr.ini")));
+    const QString copy = path("tmp/Uninstall_Dorvant 1.2");
+    EXPECT_TRUE(QFileInfo(copy).isExecutable());
+    const auto autostart = dorvant::readDesktopEntry(autostartEntry());
+    ASSERT_EQ(dorvant::desktopExecProgram(autostart.value(QStringLiteral("Exec"))), copy);
+
+    // The next logon starts the entry; the session's working folder is the home.
+    const ProgramRun second = run(copy, {}, home.path());
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installFolder()));
+    EXPECT_FALSE(QFileInfo::exists(autostartEntry()));
+
+    QMap<QString, QByteArray> left = snapshot(home.path());
+    // Empty folders of the XDG layout that any desktop session has are not the program's.
+    for (const char* folder :
+         {".config/autostart", ".config", ".local/share/applications", ".local/share", ".local"}) {
+        if (left.value(QString::fromUtf8(folder)) == "<folder>") {
+            left.remove(QString::fromUtf8(folder));
+        }
+    }
+    EXPECT_EQ(differences(before, left),
+              (QStringList{
+                  QStringLiteral("new: Desktop"), QStringLiteral("new: Desktop/Тивранда.desktop"),
+                  QStringLiteral("new: Documents"), QStringLiteral("new: Documents/Тивранда"),
+                  QStringLiteral("new: Documents/Тивранда/акт.akt"),
+                  QStringLiteral("new: tmp/Uninstall_Dorvant 1.2")}));
+    EXPECT_EQ(readAll(path("Documents/Тивранда/акт.akt")), QByteArray("an act"));
+}
+
+TEST_F(UninstallProgramTest, TheMenuFolderStaysWithAForeignFile)
+{
+    install();
+    ASSERT_TRUE(writeAll(path(".local/share/applications/Тивранда 1.2/other.desktop"), "x"));
+    const ProgramRun first = stageOne();
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(filesUnder(path(".local/share/applications/Тивранда 1.2")),
+              QStringList{QStringLiteral("other.desktop")});
+}
+
+TEST_F(UninstallProgramTest, StartedFromAnotherFolderItGoesStraightToStageTwo)
+{
+    install();
+    const ProgramRun second =
+        run(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2"), {}, path("tmp"));
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installFolder()));
+    EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant/registry-user.ini")));
+    EXPECT_TRUE(QFileInfo::exists(path("Documents/Тивранда")));
+}
+
+TEST_F(UninstallProgramTest, AHandEditedEntryPointingAtTheHomeDeletesNothing)
+{
+    install();
+    QFile ini(path(".config/Dorvant/registry-user.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QByteArray text = ini.readAll();
+    ini.close();
+    const QByteArray recorded = installFolder().toUtf8();
+    ASSERT_TRUE(text.contains(recorded));
+    text.replace(recorded, home.path().toUtf8() + '/');
+    ASSERT_TRUE(writeAll(ini.fileName(), text));
+
+    const auto before = snapshot(home.path());
+    const ProgramRun second =
+        run(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2"), {}, path("tmp"));
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("не удалена"))) << second.err.toStdString();
+    EXPECT_EQ(differences(before, snapshot(home.path())), QStringList());
+}
+
+TEST_F(UninstallProgramTest, HelpListsTheScriptedAnswerAndABadOptionIsRefused)
+{
+    const ProgramRun help =
+        run(QStringLiteral(DORVANT_UNINSTALLER), {QStringLiteral("--help")}, home.path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--yes")));
+    const ProgramRun bad =
+        run(QStringLiteral(DORVANT_UNINSTALLER), {QStringLiteral("--all")}, home.path());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("--all")));
+}
+
+} // namespace
