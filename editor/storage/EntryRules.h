@@ -37,4 +37,10 @@ QByteArray DeadlineText(const DefectEntry& entry, DayNumber inspection);
 QByteArray ResponsibleLabel(const DefectEntry& entry);
 QByteArray EliminationText(const DefectEntry& entry);
 
+// The same texts appended to `out`: writers of long lists reuse one buffer for them.
+void AppendDefectText(QByteArray& out, const DefectEntry& entry, const PhraseTable& phrases);
+void AppendDeadlineText(QByteArray& out, const DefectEntry& entry, DayNumber inspection);
+void AppendResponsibleLabel(QByteArray& out, const DefectEntry& entry);
+void AppendEliminationText(QByteArray& out, const DefectEntry& entry);
+
 } // namespace dorvant
