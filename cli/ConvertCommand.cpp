@@ -2,13 +2,10 @@
 #include "cli/Console.h"
 #include "common/platform/AtomicSave.h"
 #include "common/platform/Clock.h"
+#include "common/text/JsonStream.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActJson.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace dorvant::cli {
 
@@ -32,10 +29,18 @@ int codToJson(const QString& in, const QString& out)
     if (LoadActFile(in, act, error) != ActLoadResult::Loaded) {
         return fail(error);
     }
-    const QJsonObject object =
-        ActToJson(act, PhraseTable::fromCaptionData(), dayNumber(Clock::current().today()));
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (!SaveWholeFile(out, bytes, error)) {
+    AtomicSave file(out);
+    if (!file.open(error)) {
+        return fail(error);
+    }
+    {
+        JsonStream json(file.device());
+        WriteActJson(json, act, PhraseTable::fromCaptionData(),
+                     dayNumber(Clock::current().today()));
+        // A failed write shows in the device's state, which the commit checks.
+        json.flush();
+    }
+    if (!file.commit(error)) {
         return fail(error);
     }
     return 0;
@@ -43,27 +48,9 @@ int codToJson(const QString& in, const QString& out)
 
 int jsonToCod(const QString& in, const QString& out)
 {
-    QFile file(in);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("Не удалось открыть файл «%1»: %2").arg(in, file.errorString()));
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        return fail(QStringLiteral("Файл «%1» не является JSON: %2 (байт %3)")
-                        .arg(in, parseError.errorString())
-                        .arg(parseError.offset));
-    }
-    if (!document.isObject()) {
-        return fail(
-            QStringLiteral("Файл «%1»: ожидается объект с полями header и entries").arg(in));
-    }
     ActContent act;
     QString error;
-    if (!ActFromJson(document.object(), act, error)) {
-        return fail(QStringLiteral("Файл «%1»: %2").arg(in, error));
-    }
-    if (!SaveActFile(out, act.header, act.entries, error)) {
+    if (!ReadActJsonFile(in, act, error) || !SaveActFile(out, act.header, act.entries, error)) {
         return fail(error);
     }
     return 0;

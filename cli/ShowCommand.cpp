@@ -4,12 +4,16 @@
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
+#include "common/text/JsonStream.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActJson.h"
 #include "editor/storage/EntryRules.h"
 
-#include <QJsonDocument>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 
 namespace dorvant::cli {
 
@@ -48,13 +52,8 @@ QString nameAndPost(const QByteArray& name, const QByteArray& post)
     return parts.join(QStringLiteral(", "));
 }
 
-QString readableAct(const QString& path, const ActContent& act, DayNumber today)
+QString readableHeader(const QString& path, const ActHeader& h, bool haveInspection)
 {
-    const ActHeader& h = act.header;
-    DayNumber inspection = 0;
-    const bool haveInspection = tryParseShortDate(fromCp1251(h.InspectionDate), inspection);
-    const PhraseTable phrases = PhraseTable::fromCaptionData();
-
     QString text = QStringLiteral("Акт «%1»\n").arg(path);
     text += QStringLiteral("Дата проверки: ") + fromCp1251(h.InspectionDate) + QLatin1Char('\n');
     text += QStringLiteral("Номер околотка: ") + fromCp1251(h.SectionNo) + QLatin1Char('\n');
@@ -76,42 +75,103 @@ QString readableAct(const QString& path, const ActContent& act, DayNumber today)
                     .arg(InvalidDateError(fromCp1251(h.InspectionDate)).message());
     }
     text += QLatin1Char('\n');
+    return text;
+}
 
-    int number = 0;
-    for (const DefectEntry& entry : act.entries) {
-        const QString dash = QStringLiteral("—");
-        const QString elimination = fromCp1251(EliminationText(entry));
-        text +=
-            QStringLiteral("%1. %2\n").arg(++number).arg(fromCp1251(DefectText(entry, phrases)));
-        text +=
-            QStringLiteral("    срок: %1; ответственный: %2; устранено: %3; %4\n")
-                .arg(haveInspection ? fromCp1251(DeadlineText(entry, inspection)) : dash,
-                     fromCp1251(ResponsibleLabel(entry)),
-                     elimination.isEmpty() ? dash : elimination,
-                     haveInspection ? statusText(ClassifyEntry(entry, inspection, today)) : dash);
+// The entries go out as UTF-8 in pieces of this size, whatever the length of the act.
+constexpr qsizetype kChunk = 64 * 1024;
+
+bool writeOut(const QByteArray& bytes)
+{
+    return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) ==
+           static_cast<size_t>(bytes.size());
+}
+
+int printReadableAct(const QString& path, const ActContent& act, DayNumber today)
+{
+    const ActHeader& h = act.header;
+    DayNumber inspection = 0;
+    const bool haveInspection = tryParseShortDate(fromCp1251(h.InspectionDate), inspection);
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    const QByteArray dash = QByteArrayLiteral("—");
+    QByteArray statuses[4];
+    for (const EntryStatus status : {EntryStatus::DoneInTime, EntryStatus::DoneLate,
+                                     EntryStatus::NotDone, EntryStatus::Overdue}) {
+        statuses[static_cast<int>(status)] = statusText(status).toUtf8();
     }
 
+    QByteArray out = readableHeader(path, h, haveInspection).toUtf8();
+    out.reserve(kChunk + 4096);
+    QByteArray scratch;
+    bool written = true;
+    char digits[16];
+    qint64 number = 0;
+    for (const DefectEntry& entry : act.entries) {
+        const auto numberEnd = std::to_chars(std::begin(digits), std::end(digits), ++number).ptr;
+        out.append(digits, numberEnd - digits);
+        out += ". ";
+        scratch.resize(0);
+        AppendDefectText(scratch, entry, phrases);
+        appendCp1251AsUtf8(out, scratch);
+        out += "\n    срок: ";
+        if (haveInspection) {
+            scratch.resize(0);
+            AppendDeadlineText(scratch, entry, inspection);
+            appendCp1251AsUtf8(out, scratch);
+        } else {
+            out += dash;
+        }
+        out += "; ответственный: ";
+        scratch.resize(0);
+        AppendResponsibleLabel(scratch, entry);
+        appendCp1251AsUtf8(out, scratch);
+        out += "; устранено: ";
+        scratch.resize(0);
+        AppendEliminationText(scratch, entry);
+        if (scratch.isEmpty()) {
+            out += dash;
+        } else {
+            appendCp1251AsUtf8(out, scratch);
+        }
+        out += "; ";
+        out += haveInspection ? statuses[static_cast<int>(ClassifyEntry(entry, inspection, today))]
+                              : dash;
+        out += '\n';
+        if (out.size() >= kChunk) {
+            written = writeOut(out) && written;
+            out.resize(0);
+        }
+    }
+
+    QString footer;
     if (haveInspection) {
         const EntryCountsResult c = EntryCounts(act.entries, inspection, today);
-        text += QLatin1Char('\n');
-        text += QStringLiteral("Количество неисправностей: %1\n").arg(c.total);
-        text += QStringLiteral("Выполненных в срок: %1\n").arg(c.inTime);
-        text += QStringLiteral("Выполненных не в срок: %1\n").arg(c.late);
-        text += QStringLiteral("Выполненных: %1\n").arg(c.done);
-        text += QStringLiteral("Не выполненных: %1\n").arg(c.notDone);
-        text += QStringLiteral("С истёкшим сроком: %1\n").arg(c.overdue);
+        footer += QLatin1Char('\n');
+        footer += QStringLiteral("Количество неисправностей: %1\n").arg(c.total);
+        footer += QStringLiteral("Выполненных в срок: %1\n").arg(c.inTime);
+        footer += QStringLiteral("Выполненных не в срок: %1\n").arg(c.late);
+        footer += QStringLiteral("Выполненных: %1\n").arg(c.done);
+        footer += QStringLiteral("Не выполненных: %1\n").arg(c.notDone);
+        footer += QStringLiteral("С истёкшим сроком: %1\n").arg(c.overdue);
     } else {
-        text += QStringLiteral("\nКоличество неисправностей: %1\n").arg(act.entries.size());
+        footer += QStringLiteral("\nКоличество неисправностей: %1\n").arg(act.entries.size());
     }
-    return text;
+    out += footer.toUtf8();
+    written = writeOut(out) && written;
+    if (std::fflush(stdout) != 0 || !written) {
+        return fail(QStringLiteral("не удалось вывести акт: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return 0;
 }
 
 } // namespace
 
-void printActJson(const ActContent& act, DayNumber today)
+int printActJson(const ActContent& act, DayNumber today)
 {
-    const QJsonObject object = ActToJson(act, PhraseTable::fromCaptionData(), today);
-    printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+    JsonStream json(stdout);
+    WriteActJson(json, act, PhraseTable::fromCaptionData(), today);
+    return finishJson(json);
 }
 
 int runShow(const QStringList& args)
@@ -146,11 +206,9 @@ int runShow(const QStringList& args)
         return fail(error);
     }
     if (json) {
-        printActJson(act, today);
-    } else {
-        printOut(readableAct(path, act, today));
+        return printActJson(act, today);
     }
-    return 0;
+    return printReadableAct(path, act, today);
 }
 
 } // namespace dorvant::cli
