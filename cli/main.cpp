@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -49,10 +50,12 @@ QString usage()
 
 int main(int argc, char* argv[])
 {
-    // Drawing PDF pages needs fonts, so the document command runs a GUI application without
-    // a screen; the others stay with the core.
+    // Drawing PDF pages needs fonts, so a document with its PDF is made in a GUI application
+    // without a screen; everything else stays with the core, which starts much faster.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && (qstrcmp(argv[1], "document") == 0 || qstrcmp(argv[1], "report") == 0)) {
+    if (argc > 1 && (qstrcmp(argv[1], "document") == 0 || qstrcmp(argv[1], "report") == 0) &&
+        std::any_of(argv + 2, argv + argc,
+                    [](const char* arg) { return qstrcmp(arg, "--pdf") == 0; })) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
