@@ -444,7 +444,9 @@ TEST(Docx, TextsComeBackAsGivenWithTheirEdgeSpaces)
         {QStringLiteral(" ведущий"), QStringLiteral(" ведущий"), true},
         {QStringLiteral("хвост "), QStringLiteral("хвост "), true},
         {QStringLiteral("\u00A0nbsp\u00A0"), QStringLiteral("\u00A0nbsp\u00A0"), true},
-        {QStringLiteral("\x01a\x1F"), QStringLiteral(" a "), true},
+        {QStringLiteral("\x01"
+                        "a\x1F"),
+         QStringLiteral(" a "), true},
         {QStringLiteral("🚂x"), QStringLiteral("  x"), true},
     };
     DocumentModel model;
