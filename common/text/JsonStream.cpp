@@ -160,13 +160,6 @@ bool JsonStream::flush()
     return !m_failed;
 }
 
-void JsonStream::room(qsizetype size)
-{
-    if (m_end - m_pos < size) {
-        drain();
-    }
-}
-
 void JsonStream::put(const char* bytes, qsizetype size)
 {
     if (size <= m_end - m_pos) {
@@ -184,14 +177,6 @@ void JsonStream::put(const char* bytes, qsizetype size)
         bytes += part;
         size -= part;
     }
-}
-
-void JsonStream::put(char c)
-{
-    if (m_pos == m_end) {
-        drain();
-    }
-    *m_pos++ = c;
 }
 
 void JsonStream::indent()
@@ -296,11 +281,26 @@ void JsonStream::endKey()
 JsonStream& JsonStream::key(const char* latin1)
 {
     beginKey();
-    for (const char* c = latin1; *c != 0; ++c) {
-        room(kMaxUnitBytes);
-        m_pos += escapeUnit(static_cast<unsigned char>(*c), m_pos);
+    const auto size = static_cast<qsizetype>(std::strlen(latin1));
+    if (size * kMaxUnitBytes + 3 > kBufferSize) {
+        // Longer than the buffer: the way of any other text.
+        utf16Text(QString::fromLatin1(latin1, size));
+        endKey();
+        return *this;
     }
-    endKey();
+    room(size * kMaxUnitBytes + 3);
+    for (const char* c = latin1; *c != 0; ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+            *m_pos++ = *c;
+        } else {
+            m_pos += escapeUnit(u, m_pos);
+        }
+    }
+    *m_pos++ = '"';
+    *m_pos++ = ':';
+    *m_pos++ = ' ';
+    m_afterKey = true;
     return *this;
 }
 

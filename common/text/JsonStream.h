@@ -61,8 +61,19 @@ private:
     void close(char bracket);
     void indent();
     void put(const char* bytes, qsizetype size);
-    void put(char c);
-    void room(qsizetype size);
+    void put(char c)
+    {
+        if (m_pos == m_end) {
+            drain();
+        }
+        *m_pos++ = c;
+    }
+    void room(qsizetype size)
+    {
+        if (m_end - m_pos < size) {
+            drain();
+        }
+    }
     void beginKey();
     void endKey();
     void cp1251Text(QByteArrayView text);

@@ -186,3 +186,22 @@ TEST(JsonStream, WritesThroughADeviceAndNoticesAFailedWrite)
     EXPECT_FALSE(json.flush());
     EXPECT_TRUE(json.failed());
 }
+
+// Keys given as Latin-1 literals, escapes and one longer than the stream's buffer included.
+TEST(JsonStream, WritesLatin1KeysAsQJsonDocumentDoes)
+{
+    const QByteArray longKey(70000, 'k');
+    const char* const keys[] = {"\x01", "Plain", "a\"b\\c\td", "caf\xE9", longKey.constData()};
+    QJsonObject expected;
+    QByteArray out;
+    {
+        JsonStream json(out);
+        json.beginObject();
+        for (const char* key : keys) {
+            json.key(key).integer(1);
+            expected.insert(QString::fromLatin1(key), 1);
+        }
+        json.endObject();
+    }
+    EXPECT_EQ(out, reference(expected));
+}
