@@ -34,7 +34,10 @@ bool isSpace(char c)
 class Scanner
 {
 public:
-    Scanner(const char* begin, const char* end) : p(begin), m_end(end) {}
+    Scanner(const char* begin, const char* end, QByteArray& scratch)
+        : p(begin), m_end(end), m_scratch(scratch)
+    {
+    }
 
     const char* p;
 
@@ -91,26 +94,30 @@ public:
     }
 
     // A string as Windows-1251, as toCp1251 gives it: "?" for a character the code page
-    // cannot hold.
-    Step text(QByteArray& out)
+    // cannot hold. The view lasts until the next text.
+    Step text(QByteArrayView& out)
     {
-        out.resize(0);
         if (const Step step = expect('"'); step != Step::Done) {
             return step;
         }
+        // Every character takes at least one byte of the text, so this is room enough.
+        if (m_scratch.size() < m_end - p) {
+            m_scratch.resize(m_end - p);
+        }
+        char* const start = m_scratch.data();
+        char* dest = start;
         while (true) {
-            const char* start = p;
             while (p != m_end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' &&
                    *p != '\\' && static_cast<unsigned char>(*p) < 0x80) {
-                ++p;
+                *dest++ = *p++;
             }
-            out.append(start, p - start);
             if (p == m_end) {
                 return Step::More;
             }
             const auto c = static_cast<unsigned char>(*p);
             if (c == '"') {
                 ++p;
+                out = QByteArrayView(start, dest - start);
                 return Step::Done;
             }
             if (c < 0x20) {
@@ -125,7 +132,7 @@ public:
                 return Step::Bad; // left to the whole reader
             }
             const int byte = code > 0xFFFF ? -1 : cp1251OfUnicode(static_cast<char16_t>(code));
-            out.append(byte < 0 ? '?' : static_cast<char>(byte));
+            *dest++ = byte < 0 ? '?' : static_cast<char>(byte);
         }
     }
 
@@ -172,7 +179,7 @@ public:
         Number,
         Other
     };
-    Step scalar(Kind& kind, QByteArray& textOut, qint64& numberOut)
+    Step scalar(Kind& kind, QByteArrayView& textOut, qint64& numberOut)
     {
         char c = 0;
         if (const Step step = peek(c); step != Step::Done) {
@@ -330,6 +337,7 @@ private:
     }
 
     const char* m_end;
+    QByteArray& m_scratch;
 };
 
 // The text read so far, in pieces from the device.
@@ -355,12 +363,15 @@ public:
         return read > 0;
     }
     bool failed() const { return m_failed; }
+    // Where texts are decoded.
+    QByteArray& scratch() { return m_scratch; }
 
 private:
     QIODevice& m_device;
     QByteArray m_bytes;
     qsizetype m_pos = 0;
     bool m_failed = false;
+    QByteArray m_scratch;
 };
 
 enum EntryKey
@@ -380,9 +391,9 @@ enum EntryKey
 
 EntryKey entryKey(QByteArrayView name)
 {
-    static const struct
+    static constexpr struct
     {
-        const char* name;
+        QByteArrayView name;
         EntryKey key;
     } keys[] = {
         {"Place", Place},
@@ -394,16 +405,17 @@ EntryKey entryKey(QByteArrayView name)
         {"EliminationDate", EliminationDate},
         {"Station", Station},
         {"SectionNo", SectionNo},
+        {"Number", Shown},
+        {"DefectText", Shown},
+        {"DeadlineText", Shown},
+        {"ResponsibleLabel", Shown},
+        {"EliminationText", Shown},
+        {"Status", Shown},
     };
     for (const auto& k : keys) {
-        if (name == k.name) {
+        if (name.size() == k.name.size() &&
+            std::memcmp(name.data(), k.name.data(), static_cast<size_t>(name.size())) == 0) {
             return k.key;
-        }
-    }
-    for (const char* shown : {"Number", "DefectText", "DeadlineText", "ResponsibleLabel",
-                              "EliminationText", "Status"}) {
-        if (name == shown) {
-            return Shown;
         }
     }
     return Unknown;
@@ -448,9 +460,12 @@ public:
             }
             seen |= 1u << key;
             Scanner::Kind kind = Scanner::Kind::Other;
-            QByteArray& text = key < Shown ? m_texts[key] : m_ignored;
+            QByteArrayView text;
             if (const Step step = s.scalar(kind, text, numbers[key]); step != Step::Done) {
                 return step;
+            }
+            if (key < Shown && kind == Scanner::Kind::String) {
+                m_texts[key] = QByteArray(text.data(), text.size());
             }
             switch (key) {
             case Place:
@@ -516,29 +531,23 @@ public:
             if (!freeTextIsText) {
                 return Step::Bad;
             }
-            entry.FreeText = copy(FreeText);
+            entry.FreeText = m_texts[FreeText];
         }
         if (usesResponsibleText(entry.ResponsibleIndex)) {
             if (!responsibleTextIsText) {
                 return Step::Bad;
             }
-            entry.ResponsibleText = copy(ResponsibleText);
+            entry.ResponsibleText = m_texts[ResponsibleText];
         }
-        entry.Place = copy(Place);
-        entry.Station = copy(Station);
-        entry.SectionNo = copy(SectionNo);
+        entry.Place = m_texts[Place];
+        entry.Station = m_texts[Station];
+        entry.SectionNo = m_texts[SectionNo];
         return Step::Done;
     }
 
 private:
-    // The entry's own text, allocated once at its size; the buffers stay for the next entry.
-    QByteArray copy(EntryKey key) const
-    {
-        return QByteArray(m_texts[key].constData(), m_texts[key].size());
-    }
-
+    // Each text allocated once at its size; the entry takes it over.
     QByteArray m_texts[Shown];
-    QByteArray m_ignored;
 };
 
 Step readHeader(Scanner& s, ActHeader& header)
@@ -564,9 +573,11 @@ Step readHeader(Scanner& s, ActHeader& header)
             return Step::Bad;
         }
         seen |= 1u << field;
-        if (const Step step = s.text(header.field(field)); step != Step::Done) {
+        QByteArrayView text;
+        if (const Step step = s.text(text); step != Step::Done) {
             return step;
         }
+        header.field(field) = QByteArray(text.data(), text.size());
         if (const Step step = s.peek(c); step != Step::Done) {
             return step;
         }
@@ -585,7 +596,7 @@ Step readHeader(Scanner& s, ActHeader& header)
 template <typename Read> bool run(Input& input, Read read)
 {
     while (true) {
-        Scanner s(input.begin(), input.end());
+        Scanner s(input.begin(), input.end(), input.scratch());
         const Step step = read(s);
         if (step == Step::Done) {
             input.consumeTo(s.p);
@@ -670,7 +681,7 @@ bool readQuickly(QIODevice& device, ActContent& act)
     }
     // Nothing but blanks may follow.
     while (true) {
-        Scanner s(input.begin(), input.end());
+        Scanner s(input.begin(), input.end(), input.scratch());
         if (s.space() == Step::Done) {
             return false;
         }
