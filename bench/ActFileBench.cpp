@@ -4,6 +4,7 @@
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActJson.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -75,6 +76,28 @@ void WriteActJsonStream(benchmark::State& state)
     std::fclose(sink);
 }
 BENCHMARK(WriteActJsonStream)->Unit(benchmark::kMillisecond);
+
+// The act read back from its JSON text as convert reads it, from memory.
+void ReadActJsonText(benchmark::State& state)
+{
+    QByteArray text;
+    {
+        JsonStream json(text);
+        WriteActJson(json, act(), PhraseTable::fromCaptionData(), 39600);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    for (auto _ : state) {
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        ActContent back;
+        QString error;
+        if (!ReadActJson(buffer, QStringLiteral("bench.json"), back, error)) {
+            state.SkipWithError("the JSON did not read back");
+        }
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(ReadActJsonText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <array>
 #include <cstring>
 
 namespace dorvant {
@@ -25,6 +26,15 @@ enum class Step
     More, // the text ends within the value: read on and try again
     Bad
 };
+
+// The bytes a string copies as they are: printable ASCII but the quote and the backslash.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
 
 bool isSpace(char c)
 {
@@ -94,22 +104,27 @@ public:
     }
 
     // A string as Windows-1251, as toCp1251 gives it: "?" for a character the code page
-    // cannot hold. The view lasts until the next text.
-    Step text(QByteArrayView& out)
+    // cannot hold. The view lasts until the next text. Without `out` the string is only
+    // checked (a text that is not read back).
+    Step text(QByteArrayView* out)
     {
         if (const Step step = expect('"'); step != Step::Done) {
             return step;
         }
         // Every character takes at least one byte of the text, so this is room enough.
-        if (m_scratch.size() < m_end - p) {
+        if (out != nullptr && m_scratch.size() < m_end - p) {
             m_scratch.resize(m_end - p);
         }
         char* const start = m_scratch.data();
         char* dest = start;
         while (true) {
-            while (p != m_end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' &&
-                   *p != '\\' && static_cast<unsigned char>(*p) < 0x80) {
-                *dest++ = *p++;
+            const char* plain = p;
+            while (p != m_end && kPlain[static_cast<unsigned char>(*p)]) {
+                ++p;
+            }
+            if (out != nullptr) {
+                std::memcpy(dest, plain, static_cast<size_t>(p - plain));
+                dest += p - plain;
             }
             if (p == m_end) {
                 return Step::More;
@@ -117,7 +132,9 @@ public:
             const auto c = static_cast<unsigned char>(*p);
             if (c == '"') {
                 ++p;
-                out = QByteArrayView(start, dest - start);
+                if (out != nullptr) {
+                    *out = QByteArrayView(start, dest - start);
+                }
                 return Step::Done;
             }
             if (c < 0x20) {
@@ -131,8 +148,10 @@ public:
             if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE) {
                 return Step::Bad; // left to the whole reader
             }
-            const int byte = code > 0xFFFF ? -1 : cp1251OfUnicode(static_cast<char16_t>(code));
-            *dest++ = byte < 0 ? '?' : static_cast<char>(byte);
+            if (out != nullptr) {
+                const int byte = code > 0xFFFF ? -1 : cp1251OfUnicode(static_cast<char16_t>(code));
+                *dest++ = byte < 0 ? '?' : static_cast<char>(byte);
+            }
         }
     }
 
@@ -179,7 +198,7 @@ public:
         Number,
         Other
     };
-    Step scalar(Kind& kind, QByteArrayView& textOut, qint64& numberOut)
+    Step scalar(Kind& kind, QByteArrayView* textOut, qint64& numberOut)
     {
         char c = 0;
         if (const Step step = peek(c); step != Step::Done) {
@@ -461,7 +480,8 @@ public:
             seen |= 1u << key;
             Scanner::Kind kind = Scanner::Kind::Other;
             QByteArrayView text;
-            if (const Step step = s.scalar(kind, text, numbers[key]); step != Step::Done) {
+            if (const Step step = s.scalar(kind, key < Shown ? &text : nullptr, numbers[key]);
+                step != Step::Done) {
                 return step;
             }
             if (key < Shown && kind == Scanner::Kind::String) {
@@ -574,7 +594,7 @@ Step readHeader(Scanner& s, ActHeader& header)
         }
         seen |= 1u << field;
         QByteArrayView text;
-        if (const Step step = s.text(text); step != Step::Done) {
+        if (const Step step = s.text(&text); step != Step::Done) {
             return step;
         }
         header.field(field) = QByteArray(text.data(), text.size());
