@@ -535,9 +535,8 @@ public:
         const quint32 required = (1u << Place) | (1u << PhraseCode) | (1u << Deadline) |
                                  (1u << ResponsibleIndex) | (1u << EliminationDate) |
                                  (1u << Station) | (1u << SectionNo);
-        if ((seen & required) != required || numbers[PhraseCode] < 0 ||
-            numbers[PhraseCode] > 255 || numbers[ResponsibleIndex] < 0 ||
-            numbers[ResponsibleIndex] > 255) {
+        if ((seen & required) != required || numbers[PhraseCode] < 0 || numbers[PhraseCode] > 255 ||
+            numbers[ResponsibleIndex] < 0 || numbers[ResponsibleIndex] > 255) {
             return Step::Bad;
         }
         entry = DefectEntry{};
@@ -742,7 +741,8 @@ bool ReadActJson(QIODevice& device, const QString& fileName, ActContent& out, QS
         return false;
     }
     if (!document.isObject()) {
-        error = QStringLiteral("Файл «%1»: ожидается объект с полями header и entries").arg(fileName);
+        error =
+            QStringLiteral("Файл «%1»: ожидается объект с полями header и entries").arg(fileName);
         return false;
     }
     QString fieldError;
