@@ -74,10 +74,60 @@ QString StatusName(EntryStatus status)
     return QStringLiteral("NotDone");
 }
 
-void WriteActJson(JsonStream& json, const ActContent& act, const PhraseTable& phrases,
-                  DayNumber today)
+ActJsonWriter::ActJsonWriter(JsonStream& json, const ActHeader& header, const PhraseTable& phrases,
+                             DayNumber today)
+    : m_json(json), m_header(header), m_phrases(phrases), m_today(today)
 {
-    // Keys go in the order QJsonObject sorts them.
+    m_haveInspection = tryParseShortDate(fromCp1251(header.InspectionDate), m_inspection);
+    m_scratch.reserve(1024);
+    // Keys go in the order QJsonObject sorts them: the entries before the header.
+    m_json.beginObject().key("entries").beginArray();
+}
+
+void ActJsonWriter::entry(const DefectEntry& entry)
+{
+    static const QByteArray none;
+    JsonStream& json = m_json;
+    json.beginObject();
+    json.key("Deadline").integer(entry.Deadline);
+    json.key("DeadlineText");
+    if (m_haveInspection) {
+        m_scratch.resize(0);
+        AppendDeadlineText(m_scratch, entry, m_inspection);
+        json.cp1251(m_scratch);
+    } else {
+        json.null();
+    }
+    m_scratch.resize(0);
+    AppendDefectText(m_scratch, entry, m_phrases);
+    json.key("DefectText").cp1251(m_scratch);
+    json.key("EliminationDate").integer(entry.EliminationDate);
+    m_scratch.resize(0);
+    AppendEliminationText(m_scratch, entry);
+    json.key("EliminationText").cp1251(m_scratch);
+    json.key("FreeText").cp1251(usesFreeText(entry.PhraseCode) ? entry.FreeText.text() : none);
+    json.key("Number").integer(++m_number);
+    json.key("PhraseCode").integer(entry.PhraseCode);
+    json.key("Place").cp1251(entry.Place.text());
+    json.key("ResponsibleIndex").integer(entry.ResponsibleIndex);
+    m_scratch.resize(0);
+    AppendResponsibleLabel(m_scratch, entry);
+    json.key("ResponsibleLabel").cp1251(m_scratch);
+    json.key("ResponsibleText")
+        .cp1251(usesResponsibleText(entry.ResponsibleIndex) ? entry.ResponsibleText.text() : none);
+    json.key("SectionNo").cp1251(entry.SectionNo.text());
+    json.key("Station").cp1251(entry.Station.text());
+    json.key("Status");
+    if (m_haveInspection) {
+        json.string(StatusName(ClassifyEntry(entry, m_inspection, m_today)));
+    } else {
+        json.null();
+    }
+    json.endObject();
+}
+
+void ActJsonWriter::finish()
+{
     static const std::array<int, ActHeader::FieldCount> headerOrder = [] {
         std::array<int, ActHeader::FieldCount> order{};
         for (int i = 0; i < ActHeader::FieldCount; ++i) {
@@ -88,63 +138,22 @@ void WriteActJson(JsonStream& json, const ActContent& act, const PhraseTable& ph
         });
         return order;
     }();
-
-    DayNumber inspection = 0;
-    const bool haveInspection =
-        tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
-    static const QByteArray none;
-    // One buffer for every display text.
-    QByteArray scratch;
-    scratch.reserve(1024);
-
-    json.beginObject().key("entries").beginArray();
-    qint64 number = 0;
-    for (const DefectEntry& entry : act.entries) {
-        json.beginObject();
-        json.key("Deadline").integer(entry.Deadline);
-        json.key("DeadlineText");
-        if (haveInspection) {
-            scratch.resize(0);
-            AppendDeadlineText(scratch, entry, inspection);
-            json.cp1251(scratch);
-        } else {
-            json.null();
-        }
-        scratch.resize(0);
-        AppendDefectText(scratch, entry, phrases);
-        json.key("DefectText").cp1251(scratch);
-        json.key("EliminationDate").integer(entry.EliminationDate);
-        scratch.resize(0);
-        AppendEliminationText(scratch, entry);
-        json.key("EliminationText").cp1251(scratch);
-        json.key("FreeText").cp1251(usesFreeText(entry.PhraseCode) ? entry.FreeText.text() : none);
-        json.key("Number").integer(++number);
-        json.key("PhraseCode").integer(entry.PhraseCode);
-        json.key("Place").cp1251(entry.Place.text());
-        json.key("ResponsibleIndex").integer(entry.ResponsibleIndex);
-        scratch.resize(0);
-        AppendResponsibleLabel(scratch, entry);
-        json.key("ResponsibleLabel").cp1251(scratch);
-        json.key("ResponsibleText")
-            .cp1251(usesResponsibleText(entry.ResponsibleIndex) ? entry.ResponsibleText.text()
-                                                                : none);
-        json.key("SectionNo").cp1251(entry.SectionNo.text());
-        json.key("Station").cp1251(entry.Station.text());
-        json.key("Status");
-        if (haveInspection) {
-            json.string(StatusName(ClassifyEntry(entry, inspection, today)));
-        } else {
-            json.null();
-        }
-        json.endObject();
-    }
-    json.endArray();
-
-    json.key("header").beginObject();
+    m_json.endArray();
+    m_json.key("header").beginObject();
     for (const int i : headerOrder) {
-        json.key(ActHeader::fieldName(i)).cp1251(act.header.field(i));
+        m_json.key(ActHeader::fieldName(i)).cp1251(m_header.field(i));
     }
-    json.endObject().endObject();
+    m_json.endObject().endObject();
+}
+
+void WriteActJson(JsonStream& json, const ActContent& act, const PhraseTable& phrases,
+                  DayNumber today)
+{
+    ActJsonWriter writer(json, act.header, phrases, today);
+    for (const DefectEntry& entry : act.entries) {
+        writer.entry(entry);
+    }
+    writer.finish();
 }
 
 QJsonObject ActToJson(const ActContent& act, const PhraseTable& phrases, DayNumber today)

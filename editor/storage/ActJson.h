@@ -24,6 +24,29 @@ QString StatusName(EntryStatus status);
 // would give it back.
 void WriteActJson(JsonStream& json, const ActContent& act, const PhraseTable& phrases,
                   DayNumber today);
+
+// The same an entry at a time, for an act whose entries are not all in memory: the
+// constructor opens the document, entry() writes the next entry, finish() closes it.
+class ActJsonWriter
+{
+public:
+    // `header` and `phrases` must outlive the writer.
+    ActJsonWriter(JsonStream& json, const ActHeader& header, const PhraseTable& phrases,
+                  DayNumber today);
+    void entry(const DefectEntry& entry);
+    void finish();
+
+private:
+    JsonStream& m_json;
+    const ActHeader& m_header;
+    const PhraseTable& m_phrases;
+    DayNumber m_today;
+    DayNumber m_inspection = 0;
+    bool m_haveInspection = false;
+    qint64 m_number = 0;
+    // One buffer for every display text.
+    QByteArray m_scratch;
+};
 // The same as a document tree.
 QJsonObject ActToJson(const ActContent& act, const PhraseTable& phrases, DayNumber today);
 

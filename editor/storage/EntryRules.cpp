@@ -17,27 +17,33 @@ EntryStatus ClassifyEntry(const DefectEntry& entry, DayNumber inspection, DayNum
     return entry.EliminationDate <= limit ? EntryStatus::DoneInTime : EntryStatus::DoneLate;
 }
 
+void EntryCountsResult::add(EntryStatus status)
+{
+    ++total;
+    switch (status) {
+    case EntryStatus::DoneInTime:
+        ++inTime;
+        ++done;
+        return;
+    case EntryStatus::DoneLate:
+        ++late;
+        ++done;
+        return;
+    case EntryStatus::Overdue:
+        ++overdue;
+        break;
+    case EntryStatus::NotDone:
+        break;
+    }
+    ++notDone;
+}
+
 EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today)
 {
     EntryCountsResult counts;
-    counts.total = static_cast<int>(list.size());
     for (const DefectEntry& entry : list) {
-        switch (ClassifyEntry(entry, inspection, today)) {
-        case EntryStatus::DoneInTime:
-            ++counts.inTime;
-            break;
-        case EntryStatus::DoneLate:
-            ++counts.late;
-            break;
-        case EntryStatus::Overdue:
-            ++counts.overdue;
-            break;
-        case EntryStatus::NotDone:
-            break;
-        }
+        counts.add(ClassifyEntry(entry, inspection, today));
     }
-    counts.done = counts.inTime + counts.late;
-    counts.notDone = counts.total - counts.done;
     return counts;
 }
 

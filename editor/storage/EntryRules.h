@@ -23,6 +23,8 @@ struct EntryCountsResult
     int notDone = 0;
     int overdue = 0;
     bool fullyWorkedOut() const { return total > 0 && done == total; }
+    // Counts one more entry of this status.
+    void add(EntryStatus status);
 };
 
 EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today);
