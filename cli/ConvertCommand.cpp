@@ -7,6 +7,8 @@
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActJson.h"
 
+#include <optional>
+
 namespace dorvant::cli {
 
 namespace {
@@ -24,19 +26,35 @@ bool hasSuffix(const QString& path, const char* suffix)
 
 int codToJson(const QString& in, const QString& out)
 {
-    ActContent act;
-    QString error;
-    if (LoadActFile(in, act, error) != ActLoadResult::Loaded) {
-        return fail(error);
-    }
     AtomicSave file(out);
+    QString error;
     if (!file.open(error)) {
         return fail(error);
     }
+    // The entries go out as they are read; a damaged act leaves the output as it was.
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    const DayNumber today = dayNumber(Clock::current().today());
+    ActHeader header;
     {
         JsonStream json(file.device());
-        WriteActJson(json, act, PhraseTable::fromCaptionData(),
-                     dayNumber(Clock::current().today()));
+        std::optional<ActJsonWriter> writer;
+        const ActLoadResult loaded = VisitActFile(
+            in, header,
+            [&](const DefectEntry& entry) {
+                if (!writer) {
+                    writer.emplace(json, header, phrases, today);
+                }
+                writer->entry(entry);
+            },
+            error);
+        if (loaded != ActLoadResult::Loaded) {
+            file.cancel();
+            return fail(error);
+        }
+        if (!writer) {
+            writer.emplace(json, header, phrases, today);
+        }
+        writer->finish();
         // A failed write shows in the device's state, which the commit checks.
         json.flush();
     }

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace dorvant::cli {
 
@@ -87,83 +88,99 @@ bool writeOut(const QByteArray& bytes)
            static_cast<size_t>(bytes.size());
 }
 
-int printReadableAct(const QString& path, const ActContent& act, DayNumber today)
+// The readable act, written as UTF-8 in pieces while the entries come in.
+class ReadableActPrinter
 {
-    const ActHeader& h = act.header;
-    DayNumber inspection = 0;
-    const bool haveInspection = tryParseShortDate(fromCp1251(h.InspectionDate), inspection);
-    const PhraseTable phrases = PhraseTable::fromCaptionData();
-    const QByteArray dash = QByteArrayLiteral("—");
-    QByteArray statuses[4];
-    for (const EntryStatus status : {EntryStatus::DoneInTime, EntryStatus::DoneLate,
-                                     EntryStatus::NotDone, EntryStatus::Overdue}) {
-        statuses[static_cast<int>(status)] = statusText(status).toUtf8();
+public:
+    ReadableActPrinter(const QString& path, const ActHeader& header, DayNumber today)
+        : m_phrases(PhraseTable::fromCaptionData()), m_today(today)
+    {
+        m_haveInspection = tryParseShortDate(fromCp1251(header.InspectionDate), m_inspection);
+        for (const EntryStatus status : {EntryStatus::DoneInTime, EntryStatus::DoneLate,
+                                         EntryStatus::NotDone, EntryStatus::Overdue}) {
+            m_statuses[static_cast<int>(status)] = statusText(status).toUtf8();
+        }
+        m_out = readableHeader(path, header, m_haveInspection).toUtf8();
+        m_out.reserve(kChunk + 4096);
     }
 
-    QByteArray out = readableHeader(path, h, haveInspection).toUtf8();
-    out.reserve(kChunk + 4096);
-    QByteArray scratch;
-    bool written = true;
-    char digits[16];
-    qint64 number = 0;
-    for (const DefectEntry& entry : act.entries) {
-        const auto numberEnd = std::to_chars(std::begin(digits), std::end(digits), ++number).ptr;
-        out.append(digits, numberEnd - digits);
-        out += ". ";
-        scratch.resize(0);
-        AppendDefectText(scratch, entry, phrases);
-        appendCp1251AsUtf8(out, scratch);
-        out += "\n    срок: ";
-        if (haveInspection) {
-            scratch.resize(0);
-            AppendDeadlineText(scratch, entry, inspection);
-            appendCp1251AsUtf8(out, scratch);
+    void entry(const DefectEntry& entry)
+    {
+        static const QByteArray dash = QByteArrayLiteral("—");
+        char digits[24];
+        const auto numberEnd =
+            std::to_chars(std::begin(digits), std::end(digits), m_counts.total + 1).ptr;
+        m_out.append(digits, numberEnd - digits);
+        m_out += ". ";
+        m_scratch.resize(0);
+        AppendDefectText(m_scratch, entry, m_phrases);
+        appendCp1251AsUtf8(m_out, m_scratch);
+        m_out += "\n    срок: ";
+        if (m_haveInspection) {
+            m_scratch.resize(0);
+            AppendDeadlineText(m_scratch, entry, m_inspection);
+            appendCp1251AsUtf8(m_out, m_scratch);
         } else {
-            out += dash;
+            m_out += dash;
         }
-        out += "; ответственный: ";
-        scratch.resize(0);
-        AppendResponsibleLabel(scratch, entry);
-        appendCp1251AsUtf8(out, scratch);
-        out += "; устранено: ";
-        scratch.resize(0);
-        AppendEliminationText(scratch, entry);
-        if (scratch.isEmpty()) {
-            out += dash;
+        m_out += "; ответственный: ";
+        m_scratch.resize(0);
+        AppendResponsibleLabel(m_scratch, entry);
+        appendCp1251AsUtf8(m_out, m_scratch);
+        m_out += "; устранено: ";
+        m_scratch.resize(0);
+        AppendEliminationText(m_scratch, entry);
+        if (m_scratch.isEmpty()) {
+            m_out += dash;
         } else {
-            appendCp1251AsUtf8(out, scratch);
+            appendCp1251AsUtf8(m_out, m_scratch);
         }
-        out += "; ";
-        out += haveInspection ? statuses[static_cast<int>(ClassifyEntry(entry, inspection, today))]
-                              : dash;
-        out += '\n';
-        if (out.size() >= kChunk) {
-            written = writeOut(out) && written;
-            out.resize(0);
+        m_out += "; ";
+        const EntryStatus status = ClassifyEntry(entry, m_inspection, m_today);
+        m_out += m_haveInspection ? m_statuses[static_cast<int>(status)] : dash;
+        m_out += '\n';
+        m_counts.add(status);
+        if (m_out.size() >= kChunk) {
+            m_written = writeOut(m_out) && m_written;
+            m_out.resize(0);
         }
     }
 
-    QString footer;
-    if (haveInspection) {
-        const EntryCountsResult c = EntryCounts(act.entries, inspection, today);
-        footer += QLatin1Char('\n');
-        footer += QStringLiteral("Количество неисправностей: %1\n").arg(c.total);
-        footer += QStringLiteral("Выполненных в срок: %1\n").arg(c.inTime);
-        footer += QStringLiteral("Выполненных не в срок: %1\n").arg(c.late);
-        footer += QStringLiteral("Выполненных: %1\n").arg(c.done);
-        footer += QStringLiteral("Не выполненных: %1\n").arg(c.notDone);
-        footer += QStringLiteral("С истёкшим сроком: %1\n").arg(c.overdue);
-    } else {
-        footer += QStringLiteral("\nКоличество неисправностей: %1\n").arg(act.entries.size());
+    int finish()
+    {
+        const EntryCountsResult& c = m_counts;
+        QString footer;
+        if (m_haveInspection) {
+            footer += QLatin1Char('\n');
+            footer += QStringLiteral("Количество неисправностей: %1\n").arg(c.total);
+            footer += QStringLiteral("Выполненных в срок: %1\n").arg(c.inTime);
+            footer += QStringLiteral("Выполненных не в срок: %1\n").arg(c.late);
+            footer += QStringLiteral("Выполненных: %1\n").arg(c.done);
+            footer += QStringLiteral("Не выполненных: %1\n").arg(c.notDone);
+            footer += QStringLiteral("С истёкшим сроком: %1\n").arg(c.overdue);
+        } else {
+            footer += QStringLiteral("\nКоличество неисправностей: %1\n").arg(c.total);
+        }
+        m_out += footer.toUtf8();
+        m_written = writeOut(m_out) && m_written;
+        if (std::fflush(stdout) != 0 || !m_written) {
+            return fail(QStringLiteral("не удалось вывести акт: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return 0;
     }
-    out += footer.toUtf8();
-    written = writeOut(out) && written;
-    if (std::fflush(stdout) != 0 || !written) {
-        return fail(QStringLiteral("не удалось вывести акт: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    return 0;
-}
+
+private:
+    const PhraseTable m_phrases;
+    DayNumber m_today;
+    DayNumber m_inspection = 0;
+    bool m_haveInspection = false;
+    QByteArray m_statuses[4];
+    EntryCountsResult m_counts;
+    QByteArray m_out;
+    QByteArray m_scratch;
+    bool m_written = true;
+};
 
 } // namespace
 
@@ -200,15 +217,49 @@ int runShow(const QStringList& args)
     const QString& path = parsed.positional.front();
     const bool json = parsed.flags.contains(QStringLiteral("--json"));
 
-    ActContent act;
+    // A long act is never held whole: each entry is printed as it is read, once the whole
+    // file has been checked.
+    ActHeader header;
     QString error;
-    if (LoadActFile(path, act, error) != ActLoadResult::Loaded) {
+    if (json) {
+        const PhraseTable phrases = PhraseTable::fromCaptionData();
+        JsonStream out(stdout);
+        std::optional<ActJsonWriter> writer;
+        const ActLoadResult loaded = VisitActFile(
+            path, header,
+            [&](const DefectEntry& entry) {
+                if (!writer) {
+                    writer.emplace(out, header, phrases, today);
+                }
+                writer->entry(entry);
+            },
+            error);
+        if (loaded != ActLoadResult::Loaded) {
+            return fail(error);
+        }
+        if (!writer) {
+            writer.emplace(out, header, phrases, today);
+        }
+        writer->finish();
+        return finishJson(out);
+    }
+    std::optional<ReadableActPrinter> printer;
+    const ActLoadResult loaded = VisitActFile(
+        path, header,
+        [&](const DefectEntry& entry) {
+            if (!printer) {
+                printer.emplace(path, header, today);
+            }
+            printer->entry(entry);
+        },
+        error);
+    if (loaded != ActLoadResult::Loaded) {
         return fail(error);
     }
-    if (json) {
-        return printActJson(act, today);
+    if (!printer) {
+        printer.emplace(path, header, today);
     }
-    return printReadableAct(path, act, today);
+    return printer->finish();
 }
 
 } // namespace dorvant::cli
