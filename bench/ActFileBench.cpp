@@ -1,6 +1,10 @@
-#include "common/text/Cp1251.h"
+#include "bench/BenchActs.h"
+#include "common/text/JsonStream.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
+#include "editor/storage/ActJson.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -13,44 +17,9 @@ namespace {
 
 constexpr int kEntries = 100000;
 
-// An act of the given size with the mix an inspection produces: catalogue phrases,
-// measured heads, free texts, named responsibles, some entries eliminated.
-ActContent makeAct(int count)
-{
-    ActContent act;
-    act.header.InspectionDate = QByteArray("12.03.2008");
-    act.header.SectionNo = QByteArray("3");
-    act.header.Station = cp("Луговая");
-    act.header.ForemanName = cp("Иванов И.И.");
-    act.header.ChairmanName = cp("Петров П.П.");
-    act.header.ChairmanPost = cp("ПЧ");
-    act.entries.reserve(static_cast<size_t>(count));
-    const QByteArray station = cp("Луговая");
-    const QByteArray freeText = cp("Убрать посторонние предметы с междупутья.");
-    const QByteArray person = cp("Сидоров С.С.");
-    for (int i = 0; i < count; ++i) {
-        DefectEntry entry;
-        entry.Place = cp("Стр.") + QByteArray::number(i % 150 + 1) + cp(" (км 12 ПК 3 - ПК 4)");
-        entry.PhraseCode = static_cast<quint8>(i % 122);
-        if (usesFreeText(entry.PhraseCode)) {
-            entry.FreeText = entry.PhraseCode == 0 ? freeText : QByteArray("1530.");
-        }
-        entry.Deadline = 39520 + i % 40;
-        entry.ResponsibleIndex = static_cast<quint8>(i % 7);
-        if (usesResponsibleText(entry.ResponsibleIndex)) {
-            entry.ResponsibleText = person;
-        }
-        entry.EliminationDate = i % 3 == 0 ? 39530 + i % 20 : 0;
-        entry.Station = station;
-        entry.SectionNo = QByteArray("3");
-        act.entries.push_back(std::move(entry));
-    }
-    return act;
-}
-
 const ActContent& act()
 {
-    static const ActContent instance = makeAct(kEntries);
+    static const ActContent instance = bench::makeAct(kEntries);
     return instance;
 }
 
@@ -93,6 +62,42 @@ void SaveAndLoadAct(benchmark::State& state)
     }
 }
 BENCHMARK(SaveAndLoadAct)->Unit(benchmark::kMillisecond);
+
+// The act as JSON into a sink that drops it: the writer alone, without the console.
+void WriteActJsonStream(benchmark::State& state)
+{
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    for (auto _ : state) {
+        JsonStream json(sink);
+        WriteActJson(json, act(), phrases, 39600);
+        json.flush();
+    }
+    std::fclose(sink);
+}
+BENCHMARK(WriteActJsonStream)->Unit(benchmark::kMillisecond);
+
+// The act read back from its JSON text as convert reads it, from memory.
+void ReadActJsonText(benchmark::State& state)
+{
+    QByteArray text;
+    {
+        JsonStream json(text);
+        WriteActJson(json, act(), PhraseTable::fromCaptionData(), 39600);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    for (auto _ : state) {
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        ActContent back;
+        QString error;
+        if (!ReadActJson(buffer, QStringLiteral("bench.json"), back, error)) {
+            state.SkipWithError("the JSON did not read back");
+        }
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(ReadActJsonText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

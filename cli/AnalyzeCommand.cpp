@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/ResponsibleSummary.h"
 #include "editor/word/AnalysisReportBuilder.h"
@@ -9,9 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace dorvant::cli {
 
@@ -59,13 +57,13 @@ int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today
     return 0;
 }
 
-QJsonArray fileNames(const QStringList& paths)
+void writeFileNames(JsonStream& json, const QStringList& paths)
 {
-    QJsonArray names;
+    json.beginArray();
     for (const QString& path : paths) {
-        names.append(QFileInfo(path).fileName());
+        json.string(QFileInfo(path).fileName());
     }
-    return names;
+    json.endArray();
 }
 
 } // namespace
@@ -87,27 +85,33 @@ int runAnalyze(const QStringList& args)
     if (const int code = scanFolder(parsed, QStringLiteral("analyze"), today, scan)) {
         return code;
     }
-    QJsonArray responsible;
-    for (const SummaryRow& row : ResponsibleSummary(scan.entries, today)) {
-        responsible.append(
-            QJsonObject{{QStringLiteral("Name"), fromCp1251(row.PersonName)},
-                        {QStringLiteral("Total"), row.EliminatedCount + row.NotEliminatedCount},
-                        {QStringLiteral("Eliminated"), row.EliminatedCount},
-                        {QStringLiteral("NotEliminated"), row.NotEliminatedCount},
-                        {QStringLiteral("Expired"), row.ExpiredCount}});
-    }
-    QJsonArray damaged;
+    // Keys go in the order QJsonObject sorts them.
+    JsonStream json(stdout);
+    json.beginObject();
+    writeFileNames(json.key("Acts"), scan.result.acts);
+    writeCounts(json.key("Counts"), scan.result.counts);
+    json.key("Damaged").beginArray();
     for (const DamagedAct& act : scan.result.damaged) {
-        damaged.append(QJsonObject{{QStringLiteral("File"), QFileInfo(act.path).fileName()},
-                                   {QStringLiteral("Error"), act.error}});
+        json.beginObject();
+        json.key("Error").string(act.error);
+        json.key("File").string(QFileInfo(act.path).fileName());
+        json.endObject();
     }
-    const QJsonObject result{{QStringLiteral("Acts"), fileNames(scan.result.acts)},
-                             {QStringLiteral("WorkedOut"), fileNames(scan.result.workedOut)},
-                             {QStringLiteral("Counts"), countsJson(scan.result.counts)},
-                             {QStringLiteral("Responsible"), responsible},
-                             {QStringLiteral("Damaged"), damaged}};
-    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)));
-    return 0;
+    json.endArray();
+    json.key("Responsible").beginArray();
+    for (const SummaryRow& row : ResponsibleSummary(scan.entries, today)) {
+        json.beginObject();
+        json.key("Eliminated").integer(row.EliminatedCount);
+        json.key("Expired").integer(row.ExpiredCount);
+        json.key("Name").cp1251(row.PersonName);
+        json.key("NotEliminated").integer(row.NotEliminatedCount);
+        json.key("Total").integer(row.EliminatedCount + row.NotEliminatedCount);
+        json.endObject();
+    }
+    json.endArray();
+    writeFileNames(json.key("WorkedOut"), scan.result.workedOut);
+    json.endObject();
+    return finishJson(json);
 }
 
 int runReport(const QStringList& args)

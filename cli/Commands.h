@@ -4,9 +4,8 @@
 
 #include <QStringList>
 
-class QJsonObject;
-
 namespace dorvant {
+class JsonStream;
 struct ActContent;
 struct EntryCountsResult;
 } // namespace dorvant
@@ -30,10 +29,11 @@ int runRepeats(const QStringList& args);
 int runDue(const QStringList& args);
 int runRegister(const QStringList& args);
 
-// The six counters as the JSON of mark and analyze carries them.
-QJsonObject countsJson(const EntryCountsResult& counts);
+// The six counters as the JSON of mark and analyze carries them (the value of the key
+// given last).
+void writeCounts(JsonStream& json, const EntryCountsResult& counts);
 
-// The act as `show --json` prints it, with the status rules for `today`.
-void printActJson(const ActContent& act, DayNumber today);
+// The act as `show --json` prints it, with the status rules for `today`; the exit code.
+int printActJson(const ActContent& act, DayNumber today);
 
 } // namespace dorvant::cli

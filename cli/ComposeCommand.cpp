@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "common/platform/AtomicSave.h"
 #include "common/platform/Clock.h"
 #include "common/text/Dates.h"
 #include "editor/composition/PressJson.h"
@@ -100,7 +101,10 @@ int runCompose(const QStringList& args)
     // A failed run keeps what the earlier presses composed; with none there is nothing to
     // keep, and a file already at the output path stays as it was.
     const bool write = !outPath.isEmpty() && (!result.failed || result.pressesDone > 0);
-    if (write && !SaveActFile(outPath, result.act.header, result.act.entries, error)) {
+    // The act as its file holds it: composing leaves texts in memory that a record has no
+    // place for and header texts longer than the file keeps.
+    const QByteArray bytes = WriteActBytes(result.act.header, result.act.entries);
+    if (write && !SaveWholeFile(outPath, bytes, error)) {
         return fail(error);
     }
     if (result.failed) {
@@ -118,10 +122,14 @@ int runCompose(const QStringList& args)
         }
         return fail(message);
     }
-    if (outPath.isEmpty()) {
-        printActJson(result.act, today);
+    if (!outPath.isEmpty()) {
+        return 0;
     }
-    return 0;
+    ActContent stored;
+    if (!ReadActBytes(bytes, QStringLiteral("compose"), stored, error)) {
+        return fail(error);
+    }
+    return printActJson(stored, today);
 }
 
 } // namespace dorvant::cli

@@ -1,6 +1,10 @@
 #include "cli/Console.h"
 
+#include "common/text/JsonStream.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace dorvant::cli {
 
@@ -27,6 +31,15 @@ int fail(const QString& message)
 {
     printErr(QStringLiteral("dorvant-cli: ") + message + QLatin1Char('\n'));
     return 1;
+}
+
+int finishJson(JsonStream& json)
+{
+    if (!json.flush()) {
+        return fail(QStringLiteral("не удалось вывести результат: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return 0;
 }
 
 bool isHelpRequest(const QStringList& args)

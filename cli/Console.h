@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace dorvant {
+class JsonStream;
+}
+
 // Console output of dorvant-cli: UTF-8 whatever the texts were stored in.
 namespace dorvant::cli {
 
@@ -11,6 +15,10 @@ void printErr(const QString& text);
 
 // Prints "dorvant-cli: <message>" on stderr and gives the failure exit code.
 int fail(const QString& message);
+
+// Flushes JSON written to stdout: 0, or the failure exit code when the output could not
+// be written.
+int finishJson(JsonStream& json);
 
 bool isHelpRequest(const QStringList& args);
 

@@ -2,13 +2,12 @@
 #include "cli/Console.h"
 #include "common/platform/AtomicSave.h"
 #include "common/platform/Clock.h"
+#include "common/text/JsonStream.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActJson.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <optional>
 
 namespace dorvant::cli {
 
@@ -27,15 +26,39 @@ bool hasSuffix(const QString& path, const char* suffix)
 
 int codToJson(const QString& in, const QString& out)
 {
-    ActContent act;
+    AtomicSave file(out);
     QString error;
-    if (LoadActFile(in, act, error) != ActLoadResult::Loaded) {
+    if (!file.open(error)) {
         return fail(error);
     }
-    const QJsonObject object =
-        ActToJson(act, PhraseTable::fromCaptionData(), dayNumber(Clock::current().today()));
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (!SaveWholeFile(out, bytes, error)) {
+    // The entries go out as they are read; a damaged act leaves the output as it was.
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    const DayNumber today = dayNumber(Clock::current().today());
+    ActHeader header;
+    {
+        JsonStream json(file.device());
+        std::optional<ActJsonWriter> writer;
+        const ActLoadResult loaded = VisitActFile(
+            in, header,
+            [&](const DefectEntry& entry) {
+                if (!writer) {
+                    writer.emplace(json, header, phrases, today);
+                }
+                writer->entry(entry);
+            },
+            error);
+        if (loaded != ActLoadResult::Loaded) {
+            file.cancel();
+            return fail(error);
+        }
+        if (!writer) {
+            writer.emplace(json, header, phrases, today);
+        }
+        writer->finish();
+        // A failed write shows in the device's state, which the commit checks.
+        json.flush();
+    }
+    if (!file.commit(error)) {
         return fail(error);
     }
     return 0;
@@ -43,27 +66,9 @@ int codToJson(const QString& in, const QString& out)
 
 int jsonToCod(const QString& in, const QString& out)
 {
-    QFile file(in);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("Не удалось открыть файл «%1»: %2").arg(in, file.errorString()));
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        return fail(QStringLiteral("Файл «%1» не является JSON: %2 (байт %3)")
-                        .arg(in, parseError.errorString())
-                        .arg(parseError.offset));
-    }
-    if (!document.isObject()) {
-        return fail(
-            QStringLiteral("Файл «%1»: ожидается объект с полями header и entries").arg(in));
-    }
     ActContent act;
     QString error;
-    if (!ActFromJson(document.object(), act, error)) {
-        return fail(QStringLiteral("Файл «%1»: %2").arg(in, error));
-    }
-    if (!SaveActFile(out, act.header, act.entries, error)) {
+    if (!ReadActJsonFile(in, act, error) || !SaveActFile(out, act.header, act.entries, error)) {
         return fail(error);
     }
     return 0;

@@ -3,13 +3,10 @@
 #include "cli/Console.h"
 #include "common/platform/AtomicSave.h"
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/analysis/EliminationNumbers.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/EntryRules.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace dorvant::cli {
 
@@ -40,12 +37,17 @@ QString outcomeName(NumbersOutcome outcome)
 
 } // namespace
 
-QJsonObject countsJson(const EntryCountsResult& counts)
+// Keys go in the order QJsonObject sorts them.
+void writeCounts(JsonStream& json, const EntryCountsResult& counts)
 {
-    return QJsonObject{
-        {QStringLiteral("Total"), counts.total},     {QStringLiteral("DoneInTime"), counts.inTime},
-        {QStringLiteral("DoneLate"), counts.late},   {QStringLiteral("Done"), counts.done},
-        {QStringLiteral("NotDone"), counts.notDone}, {QStringLiteral("Overdue"), counts.overdue}};
+    json.beginObject();
+    json.key("Done").integer(counts.done);
+    json.key("DoneInTime").integer(counts.inTime);
+    json.key("DoneLate").integer(counts.late);
+    json.key("NotDone").integer(counts.notDone);
+    json.key("Overdue").integer(counts.overdue);
+    json.key("Total").integer(counts.total);
+    json.endObject();
 }
 
 int runMark(const QStringList& args)
@@ -93,16 +95,18 @@ int runMark(const QStringList& args)
         }
     }
     const EntryCountsResult counts = EntryCounts(act.entries, inspection, today);
-    QJsonArray marked;
+    JsonStream json(stdout);
+    json.beginObject();
+    writeCounts(json.key("Counts"), counts);
+    json.key("Marked").beginArray();
     for (const int number : parse.marked) {
-        marked.append(number);
+        json.integer(number);
     }
-    const QJsonObject result{{QStringLiteral("Outcome"), outcomeName(parse.outcome)},
-                             {QStringLiteral("Marked"), marked},
-                             {QStringLiteral("WorkedOut"), counts.fullyWorkedOut()},
-                             {QStringLiteral("Counts"), countsJson(counts)}};
-    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)));
-    return 0;
+    json.endArray();
+    json.key("Outcome").string(outcomeName(parse.outcome));
+    json.key("WorkedOut").boolean(counts.fullyWorkedOut());
+    json.endObject();
+    return finishJson(json);
 }
 
 } // namespace dorvant::cli

@@ -2,10 +2,9 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/storage/InitialSettings.h"
 #include "editor/storage/SettingsFile.h"
-
-#include <QJsonDocument>
 
 namespace dorvant::cli {
 
@@ -68,8 +67,11 @@ int runSettingsShow(const QStringList& args)
         return fail(load.error);
     }
     if (json) {
-        printOut(
-            QString::fromUtf8(QJsonDocument(SettingsToJson(data)).toJson(QJsonDocument::Indented)));
+        JsonStream out(stdout);
+        WriteSettingsJson(out, data);
+        if (const int code = finishJson(out)) {
+            return code;
+        }
     } else {
         printOut(readableSettings(path, data));
     }

@@ -4,12 +4,17 @@
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
+#include "common/text/JsonStream.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActJson.h"
 #include "editor/storage/EntryRules.h"
 
-#include <QJsonDocument>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace dorvant::cli {
 
@@ -48,13 +53,8 @@ QString nameAndPost(const QByteArray& name, const QByteArray& post)
     return parts.join(QStringLiteral(", "));
 }
 
-QString readableAct(const QString& path, const ActContent& act, DayNumber today)
+QString readableHeader(const QString& path, const ActHeader& h, bool haveInspection)
 {
-    const ActHeader& h = act.header;
-    DayNumber inspection = 0;
-    const bool haveInspection = tryParseShortDate(fromCp1251(h.InspectionDate), inspection);
-    const PhraseTable phrases = PhraseTable::fromCaptionData();
-
     QString text = QStringLiteral("Акт «%1»\n").arg(path);
     text += QStringLiteral("Дата проверки: ") + fromCp1251(h.InspectionDate) + QLatin1Char('\n');
     text += QStringLiteral("Номер околотка: ") + fromCp1251(h.SectionNo) + QLatin1Char('\n');
@@ -76,42 +76,119 @@ QString readableAct(const QString& path, const ActContent& act, DayNumber today)
                     .arg(InvalidDateError(fromCp1251(h.InspectionDate)).message());
     }
     text += QLatin1Char('\n');
-
-    int number = 0;
-    for (const DefectEntry& entry : act.entries) {
-        const QString dash = QStringLiteral("—");
-        const QString elimination = fromCp1251(EliminationText(entry));
-        text +=
-            QStringLiteral("%1. %2\n").arg(++number).arg(fromCp1251(DefectText(entry, phrases)));
-        text +=
-            QStringLiteral("    срок: %1; ответственный: %2; устранено: %3; %4\n")
-                .arg(haveInspection ? fromCp1251(DeadlineText(entry, inspection)) : dash,
-                     fromCp1251(ResponsibleLabel(entry)),
-                     elimination.isEmpty() ? dash : elimination,
-                     haveInspection ? statusText(ClassifyEntry(entry, inspection, today)) : dash);
-    }
-
-    if (haveInspection) {
-        const EntryCountsResult c = EntryCounts(act.entries, inspection, today);
-        text += QLatin1Char('\n');
-        text += QStringLiteral("Количество неисправностей: %1\n").arg(c.total);
-        text += QStringLiteral("Выполненных в срок: %1\n").arg(c.inTime);
-        text += QStringLiteral("Выполненных не в срок: %1\n").arg(c.late);
-        text += QStringLiteral("Выполненных: %1\n").arg(c.done);
-        text += QStringLiteral("Не выполненных: %1\n").arg(c.notDone);
-        text += QStringLiteral("С истёкшим сроком: %1\n").arg(c.overdue);
-    } else {
-        text += QStringLiteral("\nКоличество неисправностей: %1\n").arg(act.entries.size());
-    }
     return text;
 }
 
+// The entries go out as UTF-8 in pieces of this size, whatever the length of the act.
+constexpr qsizetype kChunk = 64 * 1024;
+
+bool writeOut(const QByteArray& bytes)
+{
+    return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) ==
+           static_cast<size_t>(bytes.size());
+}
+
+// The readable act, written as UTF-8 in pieces while the entries come in.
+class ReadableActPrinter
+{
+public:
+    ReadableActPrinter(const QString& path, const ActHeader& header, DayNumber today)
+        : m_phrases(PhraseTable::fromCaptionData()), m_today(today)
+    {
+        m_haveInspection = tryParseShortDate(fromCp1251(header.InspectionDate), m_inspection);
+        for (const EntryStatus status : {EntryStatus::DoneInTime, EntryStatus::DoneLate,
+                                         EntryStatus::NotDone, EntryStatus::Overdue}) {
+            m_statuses[static_cast<int>(status)] = statusText(status).toUtf8();
+        }
+        m_out = readableHeader(path, header, m_haveInspection).toUtf8();
+        m_out.reserve(kChunk + 4096);
+    }
+
+    void entry(const DefectEntry& entry)
+    {
+        static const QByteArray dash = QByteArrayLiteral("—");
+        char digits[24];
+        const auto numberEnd =
+            std::to_chars(std::begin(digits), std::end(digits), m_counts.total + 1).ptr;
+        m_out.append(digits, numberEnd - digits);
+        m_out += ". ";
+        m_scratch.resize(0);
+        AppendDefectText(m_scratch, entry, m_phrases);
+        appendCp1251AsUtf8(m_out, m_scratch);
+        m_out += "\n    срок: ";
+        if (m_haveInspection) {
+            m_scratch.resize(0);
+            AppendDeadlineText(m_scratch, entry, m_inspection);
+            appendCp1251AsUtf8(m_out, m_scratch);
+        } else {
+            m_out += dash;
+        }
+        m_out += "; ответственный: ";
+        m_scratch.resize(0);
+        AppendResponsibleLabel(m_scratch, entry);
+        appendCp1251AsUtf8(m_out, m_scratch);
+        m_out += "; устранено: ";
+        m_scratch.resize(0);
+        AppendEliminationText(m_scratch, entry);
+        if (m_scratch.isEmpty()) {
+            m_out += dash;
+        } else {
+            appendCp1251AsUtf8(m_out, m_scratch);
+        }
+        m_out += "; ";
+        const EntryStatus status = ClassifyEntry(entry, m_inspection, m_today);
+        m_out += m_haveInspection ? m_statuses[static_cast<int>(status)] : dash;
+        m_out += '\n';
+        m_counts.add(status);
+        if (m_out.size() >= kChunk) {
+            m_written = writeOut(m_out) && m_written;
+            m_out.resize(0);
+        }
+    }
+
+    int finish()
+    {
+        const EntryCountsResult& c = m_counts;
+        QString footer;
+        if (m_haveInspection) {
+            footer += QLatin1Char('\n');
+            footer += QStringLiteral("Количество неисправностей: %1\n").arg(c.total);
+            footer += QStringLiteral("Выполненных в срок: %1\n").arg(c.inTime);
+            footer += QStringLiteral("Выполненных не в срок: %1\n").arg(c.late);
+            footer += QStringLiteral("Выполненных: %1\n").arg(c.done);
+            footer += QStringLiteral("Не выполненных: %1\n").arg(c.notDone);
+            footer += QStringLiteral("С истёкшим сроком: %1\n").arg(c.overdue);
+        } else {
+            footer += QStringLiteral("\nКоличество неисправностей: %1\n").arg(c.total);
+        }
+        m_out += footer.toUtf8();
+        m_written = writeOut(m_out) && m_written;
+        if (std::fflush(stdout) != 0 || !m_written) {
+            return fail(QStringLiteral("не удалось вывести акт: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return 0;
+    }
+
+private:
+    const PhraseTable m_phrases;
+    DayNumber m_today;
+    DayNumber m_inspection = 0;
+    bool m_haveInspection = false;
+    QByteArray m_statuses[4];
+    EntryCountsResult m_counts;
+    QByteArray m_out;
+    QByteArray m_scratch;
+    bool m_written = true;
+};
+
 } // namespace
 
-void printActJson(const ActContent& act, DayNumber today)
+int printActJson(const ActContent& act, DayNumber today)
 {
-    const QJsonObject object = ActToJson(act, PhraseTable::fromCaptionData(), today);
-    printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+    JsonStream json(stdout);
+    WriteActJson(json, act, PhraseTable::fromCaptionData(), today);
+    return finishJson(json);
 }
 
 int runShow(const QStringList& args)
@@ -140,17 +217,49 @@ int runShow(const QStringList& args)
     const QString& path = parsed.positional.front();
     const bool json = parsed.flags.contains(QStringLiteral("--json"));
 
-    ActContent act;
+    // A long act is never held whole: each entry is printed as it is read, once the whole
+    // file has been checked.
+    ActHeader header;
     QString error;
-    if (LoadActFile(path, act, error) != ActLoadResult::Loaded) {
+    if (json) {
+        const PhraseTable phrases = PhraseTable::fromCaptionData();
+        JsonStream out(stdout);
+        std::optional<ActJsonWriter> writer;
+        const ActLoadResult loaded = VisitActFile(
+            path, header,
+            [&](const DefectEntry& entry) {
+                if (!writer) {
+                    writer.emplace(out, header, phrases, today);
+                }
+                writer->entry(entry);
+            },
+            error);
+        if (loaded != ActLoadResult::Loaded) {
+            return fail(error);
+        }
+        if (!writer) {
+            writer.emplace(out, header, phrases, today);
+        }
+        writer->finish();
+        return finishJson(out);
+    }
+    std::optional<ReadableActPrinter> printer;
+    const ActLoadResult loaded = VisitActFile(
+        path, header,
+        [&](const DefectEntry& entry) {
+            if (!printer) {
+                printer.emplace(path, header, today);
+            }
+            printer->entry(entry);
+        },
+        error);
+    if (loaded != ActLoadResult::Loaded) {
         return fail(error);
     }
-    if (json) {
-        printActJson(act, today);
-    } else {
-        printOut(readableAct(path, act, today));
+    if (!printer) {
+        printer.emplace(path, header, today);
     }
-    return 0;
+    return printer->finish();
 }
 
 } // namespace dorvant::cli

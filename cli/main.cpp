@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -54,15 +55,11 @@ QString usage()
 
 int main(int argc, char* argv[])
 {
-    // Drawing PDF pages needs fonts, so the document commands and every --pdf run a GUI
-    // application without a screen; the others stay with the core.
+    // Drawing PDF pages needs fonts, so a command asked for a PDF runs a GUI application
+    // without a screen; everything else stays with the core, which starts much faster.
     std::unique_ptr<QCoreApplication> app;
-    bool drawsPages =
-        argc > 1 && (qstrcmp(argv[1], "document") == 0 || qstrcmp(argv[1], "report") == 0);
-    for (int i = 2; i < argc; ++i) {
-        drawsPages = drawsPages || qstrcmp(argv[i], "--pdf") == 0;
-    }
-    if (drawsPages) {
+    if (std::any_of(argv + 1, argv + argc,
+                    [](const char* arg) { return qstrcmp(arg, "--pdf") == 0; })) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }

@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace dorvant {
@@ -72,6 +74,40 @@ QString fromCp1251(const QByteArray& bytes)
         *out++ = QChar(table.toUnicode[static_cast<unsigned char>(c)]);
     }
     return text;
+}
+
+char16_t unicodeOfCp1251(unsigned char byte)
+{
+    return codePage().toUnicode[byte];
+}
+
+int cp1251OfUnicode(char16_t unit)
+{
+    return codePage().fromUnicode[unit];
+}
+
+void appendCp1251AsUtf8(QByteArray& out, QByteArrayView bytes)
+{
+    // Every byte of the code page is at most three bytes of UTF-8.
+    static const auto utf8 = [] {
+        std::array<std::array<char, 4>, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray one = QString(QChar(codePage().toUnicode[b])).toUtf8();
+            auto& entry = table[static_cast<std::size_t>(b)];
+            entry[3] = static_cast<char>(one.size());
+            std::copy(one.begin(), one.end(), entry.begin());
+        }
+        return table;
+    }();
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size() * 3);
+    char* dest = out.data() + start;
+    for (const char c : bytes) {
+        const auto& entry = utf8[static_cast<unsigned char>(c)];
+        std::memcpy(dest, entry.data(), 3);
+        dest += entry[3];
+    }
+    out.resize(dest - out.constData());
 }
 
 namespace {

@@ -18,7 +18,37 @@ QDate dateOf(DayNumber day) { return QDate::fromJulianDay(day + kJulianOfDayZero
 
 QString shortDateText(DayNumber day) { return dateOf(day).toString(QStringLiteral("dd.MM.yyyy")); }
 
-QByteArray shortDateBytes(DayNumber day) { return shortDateText(day).toLatin1(); }
+QByteArray shortDateBytes(DayNumber day)
+{
+    QByteArray text;
+    appendShortDate(text, day);
+    return text;
+}
+
+void appendShortDate(QByteArray& out, DayNumber day)
+{
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    dateOf(day).getDate(&year, &month, &dayOfMonth);
+    if (year < 1000 || year > 9999) {
+        // Padding and signs of other years are QDate's business.
+        out += shortDateText(day).toLatin1();
+        return;
+    }
+    const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+    const char text[] = {digit(dayOfMonth / 10),
+                         digit(dayOfMonth),
+                         '.',
+                         digit(month / 10),
+                         digit(month),
+                         '.',
+                         digit(year / 1000),
+                         digit(year / 100),
+                         digit(year / 10),
+                         digit(year)};
+    out.append(text, sizeof text);
+}
 
 InvalidDateError::InvalidDateError(const QString& offendingText)
     : std::runtime_error("invalid date"), m_text(offendingText)

@@ -18,6 +18,8 @@ QDate dateOf(DayNumber day);
 // The short date format of the system: dd.MM.yyyy.
 QString shortDateText(DayNumber day);
 QByteArray shortDateBytes(DayNumber day);
+// The same text appended to `out`, without a temporary for the years 1000 to 9999.
+void appendShortDate(QByteArray& out, DayNumber day);
 
 // The one "invalid date" failure: the window shows its text in a message box and the
 // command ends.

@@ -139,12 +139,18 @@ QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries)
     return writer.bytes();
 }
 
-bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out, QString& error)
+namespace {
+
+// Parses a whole act file: `count` is told the number of entries before any is read (a
+// count the bytes cannot hold is refused first), `take` gets each entry in order (the same
+// object each time, which it may empty).
+template <typename Count, typename Take>
+bool parseAct(const QByteArray& bytes, const QString& fileName, ActHeader& header, Count count,
+              Take take, QString& error)
 {
     ByteReader reader(bytes);
-    ActContent act;
     for (int i = 0; i < ActHeader::FieldCount; ++i) {
-        if (!reader.readStoredString(act.header.field(i), headerFieldTitle(i))) {
+        if (!reader.readStoredString(header.field(i), headerFieldTitle(i))) {
             error = damaged(fileName, reader.error());
             return false;
         }
@@ -155,30 +161,61 @@ bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& 
         error = damaged(fileName, reader.error());
         return false;
     }
-    if (countField >= 0) {
-        const qint64 count = qint64(countField) + 1;
-        // Checked before anything is allocated: a wild count must not cost memory.
-        if (count > reader.remaining() / kSmallestEntryBytes) {
-            error = damaged(fileName, QStringLiteral("число записей %1 на байте %2 больше, чем "
-                                                     "помещается в оставшиеся %3 байт")
-                                          .arg(count)
-                                          .arg(reader.offset() - 4)
-                                          .arg(reader.remaining()));
+    if (countField < 0) {
+        count(0);
+        return true;
+    }
+    const qint64 entries = qint64(countField) + 1;
+    // Checked before anything is allocated: a wild count must not cost memory.
+    if (entries > reader.remaining() / kSmallestEntryBytes) {
+        error = damaged(fileName, QStringLiteral("число записей %1 на байте %2 больше, чем "
+                                                 "помещается в оставшиеся %3 байт")
+                                      .arg(entries)
+                                      .arg(reader.offset() - 4)
+                                      .arg(reader.remaining()));
+        return false;
+    }
+    count(entries);
+    DefectEntry entry;
+    QString problem;
+    for (qint64 n = 0; n < entries; ++n) {
+        if (!readEntry(reader, entry, problem)) {
+            error =
+                damaged(fileName,
+                        QStringLiteral("запись %1 из %2: %3").arg(n + 1).arg(entries).arg(problem));
             return false;
         }
-        act.entries.resize(static_cast<size_t>(count));
-        QString problem;
-        for (qint64 n = 0; n < count; ++n) {
-            if (!readEntry(reader, act.entries[static_cast<size_t>(n)], problem)) {
-                error = damaged(
-                    fileName,
-                    QStringLiteral("запись %1 из %2: %3").arg(n + 1).arg(count).arg(problem));
-                return false;
-            }
-        }
+        take(entry);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out, QString& error)
+{
+    ActContent act;
+    if (!parseAct(
+            bytes, fileName, act.header,
+            [&](qint64 count) { act.entries.reserve(static_cast<size_t>(count)); },
+            [&](DefectEntry& entry) { act.entries.push_back(std::move(entry)); }, error)) {
+        return false;
     }
     out = std::move(act);
     return true;
+}
+
+bool VisitActBytes(const QByteArray& bytes, const QString& fileName, ActHeader& header,
+                   const std::function<void(const DefectEntry&)>& visit, QString& error)
+{
+    // Once to check every byte, once to hand the entries over.
+    ActHeader read;
+    const auto ignore = [](auto&&) {};
+    if (!parseAct(bytes, fileName, read, ignore, ignore, error)) {
+        return false;
+    }
+    header = read;
+    return parseAct(bytes, fileName, read, ignore, visit, error);
 }
 
 bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& entries,
@@ -187,19 +224,45 @@ bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& 
     return SaveWholeFile(path, WriteActBytes(header, entries), error);
 }
 
-ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error)
+namespace {
+
+ActLoadResult readActFile(const QString& path, QByteArray& bytes, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString());
         return ActLoadResult::CannotOpen;
     }
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString());
         return ActLoadResult::CannotOpen;
     }
+    return ActLoadResult::Loaded;
+}
+
+} // namespace
+
+ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error)
+{
+    QByteArray bytes;
+    if (const ActLoadResult result = readActFile(path, bytes, error);
+        result != ActLoadResult::Loaded) {
+        return result;
+    }
     return ReadActBytes(bytes, path, out, error) ? ActLoadResult::Loaded : ActLoadResult::Damaged;
+}
+
+ActLoadResult VisitActFile(const QString& path, ActHeader& header,
+                           const std::function<void(const DefectEntry&)>& visit, QString& error)
+{
+    QByteArray bytes;
+    if (const ActLoadResult result = readActFile(path, bytes, error);
+        result != ActLoadResult::Loaded) {
+        return result;
+    }
+    return VisitActBytes(bytes, path, header, visit, error) ? ActLoadResult::Loaded
+                                                            : ActLoadResult::Damaged;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace dorvant {
 
 class Registry;
@@ -24,6 +26,11 @@ QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries);
 bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out,
                   QString& error);
 
+// The same without keeping the entries: `visit` gets each in order (one object, reused). The
+// whole file is checked first, so a damaged file hands over nothing.
+bool VisitActBytes(const QByteArray& bytes, const QString& fileName, ActHeader& header,
+                   const std::function<void(const DefectEntry&)>& visit, QString& error);
+
 // Writes atomically (the previous file stays intact on failure); false with the system's
 // error text in `error`.
 bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& entries,
@@ -36,6 +43,9 @@ enum class ActLoadResult
     Damaged
 };
 ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error);
+// A long act read for showing it: its entries one by one, never all in memory at once.
+ActLoadResult VisitActFile(const QString& path, ActHeader& header,
+                           const std::function<void(const DefectEntry&)>& visit, QString& error);
 
 // "ПД-" + section + " " + date + ".cod", made safe to stand as a file name.
 QString ActFileName(const ActHeader& header);

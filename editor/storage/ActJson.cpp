@@ -1,20 +1,21 @@
 #include "editor/storage/ActJson.h"
 
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/JsonFields.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace dorvant {
 
 namespace {
-
-QJsonValue text(const QByteArray& cp1251)
-{
-    return fromCp1251(cp1251);
-}
 
 // The keyed fields of an act, each required.
 class JsonReader : public JsonFields
@@ -73,47 +74,96 @@ QString StatusName(EntryStatus status)
     return QStringLiteral("NotDone");
 }
 
+ActJsonWriter::ActJsonWriter(JsonStream& json, const ActHeader& header, const PhraseTable& phrases,
+                             DayNumber today)
+    : m_json(json), m_header(header), m_phrases(phrases), m_today(today)
+{
+    m_haveInspection = tryParseShortDate(fromCp1251(header.InspectionDate), m_inspection);
+    m_scratch.reserve(1024);
+    // Keys go in the order QJsonObject sorts them: the entries before the header.
+    m_json.beginObject().key("entries").beginArray();
+}
+
+void ActJsonWriter::entry(const DefectEntry& entry)
+{
+    static const QByteArray none;
+    JsonStream& json = m_json;
+    json.beginObject();
+    json.key("Deadline").integer(entry.Deadline);
+    json.key("DeadlineText");
+    if (m_haveInspection) {
+        m_scratch.resize(0);
+        AppendDeadlineText(m_scratch, entry, m_inspection);
+        json.cp1251(m_scratch);
+    } else {
+        json.null();
+    }
+    m_scratch.resize(0);
+    AppendDefectText(m_scratch, entry, m_phrases);
+    json.key("DefectText").cp1251(m_scratch);
+    json.key("EliminationDate").integer(entry.EliminationDate);
+    m_scratch.resize(0);
+    AppendEliminationText(m_scratch, entry);
+    json.key("EliminationText").cp1251(m_scratch);
+    json.key("FreeText").cp1251(usesFreeText(entry.PhraseCode) ? entry.FreeText.text() : none);
+    json.key("Number").integer(++m_number);
+    json.key("PhraseCode").integer(entry.PhraseCode);
+    json.key("Place").cp1251(entry.Place.text());
+    json.key("ResponsibleIndex").integer(entry.ResponsibleIndex);
+    m_scratch.resize(0);
+    AppendResponsibleLabel(m_scratch, entry);
+    json.key("ResponsibleLabel").cp1251(m_scratch);
+    json.key("ResponsibleText")
+        .cp1251(usesResponsibleText(entry.ResponsibleIndex) ? entry.ResponsibleText.text() : none);
+    json.key("SectionNo").cp1251(entry.SectionNo.text());
+    json.key("Station").cp1251(entry.Station.text());
+    json.key("Status");
+    if (m_haveInspection) {
+        json.string(StatusName(ClassifyEntry(entry, m_inspection, m_today)));
+    } else {
+        json.null();
+    }
+    json.endObject();
+}
+
+void ActJsonWriter::finish()
+{
+    static const std::array<int, ActHeader::FieldCount> headerOrder = [] {
+        std::array<int, ActHeader::FieldCount> order{};
+        for (int i = 0; i < ActHeader::FieldCount; ++i) {
+            order[static_cast<size_t>(i)] = i;
+        }
+        std::sort(order.begin(), order.end(), [](int a, int b) {
+            return std::strcmp(ActHeader::fieldName(a), ActHeader::fieldName(b)) < 0;
+        });
+        return order;
+    }();
+    m_json.endArray();
+    m_json.key("header").beginObject();
+    for (const int i : headerOrder) {
+        m_json.key(ActHeader::fieldName(i)).cp1251(m_header.field(i));
+    }
+    m_json.endObject().endObject();
+}
+
+void WriteActJson(JsonStream& json, const ActContent& act, const PhraseTable& phrases,
+                  DayNumber today)
+{
+    ActJsonWriter writer(json, act.header, phrases, today);
+    for (const DefectEntry& entry : act.entries) {
+        writer.entry(entry);
+    }
+    writer.finish();
+}
+
 QJsonObject ActToJson(const ActContent& act, const PhraseTable& phrases, DayNumber today)
 {
-    QJsonObject header;
-    for (int i = 0; i < ActHeader::FieldCount; ++i) {
-        header.insert(QLatin1String(ActHeader::fieldName(i)), text(act.header.field(i)));
+    QByteArray bytes;
+    {
+        JsonStream json(bytes);
+        WriteActJson(json, act, phrases, today);
     }
-
-    DayNumber inspection = 0;
-    const bool haveInspection =
-        tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
-
-    QJsonArray entries;
-    int number = 0;
-    for (const DefectEntry& entry : act.entries) {
-        QJsonObject e;
-        e.insert(QStringLiteral("Number"), ++number);
-        e.insert(QStringLiteral("Place"), text(entry.Place));
-        e.insert(QStringLiteral("PhraseCode"), entry.PhraseCode);
-        e.insert(QStringLiteral("FreeText"), text(entry.FreeText));
-        e.insert(QStringLiteral("Deadline"), entry.Deadline);
-        e.insert(QStringLiteral("ResponsibleIndex"), entry.ResponsibleIndex);
-        e.insert(QStringLiteral("ResponsibleText"), text(entry.ResponsibleText));
-        e.insert(QStringLiteral("EliminationDate"), entry.EliminationDate);
-        e.insert(QStringLiteral("Station"), text(entry.Station));
-        e.insert(QStringLiteral("SectionNo"), text(entry.SectionNo));
-        e.insert(QStringLiteral("DefectText"), text(DefectText(entry, phrases)));
-        e.insert(QStringLiteral("DeadlineText"), haveInspection
-                                                     ? text(DeadlineText(entry, inspection))
-                                                     : QJsonValue(QJsonValue::Null));
-        e.insert(QStringLiteral("ResponsibleLabel"), text(ResponsibleLabel(entry)));
-        e.insert(QStringLiteral("EliminationText"), text(EliminationText(entry)));
-        e.insert(QStringLiteral("Status"),
-                 haveInspection ? QJsonValue(StatusName(ClassifyEntry(entry, inspection, today)))
-                                : QJsonValue(QJsonValue::Null));
-        entries.append(e);
-    }
-
-    QJsonObject root;
-    root.insert(QStringLiteral("header"), header);
-    root.insert(QStringLiteral("entries"), entries);
-    return root;
+    return QJsonDocument::fromJson(bytes).object();
 }
 
 bool ActFromJson(const QJsonObject& json, ActContent& out, QString& error)

@@ -17,80 +17,128 @@ EntryStatus ClassifyEntry(const DefectEntry& entry, DayNumber inspection, DayNum
     return entry.EliminationDate <= limit ? EntryStatus::DoneInTime : EntryStatus::DoneLate;
 }
 
+void EntryCountsResult::add(EntryStatus status)
+{
+    ++total;
+    switch (status) {
+    case EntryStatus::DoneInTime:
+        ++inTime;
+        ++done;
+        return;
+    case EntryStatus::DoneLate:
+        ++late;
+        ++done;
+        return;
+    case EntryStatus::Overdue:
+        ++overdue;
+        break;
+    case EntryStatus::NotDone:
+        break;
+    }
+    ++notDone;
+}
+
 EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today)
 {
     EntryCountsResult counts;
-    counts.total = static_cast<int>(list.size());
     for (const DefectEntry& entry : list) {
-        switch (ClassifyEntry(entry, inspection, today)) {
-        case EntryStatus::DoneInTime:
-            ++counts.inTime;
-            break;
-        case EntryStatus::DoneLate:
-            ++counts.late;
-            break;
-        case EntryStatus::Overdue:
-            ++counts.overdue;
-            break;
-        case EntryStatus::NotDone:
-            break;
-        }
+        counts.add(ClassifyEntry(entry, inspection, today));
     }
-    counts.done = counts.inTime + counts.late;
-    counts.notDone = counts.total - counts.done;
     return counts;
 }
 
-QByteArray ResponsiblePost(int index)
+namespace {
+
+const std::array<QByteArray, ResponsiblePostCount>& responsiblePosts()
 {
     static const std::array<QByteArray, ResponsiblePostCount> posts{cp("ПДБ"), cp("ПД"), cp("ПЧУ"),
                                                                     cp("ПЧЗ"), cp("ПЧ")};
+    return posts;
+}
+
+} // namespace
+
+QByteArray ResponsiblePost(int index)
+{
     if (index < 0 || index >= ResponsiblePostCount) {
         return {};
     }
-    return posts[static_cast<size_t>(index)];
+    return responsiblePosts()[static_cast<size_t>(index)];
+}
+
+void AppendDefectText(QByteArray& out, const DefectEntry& entry, const PhraseTable& phrases)
+{
+    out += entry.Place.text();
+    out += " - ";
+    if (entry.PhraseCode == 0) {
+        out += entry.FreeText.text();
+    } else if (usesFreeText(entry.PhraseCode)) {
+        out += phrases.phrase(entry.PhraseCode);
+        out += entry.FreeText.text();
+    } else {
+        out += phrases.phrase(entry.PhraseCode);
+    }
+}
+
+void AppendDeadlineText(QByteArray& out, const DefectEntry& entry, DayNumber inspection)
+{
+    if (entry.Deadline == inspection) {
+        static const QByteArray immediately = cp("немедленно");
+        out += immediately;
+        return;
+    }
+    appendShortDate(out, entry.Deadline);
+}
+
+void AppendResponsibleLabel(QByteArray& out, const DefectEntry& entry)
+{
+    if (usesResponsibleText(entry.ResponsibleIndex)) {
+        out += entry.ResponsibleText.text();
+        return;
+    }
+    if (entry.ResponsibleIndex < ResponsiblePostCount) {
+        out += responsiblePosts()[entry.ResponsibleIndex];
+    }
+    if (entry.ResponsibleIndex == 1) {
+        // The section's foreman is shown with the section's number.
+        out += '-';
+        out += entry.SectionNo.text();
+    }
+}
+
+void AppendEliminationText(QByteArray& out, const DefectEntry& entry)
+{
+    if (entry.EliminationDate != 0) {
+        appendShortDate(out, entry.EliminationDate);
+    }
 }
 
 QByteArray DefectText(const DefectEntry& entry, const PhraseTable& phrases)
 {
-    QByteArray text = entry.Place.text() + " - ";
-    if (entry.PhraseCode == 0) {
-        text += entry.FreeText.text();
-    } else if (usesFreeText(entry.PhraseCode)) {
-        text += phrases.phrase(entry.PhraseCode) + entry.FreeText.text();
-    } else {
-        text += phrases.phrase(entry.PhraseCode);
-    }
+    QByteArray text;
+    AppendDefectText(text, entry, phrases);
     return text;
 }
 
 QByteArray DeadlineText(const DefectEntry& entry, DayNumber inspection)
 {
-    if (entry.Deadline == inspection) {
-        return cp("немедленно");
-    }
-    return shortDateBytes(entry.Deadline);
+    QByteArray text;
+    AppendDeadlineText(text, entry, inspection);
+    return text;
 }
 
 QByteArray ResponsibleLabel(const DefectEntry& entry)
 {
-    if (usesResponsibleText(entry.ResponsibleIndex)) {
-        return entry.ResponsibleText.text();
-    }
-    QByteArray label = ResponsiblePost(entry.ResponsibleIndex);
-    if (entry.ResponsibleIndex == 1) {
-        // The section's foreman is shown with the section's number.
-        label += '-' + entry.SectionNo.text();
-    }
-    return label;
+    QByteArray text;
+    AppendResponsibleLabel(text, entry);
+    return text;
 }
 
 QByteArray EliminationText(const DefectEntry& entry)
 {
-    if (entry.EliminationDate == 0) {
-        return {};
-    }
-    return shortDateBytes(entry.EliminationDate);
+    QByteArray text;
+    AppendEliminationText(text, entry);
+    return text;
 }
 
 } // namespace dorvant

@@ -23,6 +23,8 @@ struct EntryCountsResult
     int notDone = 0;
     int overdue = 0;
     bool fullyWorkedOut() const { return total > 0 && done == total; }
+    // Counts one more entry of this status.
+    void add(EntryStatus status);
 };
 
 EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today);
@@ -36,5 +38,11 @@ QByteArray DefectText(const DefectEntry& entry, const PhraseTable& phrases);
 QByteArray DeadlineText(const DefectEntry& entry, DayNumber inspection);
 QByteArray ResponsibleLabel(const DefectEntry& entry);
 QByteArray EliminationText(const DefectEntry& entry);
+
+// The same texts appended to `out`: writers of long lists reuse one buffer for them.
+void AppendDefectText(QByteArray& out, const DefectEntry& entry, const PhraseTable& phrases);
+void AppendDeadlineText(QByteArray& out, const DefectEntry& entry, DayNumber inspection);
+void AppendResponsibleLabel(QByteArray& out, const DefectEntry& entry);
+void AppendEliminationText(QByteArray& out, const DefectEntry& entry);
 
 } // namespace dorvant

@@ -4,11 +4,12 @@
 
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/catalogue/CapitaliseFirst.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -225,33 +226,54 @@ std::vector<QByteArray> DistinctSections(const StationList& stations)
     return sections;
 }
 
+// Keys go in the order QJsonObject sorts them.
+void WriteSettingsJson(JsonStream& json, const SettingsData& data)
+{
+    json.beginObject();
+    json.key("ChairmanName").cp1251(data.ChairmanName);
+    json.key("ChairmanPost").cp1251(data.ChairmanPost);
+    json.key("DispatcherMode").integer(data.ModeByte);
+    json.key("ExtraDefects").beginArray();
+    for (const ExtraDefectRecord& d : data.ExtraDefects) {
+        json.beginObject()
+            .key("Days")
+            .integer(d.Days)
+            .key("Text")
+            .cp1251(d.Text.text())
+            .endObject();
+    }
+    json.endArray();
+    json.key("People").beginArray();
+    for (const PersonRecord& p : data.People) {
+        json.beginObject()
+            .key("Name")
+            .cp1251(p.Name.text())
+            .key("Post")
+            .cp1251(p.Post.text())
+            .endObject();
+    }
+    json.endArray();
+    json.key("SkinIndex").integer(data.SkinIndex);
+    json.key("Stations").beginArray();
+    for (const StationRecord& s : data.Stations) {
+        json.beginObject();
+        json.key("Foreman").cp1251(s.Foreman.text());
+        json.key("Section").cp1251(s.Section.text());
+        json.key("Station").cp1251(s.Station.text());
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
 QJsonObject SettingsToJson(const SettingsData& data)
 {
-    QJsonArray people;
-    for (const PersonRecord& p : data.People) {
-        people.append(QJsonObject{{QStringLiteral("Name"), fromCp1251(p.Name)},
-                                  {QStringLiteral("Post"), fromCp1251(p.Post)}});
+    QByteArray bytes;
+    {
+        JsonStream json(bytes);
+        WriteSettingsJson(json, data);
     }
-    QJsonArray stations;
-    for (const StationRecord& s : data.Stations) {
-        stations.append(QJsonObject{{QStringLiteral("Foreman"), fromCp1251(s.Foreman)},
-                                    {QStringLiteral("Section"), fromCp1251(s.Section)},
-                                    {QStringLiteral("Station"), fromCp1251(s.Station)}});
-    }
-    QJsonArray defects;
-    for (const ExtraDefectRecord& d : data.ExtraDefects) {
-        defects.append(QJsonObject{{QStringLiteral("Text"), fromCp1251(d.Text)},
-                                   {QStringLiteral("Days"), int(d.Days)}});
-    }
-    return QJsonObject{
-        {QStringLiteral("DispatcherMode"), int(data.ModeByte)},
-        {QStringLiteral("ChairmanName"), fromCp1251(data.ChairmanName)},
-        {QStringLiteral("ChairmanPost"), fromCp1251(data.ChairmanPost)},
-        {QStringLiteral("People"), people},
-        {QStringLiteral("Stations"), stations},
-        {QStringLiteral("ExtraDefects"), defects},
-        {QStringLiteral("SkinIndex"), data.SkinIndex},
-    };
+    return QJsonDocument::fromJson(bytes).object();
 }
 
 SettingsLoad LoadSettingsFile(const QString& path, SettingsData& out, SettingsReading reading)

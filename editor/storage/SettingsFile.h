@@ -11,6 +11,8 @@
 // three learned lists (each behind a count field of records - 1) and the skin index.
 namespace dorvant {
 
+class JsonStream;
+
 inline const QString SettingsFileName = QStringLiteral("Nastr.ini");
 
 // The file's values. Record texts are held at their capacities.
@@ -88,6 +90,7 @@ std::vector<QByteArray> DistinctSections(const StationList& stations);
 // The values as JSON: DispatcherMode (the mode byte), ChairmanName, ChairmanPost,
 // People [{Name, Post}], Stations [{Foreman, Section, Station}], ExtraDefects [{Text, Days}],
 // SkinIndex.
+void WriteSettingsJson(JsonStream& json, const SettingsData& data);
 QJsonObject SettingsToJson(const SettingsData& data);
 
 enum class SettingsLoadResult

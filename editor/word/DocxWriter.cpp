@@ -3,11 +3,13 @@
 #include "common/platform/AtomicSave.h"
 
 #include <QDir>
-#include <QXmlStreamWriter>
 
 #include <zip.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,116 +18,322 @@ namespace dorvant {
 
 namespace {
 
-const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const char* const kNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
-QString twips(double points)
+// XML written straight into UTF-8 bytes, laid out as QXmlStreamWriter lays it out: no
+// line breaks, an element ended right after its start tag written as an empty one, the
+// same escapes. The document part of a long act runs to many megabytes, and building every
+// name and value as a QString first cost more than the writing.
+class XmlWriter
 {
-    return QString::number(std::lround(points * 20));
+public:
+    // Appends to `out`, whose reserved room is used as it is.
+    explicit XmlWriter(QByteArray& out) : m_out(out)
+    {
+        m_used = m_out.size();
+        m_out.resize(std::max<qsizetype>(m_out.capacity(), m_used + 4096));
+        put(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
+    }
+
+    // The root element, which declares the w: namespace.
+    void root(const char* name)
+    {
+        start(name);
+        attribute("xmlns:w", kNamespace);
+    }
+
+    void start(const char* name)
+    {
+        closeTag();
+        put('<');
+        put(name);
+        m_open.push_back(name);
+        m_inStart = true;
+    }
+
+    void empty(const char* name)
+    {
+        closeTag();
+        put('<');
+        put(name);
+        m_inEmpty = true;
+    }
+
+    void attribute(const char* name, const char* value)
+    {
+        put(' ');
+        put(name);
+        put("=\"");
+        put(value);
+        put('"');
+    }
+
+    void attribute(const char* name, long value)
+    {
+        put(' ');
+        put(name);
+        put("=\"");
+        room(24);
+        m_used = std::to_chars(m_out.data() + m_used, m_out.data() + m_out.size(), value).ptr -
+                 m_out.constData();
+        put('"');
+    }
+
+    // Attribute texts escape the white space that an XML reader would otherwise fold.
+    void attribute(const char* name, QStringView value)
+    {
+        put(' ');
+        put(name);
+        put("=\"");
+        escaped(value, true);
+        put('"');
+    }
+
+    void end()
+    {
+        if (m_inStart) {
+            put("/>");
+            m_inStart = false;
+        } else {
+            closeTag();
+            put("</");
+            put(m_open.back());
+            put('>');
+        }
+        m_open.pop_back();
+    }
+
+    void characters(QStringView text)
+    {
+        closeTag();
+        escaped(text, false);
+    }
+
+    // Ends the text; `out` keeps just what was written.
+    void finish()
+    {
+        closeTag();
+        put('\n');
+        m_out.resize(m_used);
+    }
+
+    // What is written and not yet taken.
+    qsizetype size() const { return m_used; }
+    const char* data() const { return m_out.constData(); }
+    // Takes the first `count` bytes away.
+    void take(qsizetype count)
+    {
+        std::memmove(m_out.data(), m_out.constData() + count, static_cast<size_t>(m_used - count));
+        m_used -= count;
+    }
+
+private:
+    // Grows by half again at least, so that a long part is moved only a few times.
+    void room(qsizetype size)
+    {
+        if (m_out.size() - m_used < size) {
+            m_out.resize(std::max(m_out.size() + m_out.size() / 2, m_used + size));
+        }
+    }
+
+    void put(char c)
+    {
+        room(1);
+        m_out.data()[m_used++] = c;
+    }
+
+    void put(const char* text)
+    {
+        const auto size = static_cast<qsizetype>(std::strlen(text));
+        room(size);
+        std::memcpy(m_out.data() + m_used, text, static_cast<size_t>(size));
+        m_used += size;
+    }
+
+    void closeTag()
+    {
+        if (m_inStart) {
+            put('>');
+            m_inStart = false;
+        } else if (m_inEmpty) {
+            put("/>");
+            m_inEmpty = false;
+        }
+    }
+
+    // Characters that cannot stand in XML 1.0 are left out, as QXmlStreamWriter does.
+    void escaped(QStringView text, bool whitespace)
+    {
+        room(text.size() * 6);
+        char* out = m_out.data() + m_used;
+        const auto put = [&out](const char* s, int n) {
+            std::memcpy(out, s, static_cast<size_t>(n));
+            out += n;
+        };
+        const char16_t* src = text.utf16();
+        const char16_t* const end = src + text.size();
+        while (src != end) {
+            const char16_t u = *src++;
+            switch (u) {
+            case '<':
+                put("&lt;", 4);
+                continue;
+            case '>':
+                put("&gt;", 4);
+                continue;
+            case '&':
+                put("&amp;", 5);
+                continue;
+            case '"':
+                put("&quot;", 6);
+                continue;
+            case '\t':
+                whitespace ? put("&#9;", 4) : put("\t", 1);
+                continue;
+            case '\n':
+                whitespace ? put("&#10;", 5) : put("\n", 1);
+                continue;
+            case '\r':
+                whitespace ? put("&#13;", 5) : put("\r", 1);
+                continue;
+            default:
+                break;
+            }
+            if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) {
+                continue;
+            }
+            if (u < 0x80) {
+                *out++ = static_cast<char>(u);
+            } else if (u < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (u >> 6));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+                const char32_t c = QChar::surrogateToUcs4(u, *src++);
+                *out++ = static_cast<char>(0xF0 | (c >> 18));
+                *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(u)) {
+                *out++ = static_cast<char>(0xE0 | (u >> 12));
+                *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        m_used = out - m_out.constData();
+    }
+
+    QByteArray& m_out;
+    // The bytes of `m_out` written so far; the rest is room.
+    qsizetype m_used = 0;
+    std::vector<const char*> m_open;
+    bool m_inStart = false;
+    bool m_inEmpty = false;
+};
+
+long twips(double points)
+{
+    return std::lround(points * 20);
 }
-QString halfPoints(double points)
+long halfPoints(double points)
 {
-    return QString::number(std::lround(points * 2));
+    return std::lround(points * 2);
 }
 
-QString jcValue(int alignment)
+const char* jcValue(int alignment)
 {
     switch (alignment) {
     case AlignCentre:
-        return QStringLiteral("center");
+        return "center";
     case AlignRight:
-        return QStringLiteral("right");
+        return "right";
     default:
-        return QStringLiteral("left");
+        return "left";
     }
+}
+
+// Tabs become tab elements; other control characters cannot stand in XML.
+QChar shownCharacter(QChar c)
+{
+    if (c.unicode() < 0x20 || c.isNonCharacter() || c.isSurrogate()) {
+        return QLatin1Char(' ');
+    }
+    return c;
 }
 
 class BodyWriter
 {
 public:
-    explicit BodyWriter(QXmlStreamWriter& xml) : x(xml) {}
-
-    void element(const QString& name, std::initializer_list<std::pair<QString, QString>> attrs)
-    {
-        x.writeEmptyElement(W, name);
-        for (const auto& [k, v] : attrs) {
-            x.writeAttribute(W, k, v);
-        }
-    }
+    explicit BodyWriter(XmlWriter& xml) : x(xml) {}
 
     // The complex-script twins (bCs, szCs) are left out: the texts are Cyrillic and Latin.
     void runProperties(const TextFormat& f)
     {
-        x.writeStartElement(W, QStringLiteral("rPr"));
-        element(QStringLiteral("rFonts"),
-                {{QStringLiteral("ascii"), f.fontName}, {QStringLiteral("hAnsi"), f.fontName}});
+        x.start("w:rPr");
+        x.empty("w:rFonts");
+        x.attribute("w:ascii", f.fontName);
+        x.attribute("w:hAnsi", f.fontName);
         if (f.bold) {
-            element(QStringLiteral("b"), {});
+            x.empty("w:b");
         }
         if (f.italic) {
-            element(QStringLiteral("i"), {});
+            x.empty("w:i");
         }
-        element(QStringLiteral("sz"), {{QStringLiteral("val"), halfPoints(f.size)}});
-        x.writeEndElement();
+        x.empty("w:sz");
+        x.attribute("w:val", halfPoints(f.size));
+        x.end();
     }
 
-    // Tabs become tab elements; other control characters cannot stand in XML.
-    void runText(const QString& text)
+    void runText(QStringView text)
     {
-        QString chunk;
-        auto flush = [&] {
+        qsizetype from = 0;
+        while (from <= text.size()) {
+            qsizetype tab = text.indexOf(QLatin1Char('\t'), from);
+            if (tab < 0) {
+                tab = text.size();
+            }
+            const QStringView chunk = text.mid(from, tab - from);
             if (!chunk.isEmpty()) {
-                x.writeStartElement(W, QStringLiteral("t"));
-                if (chunk.front().isSpace() || chunk.back().isSpace()) {
-                    x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                }
-                x.writeCharacters(chunk);
-                x.writeEndElement();
-                chunk.clear();
+                textElement(chunk);
             }
-        };
-        for (QChar c : text) {
-            if (c == QLatin1Char('\t')) {
-                flush();
-                element(QStringLiteral("tab"), {});
-            } else if (c.unicode() < 0x20 || c.isNonCharacter() || c.isSurrogate()) {
-                chunk += QLatin1Char(' ');
-            } else {
-                chunk += c;
+            if (tab < text.size()) {
+                x.empty("w:tab");
             }
+            from = tab + 1;
         }
-        flush();
     }
 
-    void run(const QString& text, const TextFormat& f)
+    void run(QStringView text, const TextFormat& f)
     {
-        x.writeStartElement(W, QStringLiteral("r"));
+        x.start("w:r");
         runProperties(f);
         runText(text);
-        x.writeEndElement();
+        x.end();
     }
 
     // The mark's font matters only where it sets the height: in an empty paragraph.
     void paragraphStart(int alignment, double firstLineIndent, const TextFormat& mark, bool empty,
                         bool keepNext)
     {
-        x.writeStartElement(W, QStringLiteral("p"));
+        x.start("w:p");
         if (firstLineIndent == 0 && alignment == AlignLeft && !empty && !keepNext) {
             return;
         }
-        x.writeStartElement(W, QStringLiteral("pPr"));
+        x.start("w:pPr");
         if (keepNext) {
-            element(QStringLiteral("keepNext"), {});
+            x.empty("w:keepNext");
         }
         if (firstLineIndent != 0) {
-            element(QStringLiteral("ind"), {{QStringLiteral("firstLine"), twips(firstLineIndent)}});
+            x.empty("w:ind");
+            x.attribute("w:firstLine", twips(firstLineIndent));
         }
         if (alignment != AlignLeft) {
-            element(QStringLiteral("jc"), {{QStringLiteral("val"), jcValue(alignment)}});
+            x.empty("w:jc");
+            x.attribute("w:val", jcValue(alignment));
         }
         if (empty) {
             runProperties(mark);
         }
-        x.writeEndElement();
+        x.end();
     }
 
     void paragraph(const Paragraph& p)
@@ -137,176 +345,341 @@ public:
                 run(r.text, r.format);
             }
         }
-        x.writeEndElement();
+        x.end();
+    }
+
+    void widthElement(const char* name, long width)
+    {
+        x.empty(name);
+        x.attribute("w:w", width);
+        x.attribute("w:type", "dxa");
     }
 
     void borders()
     {
-        x.writeStartElement(W, QStringLiteral("tblBorders"));
-        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
-            element(QString::fromLatin1(side),
-                    {{QStringLiteral("val"), QStringLiteral("single")},
-                     {QStringLiteral("sz"), QStringLiteral("4")},
-                     {QStringLiteral("space"), QStringLiteral("0")},
-                     {QStringLiteral("color"), QStringLiteral("000000")}});
+        x.start("w:tblBorders");
+        for (const char* side :
+             {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+            x.empty(side);
+            x.attribute("w:val", "single");
+            x.attribute("w:sz", "4");
+            x.attribute("w:space", "0");
+            x.attribute("w:color", "000000");
         }
-        x.writeEndElement();
+        x.end();
     }
 
-    void table(const Table& t)
+    // A table goes out as its head, then row by row, then its end.
+    void tableStart(const Table& t)
     {
-        x.writeStartElement(W, QStringLiteral("tbl"));
-        x.writeStartElement(W, QStringLiteral("tblPr"));
-        element(QStringLiteral("tblW"), {{QStringLiteral("w"), twips(t.width())},
-                                         {QStringLiteral("type"), QStringLiteral("dxa")}});
-        element(QStringLiteral("tblInd"), {{QStringLiteral("w"), QStringLiteral("0")},
-                                           {QStringLiteral("type"), QStringLiteral("dxa")}});
+        x.start("w:tbl");
+        x.start("w:tblPr");
+        widthElement("w:tblW", twips(t.width()));
+        widthElement("w:tblInd", 0);
         if (t.borders) {
             borders();
         }
-        element(QStringLiteral("tblLayout"), {{QStringLiteral("type"), QStringLiteral("fixed")}});
-        x.writeStartElement(W, QStringLiteral("tblCellMar"));
-        element(QStringLiteral("left"), {{QStringLiteral("w"), twips(t.leftPadding)},
-                                         {QStringLiteral("type"), QStringLiteral("dxa")}});
-        element(QStringLiteral("right"), {{QStringLiteral("w"), twips(t.rightPadding)},
-                                          {QStringLiteral("type"), QStringLiteral("dxa")}});
-        x.writeEndElement();
-        element(QStringLiteral("tblLook"), {{QStringLiteral("val"), QStringLiteral("0000")}});
-        x.writeEndElement(); // tblPr
+        x.empty("w:tblLayout");
+        x.attribute("w:type", "fixed");
+        x.start("w:tblCellMar");
+        widthElement("w:left", twips(t.leftPadding));
+        widthElement("w:right", twips(t.rightPadding));
+        x.end();
+        x.empty("w:tblLook");
+        x.attribute("w:val", "0000");
+        x.end(); // tblPr
 
-        x.writeStartElement(W, QStringLiteral("tblGrid"));
+        x.start("w:tblGrid");
         for (double w : t.columnWidths) {
-            element(QStringLiteral("gridCol"), {{QStringLiteral("w"), twips(w)}});
+            x.empty("w:gridCol");
+            x.attribute("w:w", twips(w));
         }
-        x.writeEndElement();
+        x.end();
 
-        for (size_t r = 0; r < t.rows.size(); ++r) {
-            const TableRow& row = t.rows[r];
-            // Word and LibreOffice keep a table together only through its rows: none may
-            // split, and the paragraphs of each but the last keep with the next row.
-            const bool keepNext = t.keepTogether && r + 1 < t.rows.size();
-            x.writeStartElement(W, QStringLiteral("tr"));
-            if (row.height > 0 || t.keepTogether) {
-                x.writeStartElement(W, QStringLiteral("trPr"));
-                if (t.keepTogether) {
-                    element(QStringLiteral("cantSplit"), {});
-                }
-                if (row.height > 0) {
-                    element(QStringLiteral("trHeight"),
-                            {{QStringLiteral("val"), twips(row.height)},
-                             {QStringLiteral("hRule"), QStringLiteral("atLeast")}});
-                }
-                x.writeEndElement();
-            }
-            for (size_t c = 0; c < row.cells.size(); ++c) {
-                const TableCell& cell = row.cells[c];
-                x.writeStartElement(W, QStringLiteral("tc"));
-                x.writeStartElement(W, QStringLiteral("tcPr"));
-                element(QStringLiteral("tcW"), {{QStringLiteral("w"), twips(t.columnWidths[c])},
-                                                {QStringLiteral("type"), QStringLiteral("dxa")}});
-                if (row.centred) {
-                    element(QStringLiteral("vAlign"),
-                            {{QStringLiteral("val"), QStringLiteral("center")}});
-                }
-                x.writeEndElement();
-                // A cell holds at least one paragraph.
-                for (const QString& line : cell.text.split(QLatin1Char('\r'))) {
-                    paragraphStart(cell.alignment, 0, cell.format, line.isEmpty(), keepNext);
-                    if (!line.isEmpty()) {
-                        run(line, cell.format);
-                    }
-                    x.writeEndElement();
-                }
-                x.writeEndElement(); // tc
-            }
-            x.writeEndElement(); // tr
+        m_cellWidths.clear();
+        for (double w : t.columnWidths) {
+            m_cellWidths.push_back(twips(w));
         }
-        x.writeEndElement(); // tbl
     }
+
+    void tableRow(const Table& t, size_t r)
+    {
+        const TableRow& row = t.rows[r];
+        // Word and LibreOffice keep a table together only through its rows: none may
+        // split, and the paragraphs of each but the last keep with the next row.
+        const bool keepNext = t.keepTogether && r + 1 < t.rows.size();
+        x.start("w:tr");
+        if (row.height > 0 || t.keepTogether) {
+            x.start("w:trPr");
+            if (t.keepTogether) {
+                x.empty("w:cantSplit");
+            }
+            if (row.height > 0) {
+                x.empty("w:trHeight");
+                x.attribute("w:val", twips(row.height));
+                x.attribute("w:hRule", "atLeast");
+            }
+            x.end();
+        }
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            const TableCell& cell = row.cells[c];
+            x.start("w:tc");
+            x.start("w:tcPr");
+            widthElement("w:tcW", m_cellWidths[c]);
+            if (row.centred) {
+                x.empty("w:vAlign");
+                x.attribute("w:val", "center");
+            }
+            x.end();
+            // A cell holds at least one paragraph.
+            const QStringView text = cell.text;
+            qsizetype from = 0;
+            while (from <= text.size()) {
+                qsizetype mark = text.indexOf(QLatin1Char('\r'), from);
+                if (mark < 0) {
+                    mark = text.size();
+                }
+                const QStringView line = text.mid(from, mark - from);
+                paragraphStart(cell.alignment, 0, cell.format, line.isEmpty(), keepNext);
+                if (!line.isEmpty()) {
+                    run(line, cell.format);
+                }
+                x.end();
+                from = mark + 1;
+            }
+            x.end(); // tc
+        }
+        x.end(); // tr
+    }
+
+    void tableEnd() { x.end(); }
 
     void sectionProperties(const PageMargins& m)
     {
-        x.writeStartElement(W, QStringLiteral("sectPr"));
-        element(QStringLiteral("pgSz"), {{QStringLiteral("w"), twips(PageWidth)},
-                                         {QStringLiteral("h"), twips(PageHeight)}});
-        element(QStringLiteral("pgMar"), {{QStringLiteral("top"), twips(m.top)},
-                                          {QStringLiteral("right"), twips(m.right)},
-                                          {QStringLiteral("bottom"), twips(m.bottom)},
-                                          {QStringLiteral("left"), twips(m.left)},
-                                          {QStringLiteral("header"), QStringLiteral("709")},
-                                          {QStringLiteral("footer"), QStringLiteral("709")},
-                                          {QStringLiteral("gutter"), QStringLiteral("0")}});
-        x.writeEndElement();
+        x.start("w:sectPr");
+        x.empty("w:pgSz");
+        x.attribute("w:w", twips(PageWidth));
+        x.attribute("w:h", twips(PageHeight));
+        x.empty("w:pgMar");
+        x.attribute("w:top", twips(m.top));
+        x.attribute("w:right", twips(m.right));
+        x.attribute("w:bottom", twips(m.bottom));
+        x.attribute("w:left", twips(m.left));
+        x.attribute("w:header", "709");
+        x.attribute("w:footer", "709");
+        x.attribute("w:gutter", "0");
+        x.end();
     }
 
 private:
-    QXmlStreamWriter& x;
+    // One w:t element; its first or last character being white space needs the space kept.
+    void textElement(QStringView chunk)
+    {
+        x.start("w:t");
+        if (shownCharacter(chunk.front()).isSpace() || shownCharacter(chunk.back()).isSpace()) {
+            x.attribute("xml:space", "preserve");
+        }
+        bool plain = true;
+        for (const QChar c : chunk) {
+            if (shownCharacter(c) != c) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            x.characters(chunk);
+        } else {
+            QString shown(chunk.size(), Qt::Uninitialized);
+            for (qsizetype i = 0; i < chunk.size(); ++i) {
+                shown[i] = shownCharacter(chunk[i]);
+            }
+            x.characters(shown);
+        }
+        x.end();
+    }
+
+    XmlWriter& x;
+    std::vector<long> m_cellWidths;
 };
+
+// The document part made a piece at a time (a paragraph, a table's head, one row, a table's
+// end, the close), so that it can be compressed as it is made instead of held whole.
+class DocumentPart
+{
+public:
+    DocumentPart(const DocumentModel& document, QByteArray& out)
+        : m_document(document), m_x(out), m_body(m_x)
+    {
+        m_x.root("w:document");
+        m_x.start("w:body");
+    }
+
+    XmlWriter& xml() { return m_x; }
+
+    // Writes the next piece; false once the part is complete.
+    bool next()
+    {
+        if (m_finished) {
+            return false;
+        }
+        if (m_block == m_document.blocks.size()) {
+            m_body.sectionProperties(m_document.margins);
+            m_x.end(); // body
+            m_x.end(); // document
+            m_x.finish();
+            m_finished = true;
+            return true;
+        }
+        const Block& block = m_document.blocks[m_block];
+        if (const auto* p = std::get_if<Paragraph>(&block)) {
+            m_body.paragraph(*p);
+            ++m_block;
+            return true;
+        }
+        const Table& t = std::get<Table>(block);
+        if (!m_inTable) {
+            m_body.tableStart(t);
+            m_inTable = true;
+            m_row = 0;
+        } else if (m_row < t.rows.size()) {
+            m_body.tableRow(t, m_row++);
+        } else {
+            m_body.tableEnd();
+            m_inTable = false;
+            ++m_block;
+        }
+        return true;
+    }
+
+private:
+    const DocumentModel& m_document;
+    XmlWriter m_x;
+    BodyWriter m_body;
+    size_t m_block = 0;
+    bool m_inTable = false;
+    size_t m_row = 0;
+    bool m_finished = false;
+};
+
+// libzip's source for the document part: it asks for the bytes as it compresses them.
+struct StreamedPart
+{
+    const DocumentModel& document;
+    QByteArray buffer;
+    std::unique_ptr<DocumentPart> part;
+};
+
+zip_int64_t streamPart(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto& s = *static_cast<StreamedPart*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        s.buffer = QByteArray();
+        s.buffer.reserve(1 << 16);
+        s.part = std::make_unique<DocumentPart>(s.document, s.buffer);
+        return 0;
+    case ZIP_SOURCE_READ: {
+        XmlWriter& x = s.part->xml();
+        const auto wanted = static_cast<qsizetype>(std::min<zip_uint64_t>(length, 1 << 30));
+        while (x.size() < wanted && s.part->next()) {
+        }
+        const qsizetype count = std::min(wanted, x.size());
+        std::memcpy(data, x.data(), static_cast<size_t>(count));
+        x.take(count);
+        return count;
+    }
+    case ZIP_SOURCE_CLOSE:
+        s.part.reset();
+        return 0;
+    case ZIP_SOURCE_STAT:
+        zip_stat_init(static_cast<zip_stat_t*>(data));
+        return sizeof(zip_stat_t);
+    case ZIP_SOURCE_ERROR: {
+        // Making the part cannot fail; libzip asks only after a command returned -1.
+        auto* codes = static_cast<int*>(data);
+        codes[0] = ZIP_ER_INTERNAL;
+        codes[1] = 0;
+        return 2 * sizeof(int);
+    }
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default:
+        return -1;
+    }
+}
 
 QByteArray stylesXml()
 {
     QByteArray out;
-    QXmlStreamWriter x(&out);
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeNamespace(W, QStringLiteral("w"));
-    x.writeStartElement(W, QStringLiteral("styles"));
-    BodyWriter b(x);
+    XmlWriter x(out);
+    x.root("w:styles");
     // Single line spacing and no space after paragraphs: the defaults the builders assume.
-    x.writeStartElement(W, QStringLiteral("docDefaults"));
-    x.writeStartElement(W, QStringLiteral("rPrDefault"));
-    x.writeStartElement(W, QStringLiteral("rPr"));
-    b.element(QStringLiteral("rFonts"), {{QStringLiteral("ascii"), DefaultFontName},
-                                         {QStringLiteral("eastAsia"), DefaultFontName},
-                                         {QStringLiteral("hAnsi"), DefaultFontName},
-                                         {QStringLiteral("cs"), DefaultFontName}});
-    b.element(QStringLiteral("sz"), {{QStringLiteral("val"), halfPoints(DefaultFontSize)}});
-    b.element(QStringLiteral("szCs"), {{QStringLiteral("val"), halfPoints(DefaultFontSize)}});
-    b.element(QStringLiteral("lang"), {{QStringLiteral("val"), QStringLiteral("ru-RU")},
-                                       {QStringLiteral("eastAsia"), QStringLiteral("ru-RU")},
-                                       {QStringLiteral("bidi"), QStringLiteral("ar-SA")}});
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeStartElement(W, QStringLiteral("pPrDefault"));
-    x.writeStartElement(W, QStringLiteral("pPr"));
-    b.element(QStringLiteral("spacing"), {{QStringLiteral("after"), QStringLiteral("0")},
-                                          {QStringLiteral("line"), QStringLiteral("240")},
-                                          {QStringLiteral("lineRule"), QStringLiteral("auto")}});
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeEndElement(); // docDefaults
-
-    x.writeStartElement(W, QStringLiteral("style"));
-    x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("paragraph"));
-    x.writeAttribute(W, QStringLiteral("default"), QStringLiteral("1"));
-    x.writeAttribute(W, QStringLiteral("styleId"), QStringLiteral("Normal"));
-    b.element(QStringLiteral("name"), {{QStringLiteral("val"), QStringLiteral("Normal")}});
-    b.element(QStringLiteral("qFormat"), {});
-    x.writeEndElement();
-
-    x.writeStartElement(W, QStringLiteral("style"));
-    x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("table"));
-    x.writeAttribute(W, QStringLiteral("default"), QStringLiteral("1"));
-    x.writeAttribute(W, QStringLiteral("styleId"), QStringLiteral("TableNormal"));
-    b.element(QStringLiteral("name"), {{QStringLiteral("val"), QStringLiteral("Normal Table")}});
-    b.element(QStringLiteral("uiPriority"), {{QStringLiteral("val"), QStringLiteral("99")}});
-    b.element(QStringLiteral("semiHidden"), {});
-    x.writeStartElement(W, QStringLiteral("tblPr"));
-    b.element(QStringLiteral("tblInd"), {{QStringLiteral("w"), QStringLiteral("0")},
-                                         {QStringLiteral("type"), QStringLiteral("dxa")}});
-    x.writeStartElement(W, QStringLiteral("tblCellMar"));
-    for (const char* side : {"top", "left", "bottom", "right"}) {
-        const bool sideways = side[0] == 'l' || side[0] == 'r';
-        b.element(
-            QString::fromLatin1(side),
-            {{QStringLiteral("w"), sideways ? twips(DefaultCellPadding) : QStringLiteral("0")},
-             {QStringLiteral("type"), QStringLiteral("dxa")}});
+    x.start("w:docDefaults");
+    x.start("w:rPrDefault");
+    x.start("w:rPr");
+    x.empty("w:rFonts");
+    for (const char* name : {"w:ascii", "w:eastAsia", "w:hAnsi", "w:cs"}) {
+        x.attribute(name, DefaultFontName);
     }
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeEndElement(); // style
+    x.empty("w:sz");
+    x.attribute("w:val", halfPoints(DefaultFontSize));
+    x.empty("w:szCs");
+    x.attribute("w:val", halfPoints(DefaultFontSize));
+    x.empty("w:lang");
+    x.attribute("w:val", "ru-RU");
+    x.attribute("w:eastAsia", "ru-RU");
+    x.attribute("w:bidi", "ar-SA");
+    x.end();
+    x.end();
+    x.start("w:pPrDefault");
+    x.start("w:pPr");
+    x.empty("w:spacing");
+    x.attribute("w:after", "0");
+    x.attribute("w:line", "240");
+    x.attribute("w:lineRule", "auto");
+    x.end();
+    x.end();
+    x.end(); // docDefaults
 
-    x.writeEndElement(); // styles
-    x.writeEndDocument();
+    x.start("w:style");
+    x.attribute("w:type", "paragraph");
+    x.attribute("w:default", "1");
+    x.attribute("w:styleId", "Normal");
+    x.empty("w:name");
+    x.attribute("w:val", "Normal");
+    x.empty("w:qFormat");
+    x.end();
+
+    x.start("w:style");
+    x.attribute("w:type", "table");
+    x.attribute("w:default", "1");
+    x.attribute("w:styleId", "TableNormal");
+    x.empty("w:name");
+    x.attribute("w:val", "Normal Table");
+    x.empty("w:uiPriority");
+    x.attribute("w:val", "99");
+    x.empty("w:semiHidden");
+    x.start("w:tblPr");
+    x.empty("w:tblInd");
+    x.attribute("w:w", "0");
+    x.attribute("w:type", "dxa");
+    x.start("w:tblCellMar");
+    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right"}) {
+        const bool sideways = side[2] == 'l' || side[2] == 'r';
+        x.empty(side);
+        x.attribute("w:w", sideways ? twips(DefaultCellPadding) : 0);
+        x.attribute("w:type", "dxa");
+    }
+    x.end();
+    x.end();
+    x.end(); // style
+
+    x.end(); // styles
+    x.finish();
     return out;
 }
 
@@ -359,46 +732,26 @@ QString zipErrorText(zip_error_t* error)
 
 QByteArray DocumentXml(const DocumentModel& document)
 {
-    // Room for the whole part up front: growing it bit by bit costs more than writing it.
-    qsizetype cells = 0;
-    for (const Block& block : document.blocks) {
-        if (const auto* t = std::get_if<Table>(&block)) {
-            cells += static_cast<qsizetype>(t->rowCount()) * t->columnCount();
-        }
-    }
     QByteArray out;
-    out.reserve(4096 + static_cast<qsizetype>(document.blocks.size()) * 1024 + cells * 400);
-    QXmlStreamWriter x(&out);
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeNamespace(W, QStringLiteral("w"));
-    x.writeStartElement(W, QStringLiteral("document"));
-    x.writeStartElement(W, QStringLiteral("body"));
-    BodyWriter body(x);
-    for (const Block& block : document.blocks) {
-        if (const auto* p = std::get_if<Paragraph>(&block)) {
-            body.paragraph(*p);
-        } else {
-            body.table(std::get<Table>(block));
-        }
+    DocumentPart part(document, out);
+    while (part.next()) {
     }
-    body.sectionProperties(document.margins);
-    x.writeEndElement(); // body
-    x.writeEndElement(); // document
-    x.writeEndDocument();
     return out;
 }
 
 bool DocxPackage(const DocumentModel& document, QByteArray& package, QString& error)
 {
     // The parts must outlive the archive: libzip reads them when it is closed.
+    // The document part, by far the largest, is made while it is compressed (null here).
     const std::vector<std::pair<const char*, QByteArray>> parts{
         {"[Content_Types].xml", QByteArray(kContentTypes)},
         {"_rels/.rels", QByteArray(kPackageRels)},
-        {"word/document.xml", DocumentXml(document)},
+        {"word/document.xml", QByteArray()},
         {"word/_rels/document.xml.rels", QByteArray(kDocumentRels)},
         {"word/styles.xml", stylesXml()},
         {"word/settings.xml", QByteArray(kSettings)},
     };
+    StreamedPart documentPart{document, QByteArray(), nullptr};
 
     zip_error_t zerr;
     zip_error_init(&zerr);
@@ -419,8 +772,10 @@ bool DocxPackage(const DocumentModel& document, QByteArray& package, QString& er
     zip_source_keep(buffer.get()); // the archive would free it on close
 
     for (const auto& [name, data] : parts) {
-        zip_source_t* src =
-            zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        zip_source_t* src = data.isNull()
+                                ? zip_source_function(archive, streamPart, &documentPart)
+                                : zip_source_buffer(archive, data.constData(),
+                                                    static_cast<zip_uint64_t>(data.size()), 0);
         const zip_int64_t index = src ? zip_file_add(archive, name, src, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0 && src) {
             zip_source_free(src); // still ours: the archive did not take it

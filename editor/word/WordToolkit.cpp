@@ -355,11 +355,13 @@ bool WordAddRow(WordApp& app)
         return fail(app, QStringLiteral("Строку можно добавить только в таблицу."));
     }
     Table& t = std::get<Table>(doc.blocks[static_cast<size_t>(doc.insertion.block)]);
-    // The new row takes the height and alignment of the last one, with empty cells.
-    TableRow row = t.rows.back();
-    for (TableCell& c : row.cells) {
-        c = TableCell{};
-    }
+    // The new row takes the height and alignment of the last one, with empty cells (made
+    // empty, not copied and cleared: a long act adds thousands of rows).
+    const TableRow& last = t.rows.back();
+    TableRow row;
+    row.height = last.height;
+    row.centred = last.centred;
+    row.cells.resize(last.cells.size());
     t.rows.push_back(std::move(row));
     return true;
 }

@@ -291,6 +291,31 @@ TEST_F(Compose, WindowAndCommandLineWriteTheSameActFile)
     EXPECT_EQ(fromCli.toHex(' '), readAll(saved).toHex(' '));
 }
 
+// Without -o the act is printed as the file that -o writes holds it: a free text left in
+// memory for a catalogue phrase (the base plate count before code 119) is not stored, and a
+// header text is cut to the 250 bytes the file keeps.
+TEST_F(Compose, PrintsTheActAsItsFileHoldsIt)
+{
+    const QByteArray header = QByteArray(R"({
+        "InspectionDate": "04.03.2010", "SectionNo": ")") +
+                              QByteArray(300, '3') + R"(", "Station": "луговая",
+        "ForemanName": "петров", "ChairmanName": "иванов", "ChairmanPost": "ПЧ",
+        "Member1Name": "сидоров", "Member1Post": "пд", "Member2Name": "", "Member2Post": ""})";
+    const QString in =
+        file("in.json", input({kTurnoutPress, kStationTrackPress}, header.constData()));
+    const QString today = QStringLiteral("05.03.2010");
+
+    const CliRun printed = cli({QStringLiteral("compose"), in, QStringLiteral("--today"), today});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    CliRun run = cli({QStringLiteral("compose"), in, QStringLiteral("--today"), today,
+                      QStringLiteral("-o"), path("act.cod")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = cli({QStringLiteral("show"), path("act.cod"), QStringLiteral("--json"),
+               QStringLiteral("--today"), today});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(printed.out.toStdString(), run.out.toStdString());
+}
+
 // A press whose check fails stops the run with its message; what the presses before it
 // composed stays in the act file, and nothing else is written.
 TEST_F(Compose, FailingPressStopsWithItsMessageAndKeepsTheEarlierPresses)

@@ -25,6 +25,9 @@ TEST(Cp1251, EveryByteSurvivesTheRoundTrip)
         all.append(static_cast<char>(b));
     }
     EXPECT_EQ(toCp1251(fromCp1251(all)), all);
+    QByteArray utf8("x");
+    appendCp1251AsUtf8(utf8, all);
+    EXPECT_EQ(utf8, "x" + fromCp1251(all).toUtf8());
     EXPECT_EQ(fromCp1251(QByteArray("\x1A")), QString(QChar(0x1A)));
     EXPECT_EQ(toCp1251(QString(QChar(0x1A))), QByteArray("\x1A"));
     EXPECT_EQ(toCp1251(QString(QChar(0x98))), QByteArray("\x98"));

@@ -12,6 +12,37 @@ TEST(Dates, DayNumbersAreOleAutomationDays)
     EXPECT_EQ(shortDateText(39539), QStringLiteral("01.04.2008"));
 }
 
+// The quick path of the byte form agrees with QDate's own text on every kind of year a
+// file may hold, and appends to what is there.
+TEST(Dates, ShortDateBytesAreQDatesText)
+{
+    const struct
+    {
+        const char* name;
+        DayNumber day;
+    } rows[] = {
+        {"day zero", 0},
+        {"a day of 2008", 39539},
+        {"31.12.9999", 2958465},
+        {"01.01.10000", 2958466},
+        {"01.01.1000", dayNumber(QDate(1000, 1, 1))},
+        {"31.12.0999", dayNumber(QDate(999, 12, 31))},
+        {"year 100", -657434},
+        {"before the common era", -2958465},
+        {"the day before day zero", -1},
+    };
+    for (const auto& row : rows) {
+        const QByteArray expected = shortDateText(row.day).toLatin1();
+        EXPECT_EQ(shortDateBytes(row.day), expected) << row.name;
+        QByteArray appended("x");
+        appendShortDate(appended, row.day);
+        EXPECT_EQ(appended, "x" + expected) << row.name;
+    }
+    for (DayNumber day = 36000; day < 48000; day += 7) {
+        ASSERT_EQ(shortDateBytes(day), shortDateText(day).toLatin1()) << day;
+    }
+}
+
 TEST(Dates, ParsesShortDatesAndRejectsTheRest)
 {
     const struct

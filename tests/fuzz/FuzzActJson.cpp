@@ -1,21 +1,38 @@
 // The JSON import of `dorvant-cli convert`: refused with a message, or an act that a save
-// and a trip back to JSON keep.
+// and a trip back to JSON keep; the piece-by-piece reader agrees with the document reader.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "editor/storage/ActJson.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 
 DORVANT_FUZZ_TARGET(FuzzActJson)
 {
     using namespace dorvant;
-    const QJsonDocument document = QJsonDocument::fromJson(fuzz::rawBytes(data, size));
+    const QByteArray text = fuzz::rawBytes(data, size);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    ActContent act;
+    QString error;
+    const bool read = document.isObject() && ActFromJson(document.object(), act, error);
+
+    // convert reads the text piece by piece, and must take it as the document reader does.
+    QBuffer buffer;
+    buffer.setData(text);
+    DORVANT_FUZZ_REQUIRE(buffer.open(QIODevice::ReadOnly));
+    ActContent streamed;
+    QString streamError;
+    DORVANT_FUZZ_REQUIRE(ReadActJson(buffer, QStringLiteral("fuzz.json"), streamed, streamError) ==
+                         read);
+    DORVANT_FUZZ_REQUIRE(read ? streamError.isEmpty() : streamError.endsWith(error));
+    if (read) {
+        fuzz::requireSameAct(streamed, act);
+    }
+
     if (!document.isObject()) {
         return 0;
     }
-    ActContent act;
-    QString error;
-    if (!ActFromJson(document.object(), act, error)) {
+    if (!read) {
         DORVANT_FUZZ_REQUIRE(!error.isEmpty());
         DORVANT_FUZZ_REQUIRE(act.header == ActHeader{});
         DORVANT_FUZZ_REQUIRE(act.entries.empty());

@@ -121,6 +121,29 @@ TEST(ActFile, HeaderTextsAreCutTo250Bytes)
     EXPECT_TRUE(act.entries.empty());
 }
 
+namespace {
+
+// Entries whose free texts and responsible's names come and go from one to the next.
+QByteArray variedAct()
+{
+    ActHeader header;
+    header.InspectionDate = QByteArray("12.03.2008");
+    EntryList entries(4);
+    entries[0].PhraseCode = 0;
+    entries[0].FreeText = cp("Убрать мусор.");
+    entries[0].ResponsibleIndex = 6;
+    entries[0].ResponsibleText = cp("Сидоров");
+    entries[1].PhraseCode = 5;
+    entries[1].ResponsibleIndex = 2;
+    entries[2].PhraseCode = 87;
+    entries[2].FreeText = cp("6 мм.");
+    entries[2].EliminationDate = 39530;
+    entries[3].Place = cp("Стр.1");
+    return WriteActBytes(header, entries);
+}
+
+} // namespace
+
 // A damaged file is rejected whole, with the file and the place of the damage named.
 TEST(ActFile, RejectsDamagedFilesWhole)
 {
@@ -165,12 +188,29 @@ TEST(ActFile, RejectsDamagedFilesWhole)
          {nullptr, nullptr},
          0},
         {"the good file", good, {nullptr, nullptr}, 2},
+        {"texts in one entry and none in the next", variedAct(), {nullptr, nullptr}, 4},
     };
     for (const auto& row : rows) {
         ActContent act;
         act.header.Station = QByteArray("untouched");
         QString error;
         const bool ok = ReadActBytes(row.bytes, QStringLiteral("ПД-3 12.03.2008.cod"), act, error);
+
+        // Entry by entry: the same entries and the same verdict, and nothing handed over from
+        // a damaged file.
+        ActHeader visitedHeader;
+        visitedHeader.Station = QByteArray("untouched");
+        EntryList visited;
+        QString visitError;
+        EXPECT_EQ(VisitActBytes(
+                      row.bytes, QStringLiteral("ПД-3 12.03.2008.cod"), visitedHeader,
+                      [&](const DefectEntry& entry) { visited.push_back(entry); }, visitError),
+                  ok)
+            << row.what;
+        EXPECT_EQ(visitError, error) << row.what;
+        EXPECT_EQ(visitedHeader, act.header) << row.what;
+        EXPECT_EQ(visited, act.entries) << row.what;
+
         if (row.errorParts[0] == nullptr) {
             ASSERT_TRUE(ok) << row.what << ": " << error.toStdString();
             EXPECT_EQ(act.header.InspectionDate, QByteArray("12.03.2008")) << row.what;

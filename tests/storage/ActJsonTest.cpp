@@ -1,11 +1,16 @@
 #include "editor/storage/ActJson.h"
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/catalogue/PhraseTable.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace dorvant;
 
@@ -193,4 +198,174 @@ TEST(ActJson, NamesTheFieldThatIsWrong)
         "ResponsibleIndex": 4, "EliminationDate": 0, "Station": "", "SectionNo": ""})")),
                             act, error))
         << error.toStdString();
+}
+
+// The streamed JSON is laid out as QJsonDocument lays out the same values, also for texts
+// that need escapes, and shows no text a record cannot store.
+TEST(ActJson, StreamsAsQJsonDocumentWritesAndShowsOnlyStoredTexts)
+{
+    ActContent act = sampleAct();
+    act.header.ForemanName = QByteArray("\"q\" \\ \x01\x1A\t\r\n") + cp("Ёж №") + '\x98';
+    act.header.Member2Post = QByteArray(300, 'p');
+    DefectEntry stale = act.entries[0];
+    stale.PhraseCode = 1; // a catalogue phrase: no free text
+    stale.FreeText = cp("осталось от прошлого нажатия");
+    stale.ResponsibleIndex = 2; // a post: no name
+    stale.ResponsibleText = cp("Сидоров");
+    stale.Place = QByteArray("\x7F\x1F<&>/");
+    act.entries.push_back(stale);
+
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    for (const QByteArray& date : {QByteArray("12.03.2008"), QByteArray("  .  .    ")}) {
+        act.header.InspectionDate = date;
+        QByteArray streamed;
+        {
+            JsonStream json(streamed);
+            WriteActJson(json, act, phrases, 39600);
+        }
+        const QJsonObject tree = ActToJson(act, phrases, 39600);
+        EXPECT_EQ(streamed, QJsonDocument(tree).toJson(QJsonDocument::Indented)) << date.data();
+
+        const QJsonObject last = tree.value(QStringLiteral("entries")).toArray()[2].toObject();
+        EXPECT_EQ(last.value(QStringLiteral("FreeText")).toString(), QString());
+        EXPECT_EQ(last.value(QStringLiteral("ResponsibleText")).toString(), QString());
+        EXPECT_EQ(last.value(QStringLiteral("ResponsibleLabel")).toString(), QStringLiteral("ПЧУ"));
+        EXPECT_EQ(tree.value(QStringLiteral("header"))
+                      .toObject()
+                      .value(QStringLiteral("ForemanName"))
+                      .toString(),
+                  fromCp1251(act.header.ForemanName));
+    }
+}
+
+namespace {
+
+// Hands out its text a few bytes per read, so that every piece boundary falls somewhere
+// inside a key, a string, an escape or a number.
+class TrickleDevice : public QIODevice
+{
+public:
+    TrickleDevice(const QByteArray& text, qint64 step) : m_text(text), m_step(step)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 size = std::min({maxSize, m_step, m_text.size() - pos()});
+        std::memcpy(data, m_text.constData() + pos(), static_cast<size_t>(size));
+        return size;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+    qint64 size() const override { return m_text.size(); }
+
+private:
+    QByteArray m_text;
+    qint64 m_step;
+};
+
+} // namespace
+
+// Reading a JSON text piece by piece gives what the document tree gives: the same act, or a
+// refusal with the message that names the field.
+TEST(ActJson, ReadsTextAsTheDocumentTreeReadsIt)
+{
+    ActContent tricky = sampleAct();
+    tricky.header.ForemanName = QByteArray("\"q\" \\ \x01\x1A\t\r\n/") + cp("Ёж №") + '\x98';
+    tricky.header.Member2Post = cp("ж").repeated(300);
+    tricky.entries[0].Place = QByteArray("\x7F\x1F<&>") + cp("«Стр.»");
+    for (int i = 0; i < 40; ++i) {
+        tricky.entries.push_back(tricky.entries[static_cast<size_t>(i % 2)]);
+        tricky.entries.back().Station = cp("Луговая ").repeated(i % 20);
+    }
+    QByteArray written;
+    {
+        JsonStream json(written);
+        WriteActJson(json, tricky, PhraseTable::fromCaptionData(), 39600);
+    }
+    const QByteArray header =
+        R"("header": {"InspectionDate": "12.03.2008", "SectionNo": "3", "Station": "", "ForemanName": "",
+           "ChairmanName": "", "ChairmanPost": "", "Member1Name": "", "Member1Post": "",
+           "Member2Name": "", "Member2Post": ""})";
+    auto withEntry = [&](const char* entry) {
+        return "{" + header + R"(, "entries": [)" + entry + "]}";
+    };
+    const QByteArray entry = R"({"Place": "a", "PhraseCode": 87, "FreeText": "6 мм.",
+        "Deadline": 39522, "ResponsibleIndex": 5, "ResponsibleText": "Сидоров",
+        "EliminationDate": 0, "Station": "b", "SectionNo": "3"})";
+    auto changed = [&](const char* from, const char* to) {
+        QByteArray text = entry;
+        return withEntry(text.replace(from, to).constData());
+    };
+
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+    } rows[] = {
+        {"as written", written},
+        {"one entry", withEntry(entry.constData())},
+        {"no entries", withEntry("")},
+        {"entries first, blanks around",
+         "\r\n\t {\"entries\" :[ " + entry + " ] ,\n" + header + " }\n\n"},
+        {"escapes", changed("\"a\"", R"("\u0416\"\\\/\b\f\n\r\t\u00e9\ud83d\ude82\u0000")")},
+        {"a character beyond the code page", changed("\"a\"", "\"李 🚂\"")},
+        {"a lone surrogate", changed("\"a\"", R"("\ud800x")")},
+        {"a non-character", changed("\"a\"", "\"\xEF\xBF\xBF\"")},
+        {"a whole number with a fraction", changed("39522", "39522.0")},
+        {"an exponent", changed("39522", "3.9522e4")},
+        {"a fraction", changed("39522", "39522.5")},
+        {"a number out of range", changed("39522", "1e300")},
+        {"a code out of range", changed("87", "256")},
+        {"a negative code", changed("87", "-1")},
+        {"a free text the code does not use", changed("87", "1")},
+        {"an unused free text that is not a text", changed("\"6 мм.\"", "5")},
+        {"a used free text that is not a text", changed("\"6 мм.\"", "null")},
+        {"a missing field", changed(R"("SectionNo": "3")", R"("Other": "3")")},
+        {"an unknown key", changed(R"("Place": "a")", R"("Place": "a", "Note": [1])")},
+        {"a repeated key", changed(R"("Place": "a")", R"("Place": "a", "Place": "c")")},
+        {"a shown text", changed(R"("Place": "a")", R"("Place": "a", "Status": null)")},
+        {"a place that is a number", changed("\"a\"", "7")},
+        {"a trailing comma", changed("\"3\"}", "\"3\",}")},
+        {"text after the end", withEntry(entry.constData()) + "x"},
+        {"cut short", withEntry(entry.constData()).chopped(3)},
+        {"a bare array", "[" + entry + "]"},
+        {"no header", R"({"entries": [])"},
+        {"a header field missing", withEntry("").replace(R"("Member2Post": "")", "")},
+        {"invalid UTF-8", changed("\"a\"", "\"\xC0\xAF\"")},
+        {"a raw control character", changed("\"a\"", "\"\x01\"")},
+        {"empty", ""},
+    };
+    for (const auto& row : rows) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(row.text, &parseError);
+        ActContent expected;
+        QString expectedError;
+        const bool expectedOk = parseError.error == QJsonParseError::NoError &&
+                                document.isObject() &&
+                                ActFromJson(document.object(), expected, expectedError);
+        for (const qint64 step : {qint64(1) << 30, qint64(7), qint64(1)}) {
+            TrickleDevice device(row.text, step);
+            ActContent got;
+            QString error;
+            const bool ok = ReadActJson(device, QStringLiteral("in.json"), got, error);
+            ASSERT_EQ(ok, expectedOk) << row.name << " / " << error.toStdString();
+            if (ok) {
+                EXPECT_EQ(got.header, expected.header) << row.name;
+                EXPECT_EQ(got.entries, expected.entries) << row.name;
+            } else {
+                EXPECT_TRUE(error.startsWith(QStringLiteral("Файл «in.json»")))
+                    << error.toStdString();
+                if (!expectedError.isEmpty()) {
+                    EXPECT_TRUE(error.endsWith(expectedError)) << error.toStdString();
+                }
+            }
+        }
+    }
+    TrickleDevice device(written, 1 << 30);
+    ActContent got;
+    QString error;
+    ASSERT_TRUE(ReadActJson(device, QStringLiteral("in.json"), got, error));
+    EXPECT_EQ(WriteActBytes(got.header, got.entries), WriteActBytes(tricky.header, tricky.entries));
 }

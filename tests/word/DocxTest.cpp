@@ -427,6 +427,59 @@ TEST(Docx, ControlCharactersNeverBreakTheXml)
     EXPECT_EQ(doc.paragraphs[0].runs[0].text, QStringLiteral("a bc "));
 }
 
+// Texts that XML must escape, or whose edge spaces a reader would drop, come back as they
+// were given, in paragraphs and in table cells alike.
+TEST(Docx, TextsComeBackAsGivenWithTheirEdgeSpaces)
+{
+    const struct
+    {
+        QString text;
+        QString read;
+        bool preserve;
+    } rows[] = {
+        {QStringLiteral("<a href=\"x\">&amp;</a> ]]>"),
+         QStringLiteral("<a href=\"x\">&amp;</a> ]]>"), false},
+        {QStringLiteral("'один' «два» Ёж №5 € \x7F"), QStringLiteral("'один' «два» Ёж №5 € \x7F"),
+         false},
+        {QStringLiteral(" ведущий"), QStringLiteral(" ведущий"), true},
+        {QStringLiteral("хвост "), QStringLiteral("хвост "), true},
+        {QStringLiteral("\u00A0nbsp\u00A0"), QStringLiteral("\u00A0nbsp\u00A0"), true},
+        {QStringLiteral("\x01"
+                        "a\x1F"),
+         QStringLiteral(" a "), true},
+        {QStringLiteral("🚂x"), QStringLiteral("  x"), true},
+    };
+    DocumentModel model;
+    Table table;
+    table.columnWidths = {100};
+    for (const auto& row : rows) {
+        Paragraph p;
+        p.insertText(0, row.text, TextFormat{});
+        model.blocks.emplace_back(std::move(p));
+        TableRow r;
+        r.cells.push_back(TableCell{row.text, TextFormat{}, AlignLeft});
+        table.rows.push_back(r);
+    }
+    model.blocks.emplace_back(std::move(table));
+
+    QXmlStreamReader x(DocumentXml(model));
+    std::vector<std::pair<QString, bool>> texts;
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("t")) {
+            const bool preserve =
+                x.attributes().value(QLatin1String("xml:space")) == QLatin1String("preserve");
+            texts.emplace_back(x.readElementText(), preserve);
+        }
+    }
+    ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
+    ASSERT_EQ(texts.size(), 2 * std::size(rows));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto& row = rows[i % std::size(rows)];
+        EXPECT_EQ(texts[i].first.toStdString(), row.read.toStdString()) << i;
+        EXPECT_EQ(texts[i].second, row.preserve) << row.read.toStdString();
+    }
+}
+
 TEST(Docx, AWriteThatCannotHappenIsReportedAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
