@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/DefectLists.h"
 #include "editor/analysis/RepeatSearch.h"
@@ -16,9 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <functional>
 
@@ -177,26 +175,35 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
                                    false);
         });
     }
-    QJsonArray rows;
+    // Keys go in the order QJsonObject sorts them.
+    JsonStream json(stdout);
+    json.beginObject();
+    json.key("Entries").integer(table.entries);
+    json.key("Listed").integer(table.listed);
+    json.key("Rows").beginArray();
     for (const DefectListRow& row : table.rows) {
+        json.beginObject();
         if (row.group) {
-            rows.append(QJsonObject{{QStringLiteral("Group"), fromCp1251(row.station)}});
+            json.key("Group").cp1251(row.station);
+            json.endObject();
             continue;
         }
         const DefectEntry& e = entries[static_cast<std::size_t>(row.entry)];
-        rows.append(QJsonObject{
-            {QStringLiteral("Number"), row.number},
-            {QStringLiteral("DefectText"), fromCp1251(DefectText(e, phrases))},
-            {QStringLiteral("Deadline"), fromCp1251(ListDeadlineText(e))},
-            {QStringLiteral("Responsible"), fromCp1251(ResponsibleLabel(e))},
-            {kind == DefectListKind::DueSoon ? QStringLiteral("DaysLeft") : QStringLiteral("Days"),
-             row.days ? QJsonValue(*row.days) : QJsonValue()}});
+        json.key(kind == DefectListKind::DueSoon ? "DaysLeft" : "Days");
+        if (row.days) {
+            json.integer(*row.days);
+        } else {
+            json.null();
+        }
+        json.key("Deadline").cp1251(ListDeadlineText(e));
+        json.key("DefectText").cp1251(DefectText(e, phrases));
+        json.key("Number").integer(row.number);
+        json.key("Responsible").cp1251(ResponsibleLabel(e));
+        json.endObject();
     }
-    const QJsonObject result{{QStringLiteral("Entries"), table.entries},
-                             {QStringLiteral("Listed"), table.listed},
-                             {QStringLiteral("Rows"), rows}};
-    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)));
-    return 0;
+    json.endArray();
+    json.endObject();
+    return finishJson(json);
 }
 
 } // namespace
@@ -279,24 +286,27 @@ int runRepeats(const QStringList& args)
                                      false);
         });
     }
-    QJsonArray groups;
+    JsonStream json(stdout);
+    json.beginObject();
+    json.key("Distinct").integer(repeats.distinct);
+    json.key("Groups").beginArray();
     for (const std::vector<int>& group : repeats.groups) {
-        QJsonArray rows;
+        json.beginObject();
+        json.key("Rows").beginArray();
         for (const int k : group) {
             const DefectEntry& e = entries[static_cast<std::size_t>(k)];
-            rows.append(
-                QJsonObject{{QStringLiteral("DefectText"), fromCp1251(DefectText(e, phrases))},
-                            {QStringLiteral("Deadline"), shortDateText(e.Deadline)}});
+            json.beginObject();
+            json.key("Deadline").cp1251(shortDateBytes(e.Deadline));
+            json.key("DefectText").cp1251(DefectText(e, phrases));
+            json.endObject();
         }
-        groups.append(QJsonObject{
-            {QStringLiteral("Station"),
-             fromCp1251(entries[static_cast<std::size_t>(group.front())].Station.text())},
-            {QStringLiteral("Rows"), rows}});
+        json.endArray();
+        json.key("Station").cp1251(entries[static_cast<std::size_t>(group.front())].Station.text());
+        json.endObject();
     }
-    const QJsonObject result{{QStringLiteral("Groups"), groups},
-                             {QStringLiteral("Distinct"), repeats.distinct}};
-    printOut(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)));
-    return 0;
+    json.endArray();
+    json.endObject();
+    return finishJson(json);
 }
 
 } // namespace dorvant::cli

@@ -47,7 +47,9 @@ public:
     void cp1251(int row, int col, const QByteArray& value)
     {
         if (!value.isEmpty()) {
-            utf8(row, col, fromCp1251(value).toUtf8(), static_cast<int>(value.size()));
+            m_utf8.clear();
+            appendCp1251AsUtf8(m_utf8, value);
+            utf8(row, col, m_utf8, static_cast<int>(value.size()));
         }
     }
     void number(int row, int col, double value)
@@ -85,6 +87,7 @@ private:
 
     lxw_worksheet* m_sheet;
     std::vector<int> m_widths;
+    QByteArray m_utf8; // reused for every text
 };
 
 QString failure(const QString& path, const QString& why)
