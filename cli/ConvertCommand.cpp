@@ -66,9 +66,9 @@ int codToJson(const QString& in, const QString& out)
 
 int jsonToCod(const QString& in, const QString& out)
 {
-    ActContent act;
+    QByteArray bytes;
     QString error;
-    if (!ReadActJsonFile(in, act, error) || !SaveActFile(out, act.header, act.entries, error)) {
+    if (!ActJsonFileToActBytes(in, bytes, error) || !SaveWholeFile(out, bytes, error)) {
         return fail(error);
     }
     return 0;

@@ -112,29 +112,39 @@ bool readEntry(ByteReader& reader, DefectEntry& entry, QString& problem)
 
 } // namespace
 
+void WriteActHead(ByteWriter& writer, const ActHeader& header, qint64 entryCount)
+{
+    for (int i = 0; i < ActHeader::FieldCount; ++i) {
+        writer.writeStoredString(cutTo(header.field(i), kHeaderCapacity));
+    }
+    writer.writeI32(static_cast<qint32>(entryCount - 1));
+}
+
+void WriteActRecord(ByteWriter& writer, const DefectEntry& entry)
+{
+    writer.writeStoredString(entry.Place);
+    writer.writeU8(entry.PhraseCode);
+    if (usesFreeText(entry.PhraseCode)) {
+        writer.writeStoredString(entry.FreeText);
+    }
+    writer.writeDouble(entry.Deadline);
+    writer.writeU8(entry.ResponsibleIndex);
+    if (usesResponsibleText(entry.ResponsibleIndex)) {
+        writer.writeStoredString(entry.ResponsibleText);
+    }
+    writer.writeDouble(entry.EliminationDate);
+    writer.writeStoredString(entry.Station);
+    writer.writeStoredString(entry.SectionNo);
+}
+
 QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries)
 {
     ByteWriter writer;
     writer.bytes().reserve(
         static_cast<qsizetype>(ActHeader::FieldCount * 16 + 4 + entries.size() * 48));
-    for (int i = 0; i < ActHeader::FieldCount; ++i) {
-        writer.writeStoredString(cutTo(header.field(i), kHeaderCapacity));
-    }
-    writer.writeI32(static_cast<qint32>(entries.size()) - 1);
+    WriteActHead(writer, header, static_cast<qint64>(entries.size()));
     for (const DefectEntry& entry : entries) {
-        writer.writeStoredString(entry.Place);
-        writer.writeU8(entry.PhraseCode);
-        if (usesFreeText(entry.PhraseCode)) {
-            writer.writeStoredString(entry.FreeText);
-        }
-        writer.writeDouble(entry.Deadline);
-        writer.writeU8(entry.ResponsibleIndex);
-        if (usesResponsibleText(entry.ResponsibleIndex)) {
-            writer.writeStoredString(entry.ResponsibleText);
-        }
-        writer.writeDouble(entry.EliminationDate);
-        writer.writeStoredString(entry.Station);
-        writer.writeStoredString(entry.SectionNo);
+        WriteActRecord(writer, entry);
     }
     return writer.bytes();
 }

@@ -9,6 +9,7 @@
 
 namespace dorvant {
 
+class ByteWriter;
 class Registry;
 
 struct ActContent
@@ -20,6 +21,11 @@ struct ActContent
 // The bytes of an act file: ten header texts (cut to 250 bytes), the count field
 // (entries - 1), the entry records.
 QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries);
+
+// The same in two parts, for writers that get the entries one at a time: the head (the
+// header texts and the count field), and the record of one entry.
+void WriteActHead(ByteWriter& writer, const ActHeader& header, qint64 entryCount);
+void WriteActRecord(ByteWriter& writer, const DefectEntry& entry);
 
 // Parses an act file. A damaged file is rejected whole: false, and `error` names the file
 // and what is wrong; `out` is then untouched. A negative count gives no entries.

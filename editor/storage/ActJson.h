@@ -62,4 +62,10 @@ bool ReadActJson(QIODevice& device, const QString& fileName, ActContent& out, QS
 // The same from a file, or a message when it cannot be opened.
 bool ReadActJsonFile(const QString& path, ActContent& out, QString& error);
 
+// The bytes of the act file for a JSON text, as WriteActBytes of what ReadActJson reads:
+// the entries go into their records as they are read and are never all held at once.
+bool ActJsonToActBytes(QIODevice& device, const QString& fileName, QByteArray& bytes,
+                       QString& error);
+bool ActJsonFileToActBytes(const QString& path, QByteArray& bytes, QString& error);
+
 } // namespace dorvant

@@ -1,5 +1,6 @@
 #include "editor/storage/ActJson.h"
 
+#include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
 
 #include <QFile>
@@ -627,7 +628,8 @@ template <typename Read> bool run(Input& input, Read read)
     }
 }
 
-bool readQuickly(QIODevice& device, ActContent& act)
+// `take` gets each entry in order (one object, which it may empty).
+template <typename Take> bool readQuickly(QIODevice& device, ActHeader& header, Take take)
 {
     Input input(device);
     bool haveHeader = false;
@@ -651,7 +653,7 @@ bool readQuickly(QIODevice& device, ActContent& act)
         }
         if (key == "header" && !haveHeader) {
             haveHeader = true;
-            if (!run(input, [&](Scanner& s) { return readHeader(s, act.header); })) {
+            if (!run(input, [&](Scanner& s) { return readHeader(s, header); })) {
                 return false;
             }
         } else if (key == "entries" && !haveEntries) {
@@ -676,7 +678,7 @@ bool readQuickly(QIODevice& device, ActContent& act)
                 if (!run(input, [&](Scanner& s) { return entryReader.read(s, entry, last); })) {
                     return false;
                 }
-                act.entries.push_back(std::move(entry));
+                take(entry);
             }
         } else {
             return false;
@@ -713,15 +715,13 @@ bool readQuickly(QIODevice& device, ActContent& act)
 
 } // namespace
 
-bool ReadActJson(QIODevice& device, const QString& fileName, ActContent& out, QString& error)
+namespace {
+
+// The reader of the whole document, from `start` on: what the quick reader does not take,
+// with the messages that name the fault.
+bool readWhole(QIODevice& device, qint64 start, const QString& fileName, ActContent& out,
+               QString& error)
 {
-    const qint64 start = device.pos();
-    ActContent act;
-    if (readQuickly(device, act)) {
-        out = std::move(act);
-        return true;
-    }
-    // Whatever the quick reader does not take is read whole, which names the fault.
     if (!device.seek(start)) {
         error = QStringLiteral("Не удалось прочитать файл «%1»: %2")
                     .arg(fileName, device.errorString());
@@ -753,14 +753,64 @@ bool ReadActJson(QIODevice& device, const QString& fileName, ActContent& out, QS
     return true;
 }
 
+bool openJson(QFile& file, QString& error)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Не удалось открыть файл «%1»: %2")
+                    .arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadActJson(QIODevice& device, const QString& fileName, ActContent& out, QString& error)
+{
+    const qint64 start = device.pos();
+    ActContent act;
+    if (readQuickly(device, act.header,
+                    [&](DefectEntry& entry) { act.entries.push_back(std::move(entry)); })) {
+        out = std::move(act);
+        return true;
+    }
+    return readWhole(device, start, fileName, out, error);
+}
+
+bool ActJsonToActBytes(QIODevice& device, const QString& fileName, QByteArray& bytes,
+                       QString& error)
+{
+    const qint64 start = device.pos();
+    ActHeader header;
+    ByteWriter records;
+    qint64 count = 0;
+    if (readQuickly(device, header, [&](const DefectEntry& entry) {
+            WriteActRecord(records, entry);
+            ++count;
+        })) {
+        ByteWriter head;
+        WriteActHead(head, header, count);
+        bytes = head.bytes() + records.bytes();
+        return true;
+    }
+    ActContent act;
+    if (!readWhole(device, start, fileName, act, error)) {
+        return false;
+    }
+    bytes = WriteActBytes(act.header, act.entries);
+    return true;
+}
+
+bool ActJsonFileToActBytes(const QString& path, QByteArray& bytes, QString& error)
+{
+    QFile file(path);
+    return openJson(file, error) && ActJsonToActBytes(file, path, bytes, error);
+}
+
 bool ReadActJsonFile(const QString& path, ActContent& out, QString& error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString());
-        return false;
-    }
-    return ReadActJson(file, path, out, error);
+    return openJson(file, error) && ReadActJson(file, path, out, error);
 }
 
 } // namespace dorvant

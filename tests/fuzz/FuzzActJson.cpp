@@ -28,6 +28,13 @@ DORVANT_FUZZ_TARGET(FuzzActJson)
     if (read) {
         fuzz::requireSameAct(streamed, act);
     }
+    DORVANT_FUZZ_REQUIRE(buffer.seek(0));
+    QByteArray bytes;
+    QString bytesError;
+    DORVANT_FUZZ_REQUIRE(
+        ActJsonToActBytes(buffer, QStringLiteral("fuzz.json"), bytes, bytesError) == read);
+    DORVANT_FUZZ_REQUIRE(bytesError == streamError);
+    DORVANT_FUZZ_REQUIRE(!read || bytes == WriteActBytes(act.header, act.entries));
 
     if (!document.isObject()) {
         return 0;

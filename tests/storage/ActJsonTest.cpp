@@ -351,9 +351,17 @@ TEST(ActJson, ReadsTextAsTheDocumentTreeReadsIt)
             QString error;
             const bool ok = ReadActJson(device, QStringLiteral("in.json"), got, error);
             ASSERT_EQ(ok, expectedOk) << row.name << " / " << error.toStdString();
+            // Straight into the act file's bytes: the same file, or the same message.
+            TrickleDevice again(row.text, step);
+            QByteArray bytes;
+            QString bytesError;
+            EXPECT_EQ(ActJsonToActBytes(again, QStringLiteral("in.json"), bytes, bytesError), ok)
+                << row.name;
+            EXPECT_EQ(bytesError, error) << row.name;
             if (ok) {
                 EXPECT_EQ(got.header, expected.header) << row.name;
                 EXPECT_EQ(got.entries, expected.entries) << row.name;
+                EXPECT_EQ(bytes, WriteActBytes(expected.header, expected.entries)) << row.name;
             } else {
                 EXPECT_TRUE(error.startsWith(QStringLiteral("Файл «in.json»")))
                     << error.toStdString();
