@@ -3,6 +3,7 @@
 #include "editor/storage/ActFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace dorvant {
 
@@ -40,7 +41,9 @@ std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& p
                                      DayNumber today, const RegisterSink& sink)
 {
     std::vector<DamagedAct> damaged;
-    const QDir root(folder);
+    // Absolute on both sides: a folder given relative to the working folder still names
+    // its acts relative to itself.
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     std::vector<RegisterRow> rows;
     for (const QString& path : ActFilesOfTree(folder)) {
         ActContent act;
@@ -49,7 +52,8 @@ std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& p
         if (loaded == ActLoadResult::Damaged) {
             damaged.push_back({path, error});
         } else if (loaded == ActLoadResult::Loaded) {
-            RegisterRowsOf(root.relativeFilePath(path), act, phrases, today, rows);
+            RegisterRowsOf(root.relativeFilePath(QFileInfo(path).absoluteFilePath()), act, phrases,
+                           today, rows);
             sink(rows, act);
         }
     }

@@ -133,8 +133,9 @@ TEST(DefectRegister, EveryEntryInTreeOrderWithDateCellsAndASummary)
     store(dir.filePath(QStringLiteral("Отработанные/ПД-3 01.01.2008.cod")), "01.01.2008",
           {entry("Стр.4", d8 - 60, d8 - 61, 1)});
 
-    const DefectRegister reg =
-        BuildDefectRegister(dir.path(), PhraseTable::fromCaptionData(), today);
+    // The folder as a user types it on the command line: relative to the working folder.
+    const DefectRegister reg = BuildDefectRegister(QDir::current().relativeFilePath(dir.path()),
+                                                   PhraseTable::fromCaptionData(), today);
     const QString book = dir.filePath(QStringLiteral("Реестр.xlsx"));
     QString error;
     ASSERT_TRUE(WriteRegisterWorkbook(reg, ResponsibleSummary(reg.entries, today), book, error))
