@@ -92,18 +92,9 @@ void BM_RegisterExport(benchmark::State& state)
     const PhraseTable phrases = PhraseTable::fromCaptionData();
     QTemporaryDir out;
     for (auto _ : state) {
-        RegisterWorkbook book;
-        SummaryCounter summary(39600);
-        QString error;
-        const bool begun = book.begin(out.filePath(QStringLiteral("r.xlsx")), error);
-        ReadRegister(folder, phrases, 39600,
-                     [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
-                         book.add(rows);
-                         for (const DefectEntry& entry : act.entries) {
-                             summary.add(entry);
-                         }
-                     });
-        if (!begun || book.rowCount() != kActs * kEntries || !book.finish(summary.rows(), error)) {
+        const RegisterExport exported =
+            ExportRegister(folder, phrases, 39600, out.filePath(QStringLiteral("r.xlsx")));
+        if (!exported.written || exported.rows != kActs * kEntries) {
             state.SkipWithError("the register was not written");
         }
     }

@@ -6,7 +6,6 @@
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/ResponsibleSummary.h"
 #include "editor/word/AnalysisReportBuilder.h"
-#include "editor/word/DocumentRenderer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,23 +144,11 @@ int runReport(const QStringList& args)
         return fail(
             QStringLiteral("report: в актах папки нет неисправностей: документ не составлен."));
     }
-    WordApp app;
     NoProgress progress;
-    if (!WriteAnalysisReport(app, ResponsibleSummary(scan.entries, today), dateOf(today), progress,
-                             false) ||
-        !WordSaveAs(app, outPath)) {
-        return fail(app.lastError);
-    }
-    printOut(QStringLiteral("Документ: %1\n").arg(QDir::toNativeSeparators(outPath)));
-    const QString pdfPath = parsed.values.value(QStringLiteral("--pdf"));
-    if (!pdfPath.isEmpty()) {
-        QString error;
-        if (!ExportPdf(*app.document, pdfPath, error)) {
-            return fail(error);
-        }
-        printOut(QStringLiteral("PDF: %1\n").arg(QDir::toNativeSeparators(pdfPath)));
-    }
-    return 0;
+    return writeDocument(parsed, [&](WordApp& app) {
+        return WriteAnalysisReport(app, ResponsibleSummary(scan.entries, today), dateOf(today),
+                                   progress, false);
+    });
 }
 
 } // namespace dorvant::cli

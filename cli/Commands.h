@@ -4,10 +4,15 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 namespace dorvant {
 class JsonStream;
 struct ActContent;
+struct DamagedAct;
 struct EntryCountsResult;
+struct WordApp;
 } // namespace dorvant
 
 // One function per subcommand of dorvant-cli. Each gets the arguments after its name,
@@ -32,6 +37,14 @@ int runRegister(const QStringList& args);
 // The six counters as the JSON of mark and analyze carries them (the value of the key
 // given last).
 void writeCounts(JsonStream& json, const EntryCountsResult& counts);
+
+struct Arguments;
+
+// Each act file a folder command could not read, on stderr.
+void reportDamaged(const std::vector<DamagedAct>& damaged);
+// The document that `build` makes saved at -o, and its PDF at --pdf when given; the exit
+// code.
+int writeDocument(const Arguments& parsed, const std::function<bool(WordApp&)>& build);
 
 // The act as `show --json` prints it, with the status rules for `today`; the exit code.
 int printActJson(const ActContent& act, DayNumber today);

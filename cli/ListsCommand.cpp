@@ -82,34 +82,6 @@ int readCommand(const QStringList& args, const Command& command, Arguments& pars
     return 0;
 }
 
-void reportDamaged(const std::vector<DamagedAct>& damaged)
-{
-    for (const DamagedAct& act : damaged) {
-        printErr(QStringLiteral("Повреждённый файл акта не учтён: %1: %2\n")
-                     .arg(QDir::toNativeSeparators(act.path), act.error));
-    }
-}
-
-// Writes the document that `build` makes, and its PDF when asked.
-int writeDocument(const Arguments& parsed, const std::function<bool(WordApp&)>& build)
-{
-    const QString outPath = parsed.values.value(QStringLiteral("-o"));
-    WordApp app;
-    if (!build(app) || !WordSaveAs(app, outPath)) {
-        return fail(app.lastError);
-    }
-    printOut(QStringLiteral("Документ: %1\n").arg(QDir::toNativeSeparators(outPath)));
-    const QString pdfPath = parsed.values.value(QStringLiteral("--pdf"));
-    if (!pdfPath.isEmpty()) {
-        QString error;
-        if (!ExportPdf(*app.document, pdfPath, error)) {
-            return fail(error);
-        }
-        printOut(QStringLiteral("PDF: %1\n").arg(QDir::toNativeSeparators(pdfPath)));
-    }
-    return 0;
-}
-
 // --calendar FILE installed for the working days; 0 or the failure exit code.
 int readCalendar(const Arguments& parsed, const QString& command)
 {
@@ -207,6 +179,34 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
 }
 
 } // namespace
+
+void reportDamaged(const std::vector<DamagedAct>& damaged)
+{
+    for (const DamagedAct& act : damaged) {
+        printErr(QStringLiteral("Повреждённый файл акта не учтён: %1: %2\n")
+                     .arg(QDir::toNativeSeparators(act.path), act.error));
+    }
+}
+
+// Writes the document that `build` makes, and its PDF when asked.
+int writeDocument(const Arguments& parsed, const std::function<bool(WordApp&)>& build)
+{
+    const QString outPath = parsed.values.value(QStringLiteral("-o"));
+    WordApp app;
+    if (!build(app) || !WordSaveAs(app, outPath)) {
+        return fail(app.lastError);
+    }
+    printOut(QStringLiteral("Документ: %1\n").arg(QDir::toNativeSeparators(outPath)));
+    const QString pdfPath = parsed.values.value(QStringLiteral("--pdf"));
+    if (!pdfPath.isEmpty()) {
+        QString error;
+        if (!ExportPdf(*app.document, pdfPath, error)) {
+            return fail(error);
+        }
+        printOut(QStringLiteral("PDF: %1\n").arg(QDir::toNativeSeparators(pdfPath)));
+    }
+    return 0;
+}
 
 int runOverdue(const QStringList& args)
 {

@@ -2,7 +2,6 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "editor/analysis/DefectRegister.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/word/RegisterWorkbook.h"
 
@@ -56,30 +55,15 @@ int runRegister(const QStringList& args)
         return fail(QStringLiteral("register: папка «%1» не найдена")
                         .arg(QDir::toNativeSeparators(folder)));
     }
-    RegisterWorkbook book;
-    QString error;
-    if (!book.begin(outPath, error)) {
-        return fail(error);
-    }
-    SummaryCounter summary(today);
-    const std::vector<DamagedAct> damaged =
-        ReadRegister(folder, PhraseTable::fromCaptionData(), today,
-                     [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
-                         book.add(rows);
-                         for (const DefectEntry& entry : act.entries) {
-                             summary.add(entry);
-                         }
-                     });
-    for (const DamagedAct& act : damaged) {
-        printErr(QStringLiteral("Повреждённый файл акта не учтён: %1: %2\n")
-                     .arg(QDir::toNativeSeparators(act.path), act.error));
-    }
-    if (!book.finish(summary.rows(), error)) {
-        return fail(error);
+    const RegisterExport exported =
+        ExportRegister(folder, PhraseTable::fromCaptionData(), today, outPath, true);
+    reportDamaged(exported.damaged);
+    if (!exported.written) {
+        return fail(exported.error);
     }
     printOut(QStringLiteral("Реестр: %1 (%2 неисправностей)\n")
                  .arg(QDir::toNativeSeparators(outPath))
-                 .arg(book.rowCount()));
+                 .arg(exported.rows));
     return 0;
 }
 

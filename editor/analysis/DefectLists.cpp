@@ -4,7 +4,10 @@
 
 namespace dorvant {
 
-bool QualifiesForList(const DefectEntry& entry, DefectListKind kind, DayNumber today, int dueWithin)
+namespace {
+
+// `dueLimit`: the last day a kind 3 entry may be due, worked out once per list.
+bool qualifies(const DefectEntry& entry, DefectListKind kind, DayNumber today, DayNumber dueLimit)
 {
     switch (kind) {
     case DefectListKind::Expired:
@@ -12,21 +15,25 @@ bool QualifiesForList(const DefectEntry& entry, DefectListKind kind, DayNumber t
     case DefectListKind::Late:
         return entry.EliminationDate != 0 && entry.Deadline < entry.EliminationDate;
     case DefectListKind::DueSoon:
-        return entry.EliminationDate == 0 && entry.Deadline >= today &&
-               entry.Deadline <= AddWorkingDays(DayOffCalendar::current(), today, dueWithin);
+        return entry.EliminationDate == 0 && entry.Deadline >= today && entry.Deadline <= dueLimit;
     }
     return false;
 }
+
+} // namespace
 
 DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
                                 int dueWithin)
 {
     DefectListTable table;
     table.entries = static_cast<int>(entries.size());
+    const DayNumber dueLimit = kind == DefectListKind::DueSoon
+                                   ? AddWorkingDays(DayOffCalendar::current(), today, dueWithin)
+                                   : 0;
     QByteArray previous;
     for (int k = 0; k < table.entries; ++k) {
         const DefectEntry& e = entries[static_cast<std::size_t>(k)];
-        if (!QualifiesForList(e, kind, today, dueWithin)) {
+        if (!qualifies(e, kind, today, dueLimit)) {
             continue;
         }
         if (e.Station.text() != previous) {
@@ -40,7 +47,6 @@ DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, D
         DefectListRow row;
         row.number = ++table.listed;
         row.entry = k;
-        row.station = e.Station.text();
         if (kind == DefectListKind::DueSoon) {
             row.days = WorkingDaysBetween(DayOffCalendar::current(), today, e.Deadline);
         } else if (e.Deadline != 0) {

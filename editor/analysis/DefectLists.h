@@ -20,19 +20,13 @@ enum class DefectListKind
 // How many working days ahead the list of defects coming due looks.
 constexpr int DueSoonWorkingDays = 3;
 
-// Kind 1: not eliminated and today past the deadline. Kind 2: eliminated after the
-// deadline, a deadline of 0 compared as a date like any other. Kind 3: not eliminated and
-// due from today up to `dueWithin` working days ahead (of the installed calendar).
-bool QualifiesForList(const DefectEntry& entry, DefectListKind kind, DayNumber today,
-                      int dueWithin = DueSoonWorkingDays);
-
 struct DefectListRow
 {
     // A group row names the station of the entries below it; the other fields stay unset.
     bool group = false;
-    QByteArray station;
-    int number = 0; // the running number, from 1
-    int entry = -1; // its position in the list
+    QByteArray station; // group rows only
+    int number = 0;     // the running number, from 1
+    int entry = -1;     // its position in the list
     // Days past the deadline (working days left for kind 3); none when the entry has no
     // deadline.
     std::optional<int> days;
@@ -46,8 +40,12 @@ struct DefectListTable
     std::vector<DefectListRow> rows; // the table body in order, groups and entries
 };
 
-// The rows of a list: a group row whenever a qualifying entry's station differs from the
-// previous qualifying one (starting from the empty station), then the entry itself.
+// The rows of a list. Kind 1 lists entries not eliminated with today past the deadline;
+// kind 2 entries eliminated after the deadline, a deadline of 0 compared as a date like any
+// other; kind 3 entries not eliminated and due from today up to `dueWithin` working days
+// ahead (of the installed calendar). A group row comes whenever a qualifying entry's station
+// differs from the previous qualifying one (starting from the empty station), then the entry
+// itself.
 DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
                                 int dueWithin = DueSoonWorkingDays);
 

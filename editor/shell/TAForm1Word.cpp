@@ -269,36 +269,22 @@ void TAForm1::ReestrClick()
     const DayNumber today = dayNumber(Clock::current().today());
     const QString path =
         QDir(folder).filePath(QStringLiteral("Реестр %1.xlsx").arg(shortDateText(today)));
-    RegisterWorkbook book;
-    QString error;
-    if (!book.begin(path, error)) {
-        MessageBoxHelper(error, true);
-        return;
-    }
-    SummaryCounter summary(today);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<DamagedAct> damaged = ReadRegister(
-        folder, phrases(), today, [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
-            book.add(rows);
-            for (const DefectEntry& entry : act.entries) {
-                summary.add(entry);
-            }
-        });
-    const bool written = book.rowCount() > 0 && book.finish(summary.rows(), error);
+    const RegisterExport exported = ExportRegister(folder, phrases(), today, path);
     QApplication::restoreOverrideCursor();
-    ReportDamagedActs(damaged);
-    if (book.rowCount() == 0) {
+    ReportDamagedActs(exported.damaged);
+    if (!exported.written && exported.error.isEmpty()) {
         MessageBoxHelper(QStringLiteral("В актах папки «%1» нет неисправностей: реестр не "
                                         "составлен.")
                              .arg(QDir::toNativeSeparators(folder)),
                          false);
         return;
     }
-    if (!written) {
-        MessageBoxHelper(error, true);
+    if (!exported.written) {
+        MessageBoxHelper(exported.error, true);
         return;
     }
-    HoldStatus(QStringLiteral("Реестр: %1 неисправностей").arg(book.rowCount()));
+    HoldStatus(QStringLiteral("Реестр: %1 неисправностей").arg(exported.rows));
     QString reason;
     if (!dialogs().openUrl(QUrl::fromLocalFile(path), reason)) {
         MessageBoxHelper(QStringLiteral("Реестр записан в файл «%1», но не открыт: %2")

@@ -217,6 +217,27 @@ bool RegisterWorkbook::finish(const std::vector<SummaryRow>& summary, QString& e
     return SaveWholeFile(b.path, written.readAll(), error);
 }
 
+RegisterExport ExportRegister(const QString& folder, const PhraseTable& phrases, DayNumber today,
+                              const QString& path, bool evenEmpty)
+{
+    RegisterExport result;
+    RegisterWorkbook book;
+    if (!book.begin(path, result.error)) {
+        return result;
+    }
+    SummaryCounter summary(today);
+    result.damaged = ReadRegister(folder, phrases, today,
+                                  [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
+                                      book.add(rows);
+                                      for (const DefectEntry& entry : act.entries) {
+                                          summary.add(entry);
+                                      }
+                                  });
+    result.rows = book.rowCount();
+    result.written = (result.rows > 0 || evenEmpty) && book.finish(summary.rows(), result.error);
+    return result;
+}
+
 bool WriteRegisterWorkbook(const DefectRegister& reg, const std::vector<SummaryRow>& summary,
                            const QString& path, QString& error)
 {

@@ -30,6 +30,20 @@ private:
     std::unique_ptr<Book> m_book;
 };
 
+struct RegisterExport
+{
+    int rows = 0;
+    std::vector<DamagedAct> damaged;
+    bool written = false;
+    QString error; // why it was not written, when there were rows
+};
+
+// Every act under `folder` read and written into the book at `path` one act at a time, the
+// summary counted as they pass. Without `evenEmpty` nothing is written when no act holds an
+// entry.
+RegisterExport ExportRegister(const QString& folder, const PhraseTable& phrases, DayNumber today,
+                              const QString& path, bool evenEmpty = false);
+
 // The whole register at once; false with the reason in `error`.
 bool WriteRegisterWorkbook(const DefectRegister& reg, const std::vector<SummaryRow>& summary,
                            const QString& path, QString& error);

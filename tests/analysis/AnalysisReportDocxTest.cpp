@@ -2,33 +2,18 @@
 #include "common/text/Cp1251.h"
 #include "editor/word/AnalysisReportBuilder.h"
 #include "tests/support/DocxText.h"
+#include "tests/support/RecordedOutput.h"
 
 #include <gtest/gtest.h>
 
 using namespace dorvant;
 using namespace docx_text;
 
-namespace {
-
-class Recorded : public DocumentOutput
-{
-public:
-    bool open(const QString& path, QString&) override
-    {
-        opened = path;
-        return true;
-    }
-    bool print(const DocumentModel&, QString&) override { return false; }
-    QString opened;
-};
-
-} // namespace
-
 TEST(AnalysisReportDocx, TitleWidthsHeaderAndARowPerPerson)
 {
     const std::vector<SummaryRow> rows{{cp("ПД-5"), 2, 1, 1}, {cp("Сидоров"), 0, 4, 2}};
     WordApp app;
-    Recorded output;
+    RecordedOutput output;
     app.output = &output;
     NoProgress progress;
     ASSERT_TRUE(WriteAnalysisReport(app, rows, QDate(2026, 12, 15), progress));

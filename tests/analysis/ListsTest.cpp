@@ -9,6 +9,7 @@
 #include "editor/word/RepeatReportBuilder.h"
 #include "tests/support/DocxText.h"
 #include "tests/support/QuadraticRepeats.h"
+#include "tests/support/RecordedOutput.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -247,22 +248,6 @@ TEST(ActScan, TreeOrderSkipsHiddenFoldersAndLinkLoops)
     EXPECT_EQ(merged.size(), 6u);
 }
 
-namespace {
-
-class Recorded : public DocumentOutput
-{
-public:
-    bool open(const QString& path, QString&) override
-    {
-        opened = path;
-        return true;
-    }
-    bool print(const DocumentModel&, QString&) override { return false; }
-    QString opened;
-};
-
-} // namespace
-
 TEST(DefectListDocx, TitleWidthsHeaderGroupsAndRows)
 {
     const PhraseTable phrases = PhraseTable::fromCaptionData();
@@ -286,7 +271,7 @@ TEST(DefectListDocx, TitleWidthsHeaderGroupsAndRows)
         }
         const DefectListTable table = BuildDefectList(list, k.kind, Today);
         WordApp app;
-        Recorded output;
+        RecordedOutput output;
         app.output = &output;
         NoProgress progress;
         ASSERT_TRUE(WriteDefectList(app, table, list, phrases, k.kind, TodayDate, progress));
@@ -327,7 +312,7 @@ TEST(RepeatReportDocx, OneTablePerRepeatedDefect)
     const EntryList list{a, b, once, later, b};
     const RepeatSearchResult repeats = FindRepeats(list);
     WordApp app;
-    Recorded output;
+    RecordedOutput output;
     app.output = &output;
     NoProgress progress;
     ASSERT_TRUE(WriteRepeatReport(app, repeats, list, phrases, TodayDate, progress));

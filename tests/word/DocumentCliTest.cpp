@@ -2,6 +2,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/DocxText.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,31 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 using namespace dorvant;
 
 namespace {
 
-QByteArray documentXml(const QString& path)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z) {
-        return {};
-    }
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_stat(z, "word/document.xml", 0, &st) == 0) {
-        if (zip_file_t* f = zip_fopen(z, "word/document.xml", 0)) {
-            out.resize(static_cast<qsizetype>(st.size));
-            zip_fread(f, out.data(), st.size);
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return out;
-}
+using docx_text::documentXml;
 
 ActContent sampleAct()
 {

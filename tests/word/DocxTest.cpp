@@ -4,6 +4,7 @@
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocxWriter.h"
 #include "editor/word/WordToolkit.h"
+#include "tests/support/DocxText.h"
 #include "tests/support/SampleAct.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <zip.h>
-
 #include <unistd.h>
 
 using namespace dorvant;
@@ -23,27 +22,10 @@ namespace {
 
 const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 
-// One part of a zip file, read with libzip; empty when missing.
+// One part of a zip file; empty when missing.
 QByteArray readPart(const QString& zipPath, const char* name)
 {
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
-    if (!z) {
-        return {};
-    }
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) == 0) {
-        if (zip_file_t* f = zip_fopen(z, name, 0)) {
-            out.resize(static_cast<qsizetype>(st.size));
-            if (zip_fread(f, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) {
-                out.clear();
-            }
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return out;
+    return docx_text::zipEntry(zipPath, name);
 }
 
 struct ParsedRun
