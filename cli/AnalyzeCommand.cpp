@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/FolderArgument.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
@@ -48,9 +49,8 @@ int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today
         return fail(QStringLiteral("%1: не указана папка актов").arg(command));
     }
     const QString& folder = parsed.positional.front();
-    if (!QFileInfo(folder).isDir()) {
-        return fail(QStringLiteral("%1: папка «%2» не найдена")
-                        .arg(command, QDir::toNativeSeparators(folder)));
+    if (const QString problem = ActsFolderProblem(command, folder); !problem.isEmpty()) {
+        return fail(problem);
     }
     out.result = ScanActs(folder, out.entries, out.dates, today);
     return 0;

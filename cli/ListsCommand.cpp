@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/FolderArgument.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
@@ -75,9 +76,8 @@ int readCommand(const QStringList& args, const Command& command, Arguments& pars
         return fail(QStringLiteral("%1: не указана папка актов").arg(command.name));
     }
     folder = parsed.positional.front();
-    if (!QFileInfo(folder).isDir()) {
-        return fail(QStringLiteral("%1: папка «%2» не найдена")
-                        .arg(command.name, QDir::toNativeSeparators(folder)));
+    if (const QString problem = ActsFolderProblem(command.name, folder); !problem.isEmpty()) {
+        return fail(problem);
     }
     return 0;
 }
@@ -183,8 +183,7 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
 void reportDamaged(const std::vector<DamagedAct>& damaged)
 {
     for (const DamagedAct& act : damaged) {
-        printErr(QStringLiteral("Повреждённый файл акта не учтён: %1: %2\n")
-                     .arg(QDir::toNativeSeparators(act.path), act.error));
+        printErr(QStringLiteral("Файл акта не учтён: %1\n").arg(act.error));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/text/JsonStream.h"
 #include "editor/analysis/EliminationNumbers.h"
 #include "editor/storage/ActFile.h"
+#include "editor/storage/ActSharing.h"
 #include "editor/storage/EntryRules.h"
 
 namespace dorvant::cli {
@@ -16,7 +17,9 @@ const QString kUsage = QStringLiteral(
     "Использование: dorvant-cli mark АКТ.cod ТЕКСТ [--today дд.ММ.гггг] [-o ВЫХОД.cod]\n\n"
     "Отмечает устранёнными неисправности с номерами из ТЕКСТА (\"1,3-5\"), как «Далее»\n"
     "в режиме диспетчера, и печатает итог в JSON. Когда изменилась хотя бы одна запись,\n"
-    "акт записывается целиком (в ВЫХОД.cod или обратно в АКТ.cod). Файлы не переносит.\n\n"
+    "акт записывается целиком (в ВЫХОД.cod или обратно в АКТ.cod). Файлы не переносит.\n"
+    "Акт читается и записывается под его блокировкой (файл «.АКТ.cod.lock» рядом с ним):\n"
+    "когда акт изменяет другой, ждёт до 10 с, потом сообщает, кто его держит (код 1).\n\n"
     "  --today дд.ММ.гггг     день устранения и счёта сроков (иначе сегодня)\n"
     "  -o ВЫХОД.cod           куда записать отмеченный акт\n");
 
@@ -75,26 +78,34 @@ int runMark(const QStringList& args)
     }
     const QString& actPath = parsed.positional[0];
     const QString& text = parsed.positional[1];
-    ActContent act;
-    QString error;
-    if (LoadActFile(actPath, act, error) != ActLoadResult::Loaded) {
-        return fail(error);
-    }
+    // Read, marked and written under the act's lock: another dispatcher marking the same
+    // act at the same time keeps his marks.
+    EntryCountsResult counts;
     DayNumber inspection = 0;
-    if (!act.entries.empty() &&
-        !tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection)) {
-        return fail(QStringLiteral("mark: %1")
-                        .arg(InvalidDateError(fromCp1251(act.header.InspectionDate)).message()));
+    NumbersParse parse;
+    QString dateError;
+    const SharedChangeResult change = ChangeSharedAct(
+        actPath, parsed.values.value(QStringLiteral("-o"), actPath), ActLockWaitMs,
+        [&](ActContent& read) {
+            if (!read.entries.empty() &&
+                !tryParseShortDate(fromCp1251(read.header.InspectionDate), inspection)) {
+                dateError = InvalidDateError(fromCp1251(read.header.InspectionDate)).message();
+                return false;
+            }
+            parse = ParseEliminationNumbers(text, static_cast<int>(read.entries.size()));
+            const bool changed = MarkEliminated(read.entries, parse.marked, today) > 0;
+            counts = EntryCounts(read.entries, inspection, today);
+            return changed;
+        });
+    if (change.lockFailed || change.load != ActLoadResult::Loaded) {
+        return fail(change.error);
     }
-
-    const NumbersParse parse = ParseEliminationNumbers(text, static_cast<int>(act.entries.size()));
-    if (MarkEliminated(act.entries, parse.marked, today) > 0) {
-        const QString out = parsed.values.value(QStringLiteral("-o"), actPath);
-        if (!SaveActFile(out, act.header, act.entries, error)) {
-            return fail(error);
-        }
+    if (!dateError.isEmpty()) {
+        return fail(QStringLiteral("mark: %1").arg(dateError));
     }
-    const EntryCountsResult counts = EntryCounts(act.entries, inspection, today);
+    if (!change.error.isEmpty()) {
+        return fail(change.error);
+    }
     JsonStream json(stdout);
     json.beginObject();
     writeCounts(json.key("Counts"), counts);

@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/FolderArgument.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/word/RegisterWorkbook.h"
 
@@ -51,9 +52,8 @@ int runRegister(const QStringList& args)
         return fail(QStringLiteral("register: не указана папка актов"));
     }
     const QString folder = parsed.positional.front();
-    if (!QFileInfo(folder).isDir()) {
-        return fail(QStringLiteral("register: папка «%1» не найдена")
-                        .arg(QDir::toNativeSeparators(folder)));
+    if (const QString problem = ActsFolderProblem(QStringLiteral("register"), folder); !problem.isEmpty()) {
+        return fail(problem);
     }
     const RegisterExport exported =
         ExportRegister(folder, PhraseTable::fromCaptionData(), today, outPath, true);

@@ -3,11 +3,11 @@
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
-#include <algorithm>
+#include <iterator>
+
+#include <sys/stat.h>
 
 namespace dorvant {
 
@@ -38,68 +38,76 @@ void count(EntryCountsResult& counts, const DefectEntry& entry, DayNumber inspec
 
 } // namespace
 
+std::vector<ListedFile> ListActFiles(const QString& folder)
+{
+    return ListFolderFiles(folder, QStringLiteral(".cod"));
+}
+
 QStringList ActFilesOf(const QString& folder)
 {
-    const QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("*.cod")},
-                                      QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    std::sort(names.begin(), names.end());
     QStringList paths;
-    paths.reserve(names.size());
-    for (const QString& name : names) {
-        paths << dir.filePath(name);
+    for (const ListedFile& file : ListActFiles(folder)) {
+        paths << file.path;
     }
     return paths;
 }
 
 namespace {
 
-void collectTree(const QString& folder, QSet<QString>& visited, QStringList& out)
+void collectTree(const ListedFile& folder, QSet<QByteArray>& visited,
+                 std::vector<ListedFile>& out)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || visited.contains(canonical)) {
+    struct stat info;
+    if (::stat(folder.native.constData(), &info) != 0) {
         return;
     }
-    visited.insert(canonical);
-    out += ActFilesOf(folder);
-    const QDir dir(folder);
-    QStringList folders =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
-    std::sort(folders.begin(), folders.end());
-    for (const QString& name : folders) {
-        collectTree(dir.filePath(name), visited, out);
+    // A folder reached twice (a bind mount, a hard-linked tree) is read once.
+    const QByteArray id = QByteArray::number(quint64(info.st_dev)) + ':' +
+                          QByteArray::number(quint64(info.st_ino));
+    if (visited.contains(id)) {
+        return;
+    }
+    visited.insert(id);
+    std::vector<ListedFile> files = ListFolderFiles(folder, QStringLiteral(".cod"));
+    std::move(files.begin(), files.end(), std::back_inserter(out));
+    for (const ListedFile& sub : ListSubfolders(folder)) {
+        collectTree(sub, visited, out);
     }
 }
 
 } // namespace
 
+std::vector<ListedFile> ListActTree(const QString& folder)
+{
+    QSet<QByteArray> visited;
+    std::vector<ListedFile> files;
+    collectTree(FolderOf(folder), visited, files);
+    return files;
+}
+
 QStringList ActFilesOfTree(const QString& folder)
 {
-    QSet<QString> visited;
-    QStringList files;
-    collectTree(folder, visited, files);
-    return files;
+    QStringList paths;
+    for (const ListedFile& file : ListActTree(folder)) {
+        paths << file.path;
+    }
+    return paths;
 }
 
 TreeScanResult ScanActTree(const QString& folder, EntryList& list)
 {
     TreeScanResult result;
     list.clear();
-    result.acts = ActFilesOfTree(folder);
-    for (const QString& path : result.acts) {
+    for (const ListedFile& file : ListActTree(folder)) {
+        result.acts << file.path;
         ActContent act;
         QString error;
-        switch (LoadActFile(path, act, error)) {
-        case ActLoadResult::Damaged:
-            result.damaged.push_back({path, error});
-            break;
-        case ActLoadResult::CannotOpen:
-            break;
-        case ActLoadResult::Loaded:
-            for (DefectEntry& entry : act.entries) {
-                list.push_back(std::move(entry));
-            }
-            break;
+        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+            result.damaged.push_back({file.path, error});
+            continue;
+        }
+        for (DefectEntry& entry : act.entries) {
+            list.push_back(std::move(entry));
         }
     }
     return result;
@@ -121,7 +129,10 @@ ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumbe
     ScanResult result;
     list.clear();
     actDates.clear();
-    result.acts = ActFilesOf(folder);
+    const std::vector<ListedFile> files = ListActFiles(folder);
+    for (const ListedFile& file : files) {
+        result.acts << file.path;
+    }
     const int found = static_cast<int>(result.acts.size());
     // Counted as entries come in: an entry's status does not depend on the others, so this
     // is the count from scratch after every file without reading the list again.
@@ -131,17 +142,13 @@ ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumbe
         const QString& path = result.acts[i];
         ActContent act;
         QString error;
-        switch (LoadActFile(path, act, error)) {
-        case ActLoadResult::Damaged:
+        if (LoadActFile(files[i].native, path, act, error) != ActLoadResult::Loaded) {
+            // Damaged or unreadable alike: told, not counted.
             result.damaged.push_back({path, error});
-            [[fallthrough]];
-        case ActLoadResult::CannotOpen:
             if (hooks.progress) {
                 hooks.progress(i + 1, found);
             }
             continue;
-        case ActLoadResult::Loaded:
-            break;
         }
         DayNumber inspection = 0;
         tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/platform/FolderListing.h"
 #include "common/text/Dates.h"
 #include "editor/storage/ActHeader.h"
 #include "editor/storage/DefectEntry.h"
@@ -14,7 +15,10 @@ namespace dorvant {
 
 // The act files ("*.cod") of one folder as full paths, in code-point order of their names
 // (as `LC_ALL=C ls` lists them), whatever order the file system keeps. Sub-folders are
-// not entered, hidden files are included.
+// not entered (nor a folder named "*.cod"), hidden files are included, and so is anything
+// else of that name (a pipe, a broken link), for the reader to refuse and report. A name
+// that is not valid UTF-8 is kept by its bytes and shown through Windows-1251.
+std::vector<ListedFile> ListActFiles(const QString& folder);
 QStringList ActFilesOf(const QString& folder);
 
 // What the scan tells its caller while it reads.
@@ -40,6 +44,7 @@ struct ScanResult
 {
     QStringList acts;      // every act file found, in scan order
     QStringList workedOut; // the acts closed on the way, in order
+    // Every file that could not be read (damaged, unreadable, not a file) with its reason.
     std::vector<DamagedAct> damaged;
     // Over the merged list after the last file; each entry measured against its own act's
     // inspection date.
@@ -48,13 +53,14 @@ struct ScanResult
 
 // Reads every act of `folder` into `list` (emptied first), in ActFilesOf order: each file
 // once, its entries moved in. `actDates` gets each entry's act inspection date beside it.
-// A damaged or unreadable file adds nothing; a damaged one is listed in the result.
+// A damaged or unreadable file adds nothing and is listed in the result with its reason.
 ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumber>& actDates,
                     DayNumber today, const ScanHooks& hooks = {});
 
 // Every act file under `folder`: the files of a folder first, in code-point order, then its
 // sub-folders in the same order, depth first. Hidden folders are skipped; a link to a
 // folder is not followed and no folder is entered twice, so a link loop cannot hang it.
+std::vector<ListedFile> ListActTree(const QString& folder);
 QStringList ActFilesOfTree(const QString& folder);
 
 struct TreeScanResult

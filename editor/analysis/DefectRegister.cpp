@@ -45,13 +45,14 @@ std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& p
     // its acts relative to itself.
     const QDir root(QFileInfo(folder).absoluteFilePath());
     std::vector<RegisterRow> rows;
-    for (const QString& path : ActFilesOfTree(folder)) {
+    for (const ListedFile& file : ListActTree(folder)) {
+        const QString& path = file.path;
         ActContent act;
         QString error;
-        const ActLoadResult loaded = LoadActFile(path, act, error);
-        if (loaded == ActLoadResult::Damaged) {
+        const ActLoadResult loaded = LoadActFile(file.native, path, act, error);
+        if (loaded != ActLoadResult::Loaded) {
             damaged.push_back({path, error});
-        } else if (loaded == ActLoadResult::Loaded) {
+        } else {
             RegisterRowsOf(root.relativeFilePath(QFileInfo(path).absoluteFilePath()), act, phrases,
                            today, rows);
             sink(rows, act);

@@ -1,42 +1,63 @@
 #include "editor/analysis/WorkedOutActs.h"
 
 #include "common/platform/AtomicSave.h"
+#include "common/platform/FileLock.h"
+#include "common/platform/FileNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace dorvant {
 
 namespace {
 
-bool moveFile(const QString& source, const QString& target, QString& error)
+constexpr int kLockWaitMs = 10000;
+
+bool readWhole(const QString& path, QByteArray& bytes, QString& error)
 {
-    QFile in(source);
+    QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Не удалось прочитать файл «%1»: %2")
-                    .arg(QDir::toNativeSeparators(source), in.errorString());
+                    .arg(QDir::toNativeSeparators(path), in.errorString());
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    in.close();
-    if (!SaveWholeFile(target, bytes, error)) {
-        return false;
-    }
-    if (!QFile::remove(source)) {
-        error = QStringLiteral("Файл «%1» скопирован в «%2», но удалить его не удалось.")
-                    .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target));
+    bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Не удалось прочитать файл «%1»: %2")
+                    .arg(QDir::toNativeSeparators(path), in.errorString());
         return false;
     }
     return true;
 }
 
-} // namespace
-
-QString WorkedOutFolder(const QString& actsFolder)
+// Free for `bytes`: nothing there, or the same bytes. No bytes: nothing may be there.
+bool freeFor(const QString& target, const std::optional<QByteArray>& bytes)
 {
-    return QDir(actsFolder).filePath(QStringLiteral("Отработанные"));
+    QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink()) {
+        return true;
+    }
+    if (!bytes || !info.isFile() || info.size() != bytes->size()) {
+        return false;
+    }
+    QFile file(target);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == *bytes;
 }
+
+bool removeSource(const QString& source, const QString& target, QString& error)
+{
+    if (QFile::remove(source)) {
+        return true;
+    }
+    error = QStringLiteral("Файл «%1» скопирован в «%2», но удалить его не удалось.")
+                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target));
+    return false;
+}
+
+} // namespace
 
 QString ActNameOf(const QString& actPath)
 {
@@ -45,7 +66,8 @@ QString ActNameOf(const QString& actPath)
     return at < 0 ? QString() : actPath.mid(at + prefix.size());
 }
 
-bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QString& error)
+bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QString& error,
+                      QString* archivedName)
 {
     const QString folder = WorkedOutFolder(actsFolder);
     if (!QDir().mkpath(folder)) {
@@ -54,15 +76,52 @@ bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QSt
         return false;
     }
     const QString act = QDir(actsFolder).filePath(actFileName);
-    if (!moveFile(act, QDir(folder).filePath(actFileName), error)) {
+    FileLock actLock(act);
+    if (!actLock.lock(kLockWaitMs, error)) {
         return false;
     }
-    const QString documentName = QFileInfo(actFileName).completeBaseName() + QStringLiteral(".doc");
-    const QString document = QDir(actsFolder).filePath(documentName);
-    if (!QFileInfo::exists(document)) {
-        return true;
+    QByteArray actBytes;
+    if (!readWhole(act, actBytes, error)) {
+        return false;
     }
-    return moveFile(document, QDir(folder).filePath(documentName), error);
+    const QString stem = QFileInfo(actFileName).completeBaseName();
+    const QString document = QDir(actsFolder).filePath(stem + QStringLiteral(".doc"));
+    std::optional<QByteArray> documentBytes;
+    if (QFileInfo::exists(document)) {
+        documentBytes.emplace();
+        if (!readWhole(document, *documentBytes, error)) {
+            return false;
+        }
+    }
+
+    const QDir archive(folder);
+    for (int copy = 1;; ++copy) {
+        const QString tail = copy == 1 ? QString() : QStringLiteral(" (%1)").arg(copy);
+        const QString targetAct = archive.filePath(fitFileName(stem + tail, QStringLiteral(".cod")));
+        const QString targetDocument =
+            archive.filePath(fitFileName(stem + tail, QStringLiteral(".doc")));
+        // Another dispatcher may archive an act of the same name at this moment.
+        FileLock targetLock(targetAct);
+        if (!targetLock.lock(kLockWaitMs, error)) {
+            return false;
+        }
+        if (!freeFor(targetAct, actBytes) || !freeFor(targetDocument, documentBytes)) {
+            continue;
+        }
+        if (!SaveWholeFile(targetAct, actBytes, error)) {
+            return false;
+        }
+        if (documentBytes && !SaveWholeFile(targetDocument, *documentBytes, error)) {
+            return false;
+        }
+        if (archivedName) {
+            *archivedName = QFileInfo(targetAct).fileName();
+        }
+        if (!removeSource(act, targetAct, error)) {
+            return false;
+        }
+        return !documentBytes || removeSource(document, targetDocument, error);
+    }
 }
 
 } // namespace dorvant

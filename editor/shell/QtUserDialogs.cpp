@@ -151,6 +151,27 @@ Answer QtUserDialogs::question(const QString& caption, const QString& text)
     return Answer::Cancel;
 }
 
+int QtUserDialogs::choose(const QString& caption, const QString& text, const QStringList& choices)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(QMessageBox::Warning);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < choices.size(); ++i) {
+        const bool last = i + 1 == choices.size();
+        buttons << box.addButton(choices[i], last ? QMessageBox::RejectRole
+                                                  : QMessageBox::AcceptRole);
+    }
+    if (!buttons.isEmpty()) {
+        box.setEscapeButton(buttons.last());
+        box.setDefaultButton(buttons.last());
+    }
+    box.exec();
+    return static_cast<int>(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+}
+
 void QtUserDialogs::error(const QString& text)
 {
     QMessageBox box(m_parent);

@@ -15,6 +15,7 @@ public:
     void beep(BeepKind kind) override;
     void message(const QString& caption, const QString& text, int picture) override;
     Answer question(const QString& caption, const QString& text) override;
+    int choose(const QString& caption, const QString& text, const QStringList& choices) override;
     void error(const QString& text) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;

@@ -32,6 +32,13 @@ Answer RecordingDialogs::question(const QString& caption, const QString& text)
     return takeFront(answers, Answer::Cancel);
 }
 
+int RecordingDialogs::choose(const QString& caption, const QString& text,
+                             const QStringList& offered)
+{
+    shown.push_back({Kind::Choice, caption, text, NoPicture, offered, -1});
+    return takeFront(choices, -1);
+}
+
 void RecordingDialogs::error(const QString& text)
 {
     shown.push_back({Kind::Error, QString(), text, NoPicture, {}, -1});

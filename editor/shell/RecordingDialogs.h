@@ -19,7 +19,8 @@ public:
         Error,
         OpenFile,
         SkinChooser,
-        Url
+        Url,
+        Choice
     };
 
     struct Shown
@@ -35,6 +36,7 @@ public:
     void beep(BeepKind kind) override;
     void message(const QString& caption, const QString& text, int picture) override;
     Answer question(const QString& caption, const QString& text) override;
+    int choose(const QString& caption, const QString& text, const QStringList& choices) override;
     void error(const QString& text) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
@@ -50,6 +52,7 @@ public:
     std::deque<Answer> answers;  // for question(); Cancel when empty
     std::deque<QString> files;   // for openFile(); cancelled when empty
     std::deque<int> skinChoices; // for chooseSkin(); cancelled when empty
+    std::deque<int> choices;     // for choose(); closed (-1) when empty
     bool urlsOpen = true;        // what openUrl() reports
     QString urlFailure = QStringLiteral("Нет программы для таких файлов."); // its reason
 };

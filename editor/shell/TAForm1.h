@@ -6,6 +6,7 @@
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/shell/ShellContext.h"
 #include "editor/storage/ActHeader.h"
+#include "editor/storage/ActSharing.h"
 #include "editor/storage/DefectEntry.h"
 #include "editor/storage/DocumentState.h"
 #include "editor/storage/EntryRules.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFileSystemWatcher;
@@ -104,7 +106,8 @@ public:
     void LearnExtraDefect(const QByteArray& typedText, DayNumber deadline, DayNumber inspection);
 
     // --- Act files (TAForm1Files.cpp) ---
-    // False when a write failed (reported; the list and the flags stay as they were).
+    // False when a write failed (reported; the list and the flags stay as they were), or when
+    // the act changed on disk and the user chose not to write over it.
     bool SaveAct(bool clear);
     // False when the file is damaged (reported; nothing changes). A file that cannot be
     // opened is not an error: nothing is read and the act is bound to the path.
@@ -257,6 +260,14 @@ private:
     QString m_dispatcherFolder;
     // Beside a merged list: the inspection date of each entry's own act.
     std::vector<DayNumber> m_actDates;
+    // What the bound act's file held when it was loaded or last written: a save over a file
+    // that changed since merges eliminations or asks. Empty when no file was read.
+    std::optional<ActSignature> m_boundSignature;
+    // The act's file changed on disk in a way that is more than eliminations: save the list
+    // as a new act, reload the act, or neither. True when the caller may go on.
+    bool ResolveChangedAct(const QString& path, const ActHeader& header);
+    // Writes the list as a new act under the first free name and binds it there.
+    bool SaveAsNewAct(const ActHeader& header);
     // What HoldStatus shows, and the list size it belongs to.
     QString m_heldStatus;
     std::size_t m_heldForCount = 0;

@@ -17,10 +17,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QFileSystemWatcher>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dorvant {
 
@@ -111,10 +114,13 @@ void TAForm1::ReadFileList()
     if (m_actsWatcher->directories().isEmpty() && QFileInfo(m_dispatcherFolder).isDir()) {
         m_actsWatcher->addPath(m_dispatcherFolder);
     }
-    QStringList names =
-        QDir(m_dispatcherFolder).entryList({QStringLiteral("*.cod")}, QDir::Files, QDir::NoSort);
-    // Code-point order, whatever the file system lists first.
-    std::sort(names.begin(), names.end());
+    // Code-point order, whatever the file system lists first; names copied from Windows in
+    // its code page are shown through it.
+    const std::vector<ListedFile> files = ListActFiles(m_dispatcherFolder);
+    QStringList names;
+    for (const ListedFile& file : files) {
+        names << QFileInfo(file.path).fileName();
+    }
     QStringList shown;
     for (int i = 0; i < ui->FileListBox1->count(); ++i) {
         shown << ui->FileListBox1->item(i)->text();
@@ -125,7 +131,12 @@ void TAForm1::ReadFileList()
     const QListWidgetItem* current = ui->FileListBox1->currentItem();
     const QString chosen = current ? current->text() : QString();
     ui->FileListBox1->clear();
-    ui->FileListBox1->addItems(names);
+    for (const ListedFile& file : files) {
+        auto* item = new QListWidgetItem(QFileInfo(file.path).fileName(), ui->FileListBox1);
+        if (!file.nameIsNative) {
+            item->setData(Qt::UserRole, file.native);
+        }
+    }
     const QList<QListWidgetItem*> again =
         ui->FileListBox1->findItems(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!chosen.isEmpty() && !again.isEmpty()) {
@@ -140,12 +151,29 @@ void TAForm1::FileListBox1ListBoxDblClick()
         return; // nothing picked: nothing to open, the open act stays
     }
     const QString path = QDir(m_dispatcherFolder).filePath(item->text());
-    // A damaged act is told before anything changes, as "Открыть" tells it.
+    const QByteArray native = item->data(Qt::UserRole).toByteArray();
+    // A damaged or unreadable act is told before anything changes.
     ActContent content;
     QString error;
-    if (LoadActFile(path, content, error) == ActLoadResult::Damaged) {
+    if (LoadActFile(native.isEmpty() ? QFile::encodeName(path) : native, path, content, error) !=
+        ActLoadResult::Loaded) {
         MessageBoxHelper(error, true);
         return;
+    }
+    // A name in Windows' code page cannot be written back by the editor: the act takes the
+    // name it is shown by, never over another file.
+    if (!native.isEmpty()) {
+        if (QFileInfo::exists(path) || ::rename(native.constData(), QFile::encodeName(path)) != 0) {
+            MessageBoxHelper(QStringLiteral("Имя файла «%1» записано не в кодировке системы, и "
+                                            "переименовать его не удалось.")
+                                 .arg(item->text()),
+                             true);
+            return;
+        }
+        ui->StatusBar1->showMessage(
+            QStringLiteral("Файл акта переименован в «%1»: его имя было не в кодировке системы.")
+                .arg(item->text()),
+            20000);
     }
     if (!m_entries.empty() && m_state.CurrentFilePath != AnalysisSentinel) {
         if (!SaveAct(true)) {
@@ -163,6 +191,12 @@ void TAForm1::FileListBox1ListBoxDblClick()
 
 void TAForm1::ApplyEliminatedNumbers()
 {
+    // A list merged from many acts is never saved: a mark on it would be lost.
+    if (m_state.CurrentFilePath == AnalysisSentinel) {
+        ui->Edit155->clear();
+        ui->Edit155->setEnabled(false);
+        return;
+    }
     const QString text = ui->Edit155->text();
     if (text.isEmpty() || m_entries.empty()) {
         return;
@@ -230,20 +264,33 @@ void TAForm1::ShowActCounts()
 
 void TAForm1::MoveWorkedOut()
 {
-    const QString bound = m_state.CurrentFilePath;
-    const ActHeader header = CurrentHeader();
-    if (!SaveAct(true)) {
+    // Marks typed here go to the file first (merged with marks made elsewhere meanwhile).
+    if (m_state.EntriesChanged && !SaveAct(false)) {
         return; // told; the act stays open and unmoved
     }
-    // The file it was saved to; an act never saved before took its name from the header.
+    // The file that holds the act now; an act never saved took its name from the header.
+    const QString bound = m_state.CurrentFilePath;
     const QString fileName = bound.isEmpty() || bound == AnalysisSentinel
-                                 ? ActFileName(header)
+                                 ? ActFileName(CurrentHeader())
                                  : QFileInfo(bound).fileName();
     QString error;
-    if (!MoveWorkedOutAct(m_dispatcherFolder, fileName, error)) {
-        MessageBoxHelper(error + QStringLiteral("\nАкт остаётся в папке актов."), true);
+    if (!WriteSettings(error)) {
+        dialogs().error(error);
     }
+    ClearEntries(m_entries, m_state);
     m_state.CurrentFilePath.clear();
+    m_boundSignature.reset();
+    SetRowCount();
+    QString archived;
+    if (!MoveWorkedOutAct(m_dispatcherFolder, fileName, error, &archived)) {
+        MessageBoxHelper(error + QStringLiteral("\nАкт остаётся в папке актов."), true);
+    } else if (archived != fileName) {
+        ui->StatusBar1->showMessage(
+            QStringLiteral("В папке «Отработанные» уже есть другой акт «%1»; этот акт перенесён "
+                           "туда как «%2».")
+                .arg(fileName, archived),
+            20000);
+    }
     ReadFileList();
 }
 
@@ -258,6 +305,9 @@ bool TAForm1::ScanAllActs()
         return false; // the open act could not be saved: it stays open
     }
     const QString folder = ActsFolder(registry());
+    // The chairman is the user's own, not the last act's: kept through the scan.
+    const QString chairman = ui->Edit4->text();
+    const QString chairmanPost = ui->Edit5->text();
     ScanHooks hooks;
     hooks.actRead = [this](const QString& path, const ActHeader& header) {
         ShowHeader(header);
@@ -272,6 +322,8 @@ bool TAForm1::ScanAllActs()
         name.chop(4);
         MessageBoxHelper(QStringLiteral("АКТ ПД-") + name + QStringLiteral("  отработан."), false);
         m_state.OrderLocked = false;
+        // The entries are the act as it was just read: nothing to write before the move.
+        m_state.EntriesChanged = false;
         MoveWorkedOut();
     };
     QElapsedTimer painted;
@@ -300,6 +352,8 @@ bool TAForm1::ScanAllActs()
                    .arg(due.listed));
     m_state.CurrentFilePath = AnalysisSentinel;
     ResetHeaderAfterScan();
+    ui->Edit4->setText(chairman);
+    ui->Edit5->setText(chairmanPost);
     SetRowCount();
     ReportDamagedActs(scan.damaged);
     return true;
@@ -313,9 +367,10 @@ void TAForm1::ReportDamagedActs(const std::vector<DamagedAct>& damaged)
     // One box for all of them: a scan is not stopped by a bad file.
     QStringList names;
     for (std::size_t i = 0; i < damaged.size() && i < 10; ++i) {
-        names << QFileInfo(damaged[i].path).fileName();
+        names << damaged[i].error;
     }
-    QString text = QStringLiteral("Повреждённые файлы актов не учтены:\n") + names.join(u'\n');
+    QString text = QStringLiteral("Не учтены файлы актов, которые не удалось прочитать:\n") +
+                   names.join(u'\n');
     if (damaged.size() > 10) {
         text += QStringLiteral("\nи ещё %1").arg(damaged.size() - 10);
     }
@@ -331,14 +386,14 @@ void TAForm1::HoldStatus(const QString& text)
 
 void TAForm1::ResetHeaderAfterScan()
 {
+    // Numbers typed for the act before are not for the merged list.
+    ui->Edit155->clear();
     ui->Edit155->setEnabled(false);
     ui->Label156->setEnabled(false);
     for (QComboBox* box : {ui->ComboBoxNO, ui->ComboBox2}) {
         box->setEditText(QString());
     }
     ui->Edit6->clear();
-    ui->Edit4->clear();
-    ui->Edit5->clear();
     ui->ComboBox7->setEditText(QString());
     ui->Edit7->clear();
     ui->ComboBox8->setEditText(QString());

@@ -3,6 +3,7 @@
 
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/ActFile.h"
+#include "editor/storage/EntryListModel.h"
 #include "editor/storage/EntryListOps.h"
 
 #include "ui_TAForm1.h"
@@ -51,11 +52,19 @@ void TAForm1::Otk_FailClick()
     if (chosen.isEmpty()) {
         return;
     }
-    // Only the name counts: acts are opened from the acts folder.
-    const QString path = folder + QLatin1Char('/') + QFileInfo(chosen).fileName();
+    // The file that was picked, also from "Отработанные" or another folder.
+    const QString path = chosen;
     // The act in the window is kept (and stays shown) until the other one is read.
     if (!OfferToSave(QStringLiteral("Сохранить данные до закрытия?"), false)) {
         return;
+    }
+    {
+        ActContent probe;
+        QString error;
+        if (LoadActFile(path, probe, error) == ActLoadResult::CannotOpen) {
+            MessageBoxHelper(error, true);
+            return; // nothing read: the act in the window stays as it is
+        }
     }
     if (!LoadAct(path, true)) {
         return; // a damaged file: reported, and nothing changed
@@ -101,41 +110,113 @@ bool TAForm1::SaveAct(bool clear)
     if (m_entries.empty()) {
         return true;
     }
-    QString target = m_state.CurrentFilePath;
-    const bool newAct = target.isEmpty();
-    if (newAct) {
-        target = FreeActPath(ActsFolder(registry()), header);
-    }
-    if (!SaveActFile(target, header, m_entries, error)) {
-        dialogs().error(error);
-        return false;
+    const QString target = m_state.CurrentFilePath;
+    if (target.isEmpty()) {
+        if (!SaveAsNewAct(header)) {
+            return false;
+        }
+    } else {
+        // Read again under the act's lock: a dispatcher elsewhere may have marked it since.
+        const SharedSaveResult saved = SaveSharedAct(
+            target, header, m_entries, m_boundSignature.value_or(ActSignature{}));
+        switch (saved.outcome) {
+        case SharedSaveOutcome::Failed:
+            dialogs().error(saved.error);
+            return false;
+        case SharedSaveOutcome::Conflict:
+            if (!ResolveChangedAct(target, header)) {
+                return false;
+            }
+            break;
+        case SharedSaveOutcome::Merged:
+            m_listModel->Repaint();
+            ui->StatusBar1->showMessage(
+                QStringLiteral("Акт изменён в другом месте: отметки об устранении, сделанные "
+                               "там (%1), сохранены вместе с вашими.")
+                    .arg(saved.eliminationsTaken),
+                20000);
+            [[fallthrough]];
+        case SharedSaveOutcome::Saved:
+            m_boundSignature = saved.signature;
+            break;
+        }
     }
     m_state.Modified = false;
     m_state.EntriesChanged = false;
-    if (newAct) {
-        // From now on this act goes over its own file, whatever the header says.
-        m_state.CurrentFilePath = target;
-        const QString usual = ActFileName(header);
-        if (QFileInfo(target).fileName() != usual) {
-            ui->StatusBar1->showMessage(
-                QStringLiteral("Файл «%1» занят другим актом; акт сохранён в файле «%2».")
-                    .arg(usual, QDir::toNativeSeparators(target)),
-                20000);
-        }
-    }
     if (clear) {
         ClearEntries(m_entries, m_state);
         m_state.CurrentFilePath.clear();
+        m_boundSignature.reset();
         SetRowCount();
     }
     return true;
+}
+
+bool TAForm1::SaveAsNewAct(const ActHeader& header)
+{
+    QString target;
+    const SharedSaveResult saved = SaveNewAct(ActsFolder(registry()), header, m_entries, target);
+    if (saved.outcome != SharedSaveOutcome::Saved) {
+        dialogs().error(saved.error);
+        return false;
+    }
+    // From now on this act goes over its own file, whatever the header says.
+    m_state.CurrentFilePath = target;
+    m_boundSignature = saved.signature;
+    const QString usual = ActFileName(header);
+    if (QFileInfo(target).fileName() != usual) {
+        ui->StatusBar1->showMessage(
+            QStringLiteral("Файл «%1» занят другим актом; акт сохранён в файле «%2».")
+                .arg(usual, QDir::toNativeSeparators(target)),
+            20000);
+    }
+    return true;
+}
+
+bool TAForm1::ResolveChangedAct(const QString& path, const ActHeader& header)
+{
+    dialogs().beep(BeepKind::Exclamation);
+    const QString text =
+        QStringLiteral("Акт «%1» изменён в другом месте после того, как вы его открыли "
+                       "(или удалён оттуда), и изменено не только устранение неисправностей.\n\n"
+                       "Записать поверх него ваш список нельзя: сохраните список как новый акт "
+                       "или загрузите акт с диска (ваши изменения будут потеряны).")
+            .arg(QDir::toNativeSeparators(path));
+    switch (dialogs().choose(QStringLiteral("Внимание"), text,
+                             {QStringLiteral("Сохранить как новый акт"),
+                              QStringLiteral("Загрузить акт с диска"),
+                              QStringLiteral("Отмена")})) {
+    case 0:
+        return SaveAsNewAct(header);
+    case 1:
+        // The act as it is on disk now; the command that asked for the save stops here.
+        m_state.EntriesChanged = false;
+        if (QFileInfo::exists(path)) {
+            LoadAct(path, true);
+        } else {
+            ClearEntries(m_entries, m_state);
+            m_state.CurrentFilePath.clear();
+            m_boundSignature.reset();
+            SetRowCount();
+            MessageBoxHelper(QStringLiteral("Акта «%1» на диске больше нет.")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             true);
+        }
+        if (m_state.DispatcherMode) {
+            ShowActCounts();
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool TAForm1::LoadAct(const QString& path, bool clear)
 {
     ActContent content;
     QString error;
-    switch (LoadActFile(path, content, error)) {
+    ActSignature signature;
+    switch (LoadActWithSignature(path, content, signature, error)) {
     case ActLoadResult::Damaged:
         // Nothing of a damaged file is taken, and the act it replaces stays bound to its file.
         MessageBoxHelper(error, true);
@@ -143,6 +224,7 @@ bool TAForm1::LoadAct(const QString& path, bool clear)
     case ActLoadResult::CannotOpen:
         m_state.Modified = false;
         m_state.CurrentFilePath = path;
+        m_boundSignature.reset();
         return true;
     case ActLoadResult::Loaded:
         break;
@@ -166,6 +248,7 @@ bool TAForm1::LoadAct(const QString& path, bool clear)
     Udalit_L1->setEnabled(false);
     m_state.Modified = false;
     m_state.CurrentFilePath = path;
+    m_boundSignature = signature;
     SetRowCount();
     return true;
 }

@@ -35,6 +35,9 @@ public:
     virtual void message(const QString& caption, const QString& text, int picture) = 0;
     // A modal box with Yes, No and Cancel; closing it counts as Cancel.
     virtual Answer question(const QString& caption, const QString& text) = 0;
+    // A modal box offering `choices` (the last one cancels): the position of the chosen
+    // one, or -1 when the box was closed.
+    virtual int choose(const QString& caption, const QString& text, const QStringList& choices) = 0;
     // The general error display: the text of the error that ended a command.
     virtual void error(const QString& text) = 0;
     // One existing file chosen by the user, or an empty text when cancelled. `filter` is in

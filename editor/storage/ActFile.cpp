@@ -2,6 +2,7 @@
 
 #include "common/platform/AtomicSave.h"
 #include "common/platform/FileNames.h"
+#include "common/platform/FileReading.h"
 #include "common/platform/Registry.h"
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace dorvant {
 
@@ -171,7 +174,18 @@ bool parseAct(const QByteArray& bytes, const QString& fileName, ActHeader& heade
         error = damaged(fileName, reader.error());
         return false;
     }
+    const auto nothingAfter = [&] {
+        if (reader.remaining() == 0) {
+            return true;
+        }
+        error = damaged(fileName, QStringLiteral("после последней записи остались лишние байты: %1")
+                                      .arg(reader.remaining()));
+        return false;
+    };
     if (countField < 0) {
+        if (!nothingAfter()) {
+            return false;
+        }
         count(0);
         return true;
     }
@@ -197,7 +211,7 @@ bool parseAct(const QByteArray& bytes, const QString& fileName, ActHeader& heade
         }
         take(entry);
     }
-    return true;
+    return nothingAfter();
 }
 
 } // namespace
@@ -236,27 +250,91 @@ bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& 
 
 namespace {
 
-ActLoadResult readActFile(const QString& path, QByteArray& bytes, QString& error)
+// Ten header texts of the largest size and the count field.
+constexpr qint64 kLargestHeadBytes = ActHeader::FieldCount * (2 + MaxStoredSize) + 4;
+// Five texts of the largest size and the fixed fields.
+constexpr qint64 kLargestEntryBytes = 5 * (2 + MaxStoredSize) + 1 + 8 + 1 + 8;
+
+// The size an act of `count` entries can have at most, or -1 when `head` is too short to
+// tell (a short file is read whole and judged by the parser).
+qint64 largestSizeFor(const QByteArray& head)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString());
-        return ActLoadResult::CannotOpen;
+    ByteReader reader(head);
+    QByteArray text;
+    for (int i = 0; i < ActHeader::FieldCount; ++i) {
+        if (!reader.readStoredString(text, QString())) {
+            return -1;
+        }
     }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString());
-        return ActLoadResult::CannotOpen;
+    qint32 countField = 0;
+    if (!reader.readI32(countField, QString())) {
+        return -1;
     }
-    return ActLoadResult::Loaded;
+    const qint64 entries = countField < 0 ? 0 : qint64(countField) + 1;
+    return reader.offset() + entries * kLargestEntryBytes;
+}
+
+bool allZero(const QByteArray& bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == 0; });
 }
 
 } // namespace
 
+ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& shownPath,
+                               QByteArray& bytes, QString& error)
+{
+    const QString name = QDir::toNativeSeparators(shownPath);
+    RegularFileReader file;
+    QString reason;
+    if (!file.open(nativePath, reason)) {
+        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(name, reason);
+        return ActLoadResult::CannotOpen;
+    }
+    const auto cannotRead = [&] {
+        error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(name, reason);
+        return ActLoadResult::CannotOpen;
+    };
+    // Checked before the body is read: a huge or sparse file must not cost its size in
+    // memory.
+    if (file.size() > LargestActBytes) {
+        error = damaged(name, QStringLiteral("размер %1 байт больше, чем может быть у акта")
+                                  .arg(file.size()));
+        return ActLoadResult::Damaged;
+    }
+    bytes.clear();
+    if (!file.read(std::min(file.size(), kLargestHeadBytes), bytes, reason)) {
+        return cannotRead();
+    }
+    if (const qint64 largest = largestSizeFor(bytes); largest >= 0 && file.size() > largest) {
+        error = damaged(name, QStringLiteral("после последней записи остались лишние байты: %1")
+                                  .arg(file.size() - largest));
+        if (allZero(bytes)) {
+            error = damaged(name, QStringLiteral("файл заполнен нулевыми байтами"));
+        }
+        return ActLoadResult::Damaged;
+    }
+    if (!file.read(file.size() - bytes.size(), bytes, reason)) {
+        return cannotRead();
+    }
+    // What a power loss leaves: the file's size was written, its bytes never were.
+    if (!bytes.isEmpty() && allZero(bytes)) {
+        error = damaged(name, QStringLiteral("файл заполнен нулевыми байтами"));
+        return ActLoadResult::Damaged;
+    }
+    return ActLoadResult::Loaded;
+}
+
 ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error)
 {
+    return LoadActFile(QFile::encodeName(path), path, out, error);
+}
+
+ActLoadResult LoadActFile(const QByteArray& nativePath, const QString& path, ActContent& out,
+                          QString& error)
+{
     QByteArray bytes;
-    if (const ActLoadResult result = readActFile(path, bytes, error);
+    if (const ActLoadResult result = ReadActFileBytes(nativePath, path, bytes, error);
         result != ActLoadResult::Loaded) {
         return result;
     }
@@ -267,7 +345,7 @@ ActLoadResult VisitActFile(const QString& path, ActHeader& header,
                            const std::function<void(const DefectEntry&)>& visit, QString& error)
 {
     QByteArray bytes;
-    if (const ActLoadResult result = readActFile(path, bytes, error);
+    if (const ActLoadResult result = ReadActFileBytes(QFile::encodeName(path), path, bytes, error);
         result != ActLoadResult::Loaded) {
         return result;
     }
@@ -291,11 +369,19 @@ QString ActFileName(const ActHeader& header)
 QString FreeActPath(const QString& folder, const ActHeader& header)
 {
     const QString stem = actFileStem(header);
-    QString path = QDir(folder).filePath(ActFileName(header));
-    for (int copy = 2; QFileInfo::exists(path); ++copy) {
-        path = QDir(folder).filePath(fitFileName(stem, QStringLiteral(" (%1).cod").arg(copy)));
+    // Worked-out acts keep their names in the archive: a name taken there is not free either.
+    const QDir acts(folder);
+    const QDir archive(WorkedOutFolder(folder));
+    QString name = ActFileName(header);
+    for (int copy = 2; acts.exists(name) || archive.exists(name); ++copy) {
+        name = fitFileName(stem, QStringLiteral(" (%1).cod").arg(copy));
     }
-    return path;
+    return acts.filePath(name);
+}
+
+QString WorkedOutFolder(const QString& actsFolder)
+{
+    return QDir(actsFolder).filePath(QStringLiteral("Отработанные"));
 }
 
 QString ActsFolder(const Registry& registry)

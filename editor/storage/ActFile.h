@@ -49,6 +49,19 @@ enum class ActLoadResult
     Damaged
 };
 ActLoadResult LoadActFile(const QString& path, ActContent& out, QString& error);
+// The same for a file known by the bytes of its path (a name that is not valid UTF-8);
+// `path` names it in messages.
+ActLoadResult LoadActFile(const QByteArray& nativePath, const QString& path, ActContent& out,
+                          QString& error);
+// The bytes of an act file, read only when it is a regular file no larger than an act can
+// be. CannotOpen: missing, no permission, a link to nothing, a pipe or device. Damaged: too
+// large for its entry count, or all zero bytes. `error` says which.
+ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& path,
+                               QByteArray& bytes, QString& error);
+
+// The largest file the act format can hold: ten texts of 251 bytes, the count field, and
+// 2^31 entries of five such texts each.
+constexpr qint64 LargestActBytes = 10 * 253 + 4 + (qint64(1) << 31) * (5 * 253 + 18);
 // A long act read for showing it: its entries one by one, never all in memory at once.
 ActLoadResult VisitActFile(const QString& path, ActHeader& header,
                            const std::function<void(const DefectEntry&)>& visit, QString& error);
@@ -57,8 +70,12 @@ ActLoadResult VisitActFile(const QString& path, ActHeader& header,
 QString ActFileName(const ActHeader& header);
 
 // Where a new act goes in `folder`: its ActFileName, or "<name> (2).cod", "(3)", ... when
-// another act holds that name already. A new act never replaces another act.
+// another act holds that name already, in `folder` or in its worked-out folder. A new act
+// never replaces another act.
 QString FreeActPath(const QString& folder, const ActHeader& header);
+
+// "<acts folder>/Отработанные": where worked-out acts and their documents go.
+QString WorkedOutFolder(const QString& actsFolder);
 
 // The acts folder "<documents>/Тивранда" (or the relative "net/Тивранда" when the
 // documents folder value is empty); created with every missing level.

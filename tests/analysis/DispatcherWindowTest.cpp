@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -186,9 +187,16 @@ TEST_F(Dispatcher, TheLastEliminationMovesTheActAndItsDocument)
               u("АКТ ПД-4 02.03.2008  отработан."));
     EXPECT_FALSE(QFile::exists(actPath(kSecond)));
     EXPECT_FALSE(QFile::exists(folders.acts + u("/ПД-4 02.03.2008.doc")));
-    EXPECT_EQ(stored(archived(kSecond)).size(), 2u);
-    EXPECT_EQ(stored(archived(kSecond))[1].EliminationDate, dayNumber(QDate(2008, 3, 12)));
-    EXPECT_EQ(readAll(archived("ПД-4 02.03.2008.doc")), QByteArray("document"));
+    // Another act of that name is in the archive already: it stays, and this one and its
+    // document take the next free name together.
+    EXPECT_EQ(readAll(archived(kSecond)), QByteArray("an older copy"));
+    EXPECT_FALSE(QFile::exists(archived("ПД-4 02.03.2008.doc")));
+    const QString moved = archived("ПД-4 02.03.2008 (2).cod");
+    ASSERT_EQ(stored(moved).size(), 2u);
+    EXPECT_EQ(stored(moved)[1].EliminationDate, dayNumber(QDate(2008, 3, 12)));
+    EXPECT_EQ(readAll(archived("ПД-4 02.03.2008 (2).doc")), QByteArray("document"));
+    EXPECT_TRUE(user->control<QStatusBar>("StatusBar1")->currentMessage().contains(
+        u("ПД-4 02.03.2008 (2).cod")));
     EXPECT_EQ(listed(), QStringList{u(kFirst)});
     EXPECT_TRUE(form->entries().empty());
     EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());

@@ -130,7 +130,7 @@ TEST_F(ActFilesWindow, SaveThenOpenGivesTheSameAct)
     EXPECT_TRUE(form->entries().empty());
     form->ShowHeader(ActHeader{});
 
-    dialogs.files.push_back(QStringLiteral("/somewhere/else/") + u("ПД-3 12.03.2008.cod"));
+    dialogs.files.push_back(path);
     form->Otk_FailClick();
     ASSERT_EQ(dialogs.count(Kind::OpenFile), 1);
     EXPECT_EQ(dialogs.shown.back().caption, u("Открыть фаил"));
@@ -302,15 +302,18 @@ TEST_F(ActFilesWindow, OpenCancelledOrDamagedChangesNothing)
     EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
     EXPECT_TRUE(control<QComboBox>("ComboBoxNO")->isEnabled());
 
-    // A name that is not in the acts folder: nothing read, no message, bound to the path.
+    // A file that cannot be read (gone since it was picked): said, and nothing changes.
     dialogs.clear();
     dialogs.answers = {Answer::No};
-    dialogs.files.push_back(QStringLiteral("/tmp/") + u("нет такого.cod"));
+    const QString gone = QStringLiteral("/tmp/") + u("нет такого.cod");
+    dialogs.files.push_back(gone);
     form->Otk_FailClick();
-    EXPECT_EQ(dialogs.count(Kind::Message) + dialogs.count(Kind::Error), 0);
-    EXPECT_EQ(form->state().CurrentFilePath, actsFolder + u("/нет такого.cod"));
+    ASSERT_EQ(dialogs.count(Kind::Message), 1);
+    EXPECT_TRUE(dialogs.texts(Kind::Message).front().contains(gone));
+    EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
     EXPECT_EQ(form->entries().size(), 2u);
     EXPECT_EQ(form->CurrentHeader().Station, header.Station);
+    EXPECT_TRUE(control<QComboBox>("ComboBoxNO")->isEnabled());
 }
 
 // Switching the mode drops the list: unsaved work is offered for saving first.

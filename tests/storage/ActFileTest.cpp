@@ -183,10 +183,12 @@ TEST(ActFile, RejectsDamagedFilesWhole)
          {"запись 1 из 2", "недопустимая дата на байте 48 (срок)"},
          0},
         {"count -1", header + hex("FFFFFFFF"), {nullptr, nullptr}, 0},
+        {"count -7", header + hex("F9FFFFFF"), {nullptr, nullptr}, 0},
         {"count -7 with bytes after it",
          header + hex("F9FFFFFF") + hex(kExampleEntry),
-         {nullptr, nullptr},
+         {"после последней записи", "28"},
          0},
+        {"bytes after the last entry", good + hex("0000"), {"после последней записи", "2"}, 0},
         {"the good file", good, {nullptr, nullptr}, 2},
         {"texts in one entry and none in the next", variedAct(), {nullptr, nullptr}, 4},
     };

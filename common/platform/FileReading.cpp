@@ -1,0 +1,110 @@
+#include "common/platform/FileReading.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dorvant {
+
+QString SystemErrorText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав на чтение");
+    case ENOENT:
+        return QStringLiteral("файл не найден");
+    case ELOOP:
+        return QStringLiteral("ссылки образуют петлю");
+    case EISDIR:
+        return QStringLiteral("это папка");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода");
+    case ENOSPC:
+        return QStringLiteral("нет места на диске");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+namespace {
+
+QString kindText(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("это папка, а не файл");
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("это именованный канал, а не файл");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QStringLiteral("это устройство, а не файл");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("это сокет, а не файл");
+    }
+    return QStringLiteral("это не обычный файл");
+}
+
+} // namespace
+
+RegularFileReader::~RegularFileReader()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool RegularFileReader::open(const QByteArray& nativePath, QString& reason)
+{
+    struct stat info;
+    if (::lstat(nativePath.constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
+        ::stat(nativePath.constData(), &info) != 0) {
+        reason = errno == ENOENT ? QStringLiteral("ссылка ведёт к несуществующему файлу")
+                                 : SystemErrorText(errno);
+        return false;
+    }
+    // Non-blocking: opening a named pipe must not wait for a writer.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = SystemErrorText(errno);
+        return false;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISREG(info.st_mode) ? SystemErrorText(errno) : kindText(info.st_mode);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_size = info.st_size;
+    return true;
+}
+
+bool RegularFileReader::read(qint64 count, QByteArray& out, QString& reason)
+{
+    const qsizetype start = out.size();
+    out.resize(start + count);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(m_fd, out.data() + start + done, size_t(count - done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            reason = SystemErrorText(errno);
+            out.resize(start + done);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    out.resize(start + done);
+    return true;
+}
+
+} // namespace dorvant
