@@ -51,6 +51,19 @@ QString kindText(mode_t mode)
 
 } // namespace
 
+namespace {
+int systemOpen(const char* path, int flags)
+{
+    return ::open(path, flags);
+}
+RegularFileReader::OpenFunction openFile = systemOpen;
+} // namespace
+
+void RegularFileReader::setOpenFunction(OpenFunction open)
+{
+    openFile = open ? open : systemOpen;
+}
+
 RegularFileReader::~RegularFileReader()
 {
     if (m_fd >= 0) {
@@ -68,7 +81,7 @@ bool RegularFileReader::open(const QByteArray& nativePath, QString& reason)
         return false;
     }
     // Non-blocking: opening a named pipe must not wait for a writer.
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = openFile(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         reason = SystemErrorText(errno);
         return false;

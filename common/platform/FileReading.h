@@ -19,6 +19,10 @@ public:
     // False with the reason in Russian (no permission, a broken or looping link, a pipe, ...).
     bool open(const QByteArray& nativePath, QString& reason);
     qint64 size() const { return m_size; }
+    // Tests stand in for the system's open() to make files unreadable even for root.
+    using OpenFunction = int (*)(const char* path, int flags);
+    static void setOpenFunction(OpenFunction open);
+
     // Appends up to `count` more bytes to `out`; fewer only at the end of the file.
     bool read(qint64 count, QByteArray& out, QString& reason);
 

@@ -310,7 +310,7 @@ ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& show
         error = damaged(name, QStringLiteral("после последней записи остались лишние байты: %1")
                                   .arg(file.size() - largest));
         if (allZero(bytes)) {
-            error = damaged(name, QStringLiteral("файл заполнен нулевыми байтами"));
+            error = damaged(name, QStringLiteral("нулевые байты вместо данных акта"));
         }
         return ActLoadResult::Damaged;
     }
@@ -319,7 +319,7 @@ ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& show
     }
     // What a power loss leaves: the file's size was written, its bytes never were.
     if (!bytes.isEmpty() && allZero(bytes)) {
-        error = damaged(name, QStringLiteral("файл заполнен нулевыми байтами"));
+        error = damaged(name, QStringLiteral("нулевые байты вместо данных акта"));
         return ActLoadResult::Damaged;
     }
     return ActLoadResult::Loaded;
