@@ -13,7 +13,8 @@ QString ActsFolderProblem(const QString& command, const QString& folder)
         return {};
     }
     if (info.exists()) {
-        return QStringLiteral("%1: «%2» — файл, а не папка актов; укажите папку").arg(command, shown);
+        return QStringLiteral("%1: «%2» — файл, а не папка актов; укажите папку")
+            .arg(command, shown);
     }
     return QStringLiteral("%1: папка «%2» не найдена").arg(command, shown);
 }

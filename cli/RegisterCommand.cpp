@@ -52,7 +52,8 @@ int runRegister(const QStringList& args)
         return fail(QStringLiteral("register: не указана папка актов"));
     }
     const QString folder = parsed.positional.front();
-    if (const QString problem = ActsFolderProblem(QStringLiteral("register"), folder); !problem.isEmpty()) {
+    if (const QString problem = ActsFolderProblem(QStringLiteral("register"), folder);
+        !problem.isEmpty()) {
         return fail(problem);
     }
     const RegisterExport exported =

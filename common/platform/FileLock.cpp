@@ -18,8 +18,7 @@ QString FileLock::lockFilePathOf(const QString& lockedFile)
 }
 
 FileLock::FileLock(const QString& lockedFile)
-    : m_lockedFile(lockedFile)
-    , m_lock(std::make_unique<QLockFile>(lockFilePathOf(lockedFile)))
+    : m_lockedFile(lockedFile), m_lock(std::make_unique<QLockFile>(lockFilePathOf(lockedFile)))
 {
     m_lock->setStaleLockTime(kStaleMs);
 }
@@ -45,8 +44,8 @@ bool FileLock::lock(int waitMs, QString& error)
         }
         error = QStringLiteral("Файл «%1» сейчас изменяет %2. Повторите позже.").arg(file, holder);
     } else {
-        error = QStringLiteral("Не удалось заблокировать файл «%1»: нет доступа к папке.")
-                    .arg(file);
+        error =
+            QStringLiteral("Не удалось заблокировать файл «%1»: нет доступа к папке.").arg(file);
     }
     return false;
 }

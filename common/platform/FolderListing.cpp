@@ -46,8 +46,7 @@ Kind kindOf(const QByteArray& path, unsigned char type)
     return Kind::Other;
 }
 
-template <typename Keep>
-std::vector<ListedFile> list(const ListedFile& folder, Keep keep)
+template <typename Keep> std::vector<ListedFile> list(const ListedFile& folder, Keep keep)
 {
     std::vector<ListedFile> out;
     DIR* dir = ::opendir(folder.native.constData());
@@ -94,8 +93,7 @@ ListedFile FolderOf(const QString& path)
 std::vector<ListedFile> ListFolderFiles(const ListedFile& folder, const QString& suffix)
 {
     return list(folder, [&](const QByteArray& native, const QString& shown, unsigned char type) {
-        return shown.endsWith(suffix, Qt::CaseInsensitive) &&
-               kindOf(native, type) != Kind::Folder;
+        return shown.endsWith(suffix, Qt::CaseInsensitive) && kindOf(native, type) != Kind::Folder;
     });
 }
 

@@ -13,8 +13,8 @@ namespace dorvant {
 // reading.
 struct ListedFile
 {
-    QString path;      // folder + "/" + the name as shown
-    QByteArray native; // the same path as the bytes the file system knows
+    QString path;             // folder + "/" + the name as shown
+    QByteArray native;        // the same path as the bytes the file system knows
     bool nameIsNative = true; // false: the name is not valid UTF-8 and `path` is its reading
 };
 

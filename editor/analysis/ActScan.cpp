@@ -54,16 +54,15 @@ QStringList ActFilesOf(const QString& folder)
 
 namespace {
 
-void collectTree(const ListedFile& folder, QSet<QByteArray>& visited,
-                 std::vector<ListedFile>& out)
+void collectTree(const ListedFile& folder, QSet<QByteArray>& visited, std::vector<ListedFile>& out)
 {
     struct stat info;
     if (::stat(folder.native.constData(), &info) != 0) {
         return;
     }
     // A folder reached twice (a bind mount, a hard-linked tree) is read once.
-    const QByteArray id = QByteArray::number(quint64(info.st_dev)) + ':' +
-                          QByteArray::number(quint64(info.st_ino));
+    const QByteArray id =
+        QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
     if (visited.contains(id)) {
         return;
     }

@@ -97,7 +97,8 @@ bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QSt
     const QDir archive(folder);
     for (int copy = 1;; ++copy) {
         const QString tail = copy == 1 ? QString() : QStringLiteral(" (%1)").arg(copy);
-        const QString targetAct = archive.filePath(fitFileName(stem + tail, QStringLiteral(".cod")));
+        const QString targetAct =
+            archive.filePath(fitFileName(stem + tail, QStringLiteral(".cod")));
         const QString targetDocument =
             archive.filePath(fitFileName(stem + tail, QStringLiteral(".doc")));
         // Another dispatcher may archive an act of the same name at this moment.

@@ -161,8 +161,8 @@ int QtUserDialogs::choose(const QString& caption, const QString& text, const QSt
     QList<QPushButton*> buttons;
     for (int i = 0; i < choices.size(); ++i) {
         const bool last = i + 1 == choices.size();
-        buttons << box.addButton(choices[i], last ? QMessageBox::RejectRole
-                                                  : QMessageBox::AcceptRole);
+        buttons << box.addButton(choices[i],
+                                 last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     }
     if (!buttons.isEmpty()) {
         box.setEscapeButton(buttons.last());

@@ -19,8 +19,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStatusBar>
 #include <QFileSystemWatcher>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cstdio>

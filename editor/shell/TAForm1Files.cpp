@@ -117,8 +117,8 @@ bool TAForm1::SaveAct(bool clear)
         }
     } else {
         // Read again under the act's lock: a dispatcher elsewhere may have marked it since.
-        const SharedSaveResult saved = SaveSharedAct(
-            target, header, m_entries, m_boundSignature.value_or(ActSignature{}));
+        const SharedSaveResult saved =
+            SaveSharedAct(target, header, m_entries, m_boundSignature.value_or(ActSignature{}));
         switch (saved.outcome) {
         case SharedSaveOutcome::Failed:
             dialogs().error(saved.error);
@@ -184,8 +184,7 @@ bool TAForm1::ResolveChangedAct(const QString& path, const ActHeader& header)
             .arg(QDir::toNativeSeparators(path));
     switch (dialogs().choose(QStringLiteral("Внимание"), text,
                              {QStringLiteral("Сохранить как новый акт"),
-                              QStringLiteral("Загрузить акт с диска"),
-                              QStringLiteral("Отмена")})) {
+                              QStringLiteral("Загрузить акт с диска"), QStringLiteral("Отмена")})) {
     case 0:
         return SaveAsNewAct(header);
     case 1:

@@ -298,8 +298,8 @@ ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& show
     // Checked before the body is read: a huge or sparse file must not cost its size in
     // memory.
     if (file.size() > LargestActBytes) {
-        error = damaged(name, QStringLiteral("размер %1 байт больше, чем может быть у акта")
-                                  .arg(file.size()));
+        error = damaged(
+            name, QStringLiteral("размер %1 байт больше, чем может быть у акта").arg(file.size()));
         return ActLoadResult::Damaged;
     }
     bytes.clear();

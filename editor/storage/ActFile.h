@@ -56,8 +56,8 @@ ActLoadResult LoadActFile(const QByteArray& nativePath, const QString& path, Act
 // The bytes of an act file, read only when it is a regular file no larger than an act can
 // be. CannotOpen: missing, no permission, a link to nothing, a pipe or device. Damaged: too
 // large for its entry count, or all zero bytes. `error` says which.
-ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& path,
-                               QByteArray& bytes, QString& error);
+ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& path, QByteArray& bytes,
+                               QString& error);
 
 // The largest file the act format can hold: ten texts of 251 bytes, the count field, and
 // 2^31 entries of five such texts each.

@@ -88,8 +88,7 @@ SharedSaveResult SaveSharedAct(const QString& path, const ActHeader& header, Ent
     }
     QByteArray bytes;
     QString readError;
-    const ActLoadResult read =
-        ReadActFileBytes(QFile::encodeName(path), path, bytes, readError);
+    const ActLoadResult read = ReadActFileBytes(QFile::encodeName(path), path, bytes, readError);
     if (read == ActLoadResult::Loaded && SignatureOf(path, bytes) == loaded) {
         result.outcome = SharedSaveOutcome::Saved;
         writeAndSign(path, header, entries, result);

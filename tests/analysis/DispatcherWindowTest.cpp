@@ -3,6 +3,7 @@
 #include "editor/storage/ActFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DocxText.h"
+#include "tests/support/HostileFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UserActions.h"
 
@@ -195,8 +196,9 @@ TEST_F(Dispatcher, TheLastEliminationMovesTheActAndItsDocument)
     ASSERT_EQ(stored(moved).size(), 2u);
     EXPECT_EQ(stored(moved)[1].EliminationDate, dayNumber(QDate(2008, 3, 12)));
     EXPECT_EQ(readAll(archived("ПД-4 02.03.2008 (2).doc")), QByteArray("document"));
-    EXPECT_TRUE(user->control<QStatusBar>("StatusBar1")->currentMessage().contains(
-        u("ПД-4 02.03.2008 (2).cod")));
+    EXPECT_TRUE(user->control<QStatusBar>("StatusBar1")
+                    ->currentMessage()
+                    .contains(u("ПД-4 02.03.2008 (2).cod")));
     EXPECT_EQ(listed(), QStringList{u(kFirst)});
     EXPECT_TRUE(form->entries().empty());
     EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
@@ -404,5 +406,164 @@ TEST_F(Dispatcher, RegisterIsWrittenBesideTheActsAndOpened)
         // The header and the 3 + 2 + 1 entries of the folder tree.
         EXPECT_EQ(docx_text::zipEntry(book, "xl/worksheets/sheet1.xml").count("<row "), 7);
         user->activate();
+    }
+}
+
+// The window and dorvant-cli mark on one act: the marks of both stay.
+TEST_F(Dispatcher, MarksMadeElsewhereWhileAnActIsOpenAreKept)
+{
+    toDispatcher();
+    pick(kFirst);
+    typeNumbers("1");
+    const CliRun marked = cli({u("mark"), actPath(kFirst), u("3"), u("--today"), u("11.03.2008")});
+    ASSERT_EQ(marked.exitCode, 0) << marked.err.toStdString();
+    pick(kSecond); // saves the first act
+    const EntryList first = stored(actPath(kFirst));
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].EliminationDate, dayNumber(QDate(2008, 3, 12)));
+    EXPECT_EQ(first[1].EliminationDate, 0);
+    EXPECT_EQ(first[2].EliminationDate, dayNumber(QDate(2008, 3, 11)));
+    EXPECT_TRUE(user->control<QStatusBar>("StatusBar1")
+                    ->currentMessage()
+                    .contains(u("отметки об устранении")));
+    EXPECT_EQ(dialogs.count(Kind::Choice), 0);
+    EXPECT_FALSE(QFile::exists(folders.acts + u("/.ПД-3 01.03.2008.cod.lock")));
+}
+
+// Any other change made elsewhere is never written over: the user chooses.
+TEST_F(Dispatcher, AnActChangedOtherwiseElsewhereIsNeverWrittenOver)
+{
+    const struct
+    {
+        const char* what;
+        int choice; // -1: the box closed
+        bool newAct;
+        bool windowShowsDisk;
+    } rows[] = {
+        {"save as a new act", 0, true, false},
+        {"reload from disk", 1, false, true},
+        {"cancel", 2, false, false},
+        {"closed", -1, false, false},
+    };
+    const QString copy = actPath("ПД-3 01.03.2008 (2).cod");
+    for (const auto& row : rows) {
+        user.reset();
+        form.reset();
+        QFile::remove(copy);
+        storeAct(kFirst, "01.03.2008", 3);
+        start();
+        if (!form->state().DispatcherMode) { // the last window left the mode in Nastr.ini
+            toDispatcher();
+        }
+        pick(kFirst);
+        typeNumbers("1");
+        storeAct(kFirst, "01.03.2008", 4); // someone added an entry meanwhile
+        const QByteArray changed = readAll(actPath(kFirst));
+        dialogs.choices = {row.choice};
+        pick(kSecond);
+        ASSERT_EQ(dialogs.count(Kind::Choice), 1) << row.what;
+        EXPECT_TRUE(dialogs.texts(Kind::Choice).front().contains(actPath(kFirst))) << row.what;
+        EXPECT_EQ(readAll(actPath(kFirst)), changed) << row.what;
+        EXPECT_EQ(QFile::exists(copy), row.newAct) << row.what;
+        if (row.newAct) {
+            const EntryList saved = stored(copy);
+            ASSERT_EQ(saved.size(), 3u) << row.what;
+            EXPECT_EQ(saved[0].EliminationDate, dayNumber(QDate(2008, 3, 12))) << row.what;
+            EXPECT_EQ(label("Label157"), u("ПД-4 02.03.2008.cod")) << row.what;
+            continue;
+        }
+        // The picked act is not opened: the question stopped it.
+        EXPECT_EQ(label("Label157"), u("ПД-3 01.03.2008.cod")) << row.what;
+        ASSERT_EQ(form->entries().size(), row.windowShowsDisk ? 4u : 3u) << row.what;
+        EXPECT_EQ(form->entries()[0].EliminationDate,
+                  row.windowShowsDisk ? 0 : dayNumber(QDate(2008, 3, 12)))
+            << row.what;
+    }
+}
+
+// Two stations of one section on one day, both worked out: two acts in the archive.
+TEST_F(Dispatcher, TwoActsOfOneDayBothReachTheArchiveWhole)
+{
+    user->type("DateEdit1", QStringLiteral("12032008"));
+    user->type("ComboBoxNO", QStringLiteral("3"));
+    user->type("ComboBox2", u("Луга"));
+    user->type("Edit6", u("Петров"));
+    user->compose(u("Стр.12"), {"CheckBox131"});
+    user->compose(u("Стр.14"), {"CheckBox131", "CheckBox270"});
+    user->key(Qt::Key_F4);
+    const QString first = actPath("ПД-3 12.03.2008.cod");
+    const std::size_t firstCount = stored(first).size();
+    ASSERT_EQ(firstCount, 3u);
+
+    toDispatcher();
+    pick("ПД-3 12.03.2008.cod");
+    typeNumbers("1-3");
+    ASSERT_TRUE(QFile::exists(archived("ПД-3 12.03.2008.cod")));
+
+    toDispatcher(); // back to composing
+    user->type("DateEdit1", QStringLiteral("12032008"));
+    user->type("ComboBoxNO", QStringLiteral("3"));
+    user->type("ComboBox2", u("Мга"));
+    user->type("Edit6", u("Петров"));
+    user->compose(u("Стр.3"), {"CheckBox131"});
+    user->key(Qt::Key_F4);
+    // The name of the archived act is not free.
+    const QString second = actPath("ПД-3 12.03.2008 (2).cod");
+    ASSERT_TRUE(QFile::exists(second)) << QDir(folders.acts).entryList().join(u(",")).toStdString()
+                                       << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+    EXPECT_FALSE(QFile::exists(first));
+
+    toDispatcher();
+    pick("ПД-3 12.03.2008 (2).cod");
+    typeNumbers("1");
+    EXPECT_EQ(stored(archived("ПД-3 12.03.2008.cod")).size(), firstCount);
+    EXPECT_EQ(stored(archived("ПД-3 12.03.2008 (2).cod")).size(), 1u);
+    EXPECT_TRUE(listed().isEmpty() || !listed().contains(u("ПД-3 12.03.2008 (2).cod")));
+}
+
+// Marks typed for an act are not taken by the merged list of the analysis, and the chairman
+// stays the user's.
+TEST_F(Dispatcher, TheAnalysisListTakesNoMarksAndKeepsTheChairman)
+{
+    user->type("Edit4", u("Сидоров С.С."));
+    user->type("Edit5", u("ПЧ"));
+    toDispatcher();
+    user->chooseMenu("rabot", "Anal_KMO");
+    EXPECT_EQ(user->control<QLineEdit>("Edit4")->text(), u("Сидоров С.С."));
+    EXPECT_EQ(user->control<QLineEdit>("Edit5")->text(), u("ПЧ"));
+
+    pick(kFirst);
+    user->type("Edit155", QStringLiteral("1"));
+    user->chooseMenu("rabot", "Anal_KMO");
+    const QByteArray before = readAll(actPath(kFirst));
+    user->click("Dalee");
+    EXPECT_TRUE(user->control<QLineEdit>("Edit155")->text().isEmpty());
+    EXPECT_FALSE(user->control("Edit155")->isEnabled());
+    for (const DefectEntry& entry : form->entries()) {
+        EXPECT_EQ(entry.EliminationDate, 0);
+    }
+    EXPECT_EQ(label("Label153"), u("Выполненных: 0"));
+    EXPECT_EQ(readAll(actPath(kFirst)), before);
+}
+
+// A folder that holds more than acts: the analysis reads the good acts and names each bad
+// file once, with its reason.
+TEST_F(Dispatcher, TheAnalysisOfAHostileFolderNamesEachBadFileOnce)
+{
+    user.reset();
+    form.reset();
+    QDir(folders.acts).removeRecursively();
+    ASSERT_TRUE(MakeHostileFolder(folders.acts));
+    start();
+    toDispatcher();
+    EXPECT_TRUE(listed().contains(HostileWindowsName()));
+    EXPECT_FALSE(listed().contains(u("y.cod")));
+    user->chooseMenu("rabot", "Anal_KMO");
+    EXPECT_EQ(label("Label150"), u("Количество неисправностей: 9"));
+    ASSERT_EQ(dialogs.count(Kind::Message), 1);
+    const QString told = dialogs.texts(Kind::Message).front();
+    for (const HostileFile& file : HostileFiles()) {
+        EXPECT_EQ(told.count(u("/") + u(file.name) + u("»")), 1) << file.name;
+        EXPECT_TRUE(told.contains(u(file.reason))) << file.name;
     }
 }

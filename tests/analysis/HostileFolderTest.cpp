@@ -1,10 +1,10 @@
 // Folder scans over a folder that holds more than acts: each bad file is reported once with
 // its reason, and only the good acts are counted.
+#include "tests/support/HostileFolder.h"
 #include "common/platform/FileReading.h"
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/DefectRegister.h"
 #include "editor/catalogue/PhraseTable.h"
-#include "tests/support/HostileFolder.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -122,16 +122,13 @@ TEST(ActFileReading, DamagedOrForeignFilesAreRefusedBeforeTheyCostMemory)
     {
         const char* what;
         QByteArray bytes;
-        qint64 sparseSize; // a file of this size with `bytes` at its start
+        qint64 sparseSize;  // a file of this size with `bytes` at its start
         const char* reason; // nullptr: it loads
     } rows[] = {
         {"a good act", bytes, 0, nullptr},
-        {"zero bytes that parse as an act of one entry", QByteArray(50, '\0'), 0,
-         "нулевые байты"},
-        {"one byte after the last record", bytes + QByteArray(1, 'x'), 0,
-         "лишние байты: 1"},
-        {"a good act followed by a hole of 1 GB", bytes, qint64(1) << 30,
-         "после последней записи"},
+        {"zero bytes that parse as an act of one entry", QByteArray(50, '\0'), 0, "нулевые байты"},
+        {"one byte after the last record", bytes + QByteArray(1, 'x'), 0, "лишние байты: 1"},
+        {"a good act followed by a hole of 1 GB", bytes, qint64(1) << 30, "после последней записи"},
         {"a hole of 1 GB", QByteArray(), qint64(1) << 30, "нулевые байты"},
     };
     for (const auto& row : rows) {

@@ -1,7 +1,7 @@
 // Acts that several people change: saves that merge or refuse, names that never replace
 // another act, and the archive move.
-#include "editor/analysis/WorkedOutActs.h"
 #include "common/platform/FileLock.h"
+#include "editor/analysis/WorkedOutActs.h"
 #include "editor/storage/ActSharing.h"
 #include "tests/support/HostileFolder.h"
 
@@ -67,8 +67,12 @@ TEST(SharedActSave, MarksMadeElsewhereAreMergedAndAnyOtherChangeIsNeverOverwritt
          SharedSaveOutcome::Conflict,
          {},
          0},
-        {"changed the station", [](ActContent& a) { a.header.Station = "other"; }, false,
-         SharedSaveOutcome::Conflict, {}, 0},
+        {"changed the station",
+         [](ActContent& a) { a.header.Station = "other"; },
+         false,
+         SharedSaveOutcome::Conflict,
+         {},
+         0},
         {"moved it away", nullptr, true, SharedSaveOutcome::Conflict, {}, 0},
     };
     for (const auto& row : rows) {
@@ -91,7 +95,8 @@ TEST(SharedActSave, MarksMadeElsewhereAreMergedAndAnyOtherChangeIsNeverOverwritt
             ASSERT_TRUE(QFile::remove(path));
         }
         const QByteArray before = readAll(path);
-        const SharedSaveResult saved = SaveSharedAct(path, window.header, window.entries, signature);
+        const SharedSaveResult saved =
+            SaveSharedAct(path, window.header, window.entries, signature);
         EXPECT_EQ(saved.outcome, row.outcome) << row.what << " " << saved.error.toStdString();
         if (row.outcome == SharedSaveOutcome::Conflict) {
             EXPECT_EQ(readAll(path), before) << row.what;
@@ -141,9 +146,13 @@ TEST(WorkedOutMove, AnArchivedActIsNeverReplacedByOtherBytes)
         const char* actLandsAs;
     } rows[] = {
         {"empty archive", {}, true, "ПД-3 10.03.2024"},
-        {"another act of the name", {{"ПД-3 10.03.2024.cod", "other act"}}, true,
+        {"another act of the name",
+         {{"ПД-3 10.03.2024.cod", "other act"}},
+         true,
          "ПД-3 10.03.2024 (2)"},
-        {"only another document of the name", {{"ПД-3 10.03.2024.doc", "other doc"}}, true,
+        {"only another document of the name",
+         {{"ПД-3 10.03.2024.doc", "other doc"}},
+         true,
          "ПД-3 10.03.2024 (2)"},
         {"another document and no document of ours",
          {{"ПД-3 10.03.2024.doc", "other doc"}},
