@@ -20,6 +20,8 @@ struct WordApp;
 namespace dorvant::cli {
 
 int runPhrases(const QStringList& args);
+int runAttach(const QStringList& args);
+int runPhotos(const QStringList& args);
 int runShow(const QStringList& args);
 int runConvert(const QStringList& args);
 int runSettings(const QStringList& args);

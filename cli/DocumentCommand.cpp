@@ -6,6 +6,7 @@
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/word/ActDocumentBuilder.h"
+#include "editor/word/PhotoPictures.h"
 #include "editor/word/DocumentRenderer.h"
 
 #include <QDir>
@@ -80,8 +81,14 @@ int runDocument(const QStringList& args)
 
     WordApp app;
     NoProgress progress;
-    const ActDocumentResult result = WriteActDocument(
-        app, act.header, act.entries, PhraseTable::fromCaptionData(), outPath, false, progress);
+    // The pictures of the act's defects go after the signatures, as in the editor.
+    PhotoAppendix photos;
+    photos.folder = PhotoFolderOf(actPath);
+    photos.byEntry = ListPhotos(actPath, act.entries).byEntry;
+    photos.prepare = PreparePhoto;
+    const ActDocumentResult result =
+        WriteActDocument(app, act.header, act.entries, PhraseTable::fromCaptionData(), outPath,
+                         false, progress, {}, &photos);
     if (result.outcome != ActDocumentOutcome::Built) {
         return fail(result.message);
     }

@@ -28,6 +28,8 @@ const Command kCommands[] = {
     {"document", "документ акта (.doc) и его PDF, как «В Word» редактора", runDocument},
     {"compose", "акт из нажатий «Далее», записанных в JSON", runCompose},
     {"mark", "отметить устранённые неисправности акта, как диспетчер", runMark},
+    {"attach", "приложить снимки к неисправности акта (до или после устранения)", runAttach},
+    {"photos", "снимки неисправностей акта (текст или JSON)", runPhotos},
     {"analyze", "анализ всех актов папки в JSON (папку не меняет)", runAnalyze},
     {"report", "документ анализа актов по ответственным (.doc, PDF)", runReport},
     {"overdue", "неисправности с истекшим сроком по всем актам папки (JSON или .doc)", runOverdue},

@@ -183,12 +183,28 @@ void QtUserDialogs::error(const QString& text)
     box.exec();
 }
 
+QStringList chooseFiles(QWidget* parent, const QString& title, const QString& folder,
+                        const QString& filter, QFileDialog::FileMode mode);
+
 QString QtUserDialogs::openFile(const QString& title, const QString& folder, const QString& filter)
 {
-    QFileDialog dialog(m_parent, title, folder, filter);
+    const QStringList chosen = chooseFiles(m_parent, title, folder, filter, QFileDialog::ExistingFile);
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
+
+QStringList QtUserDialogs::openFiles(const QString& title, const QString& folder,
+                                     const QString& filter)
+{
+    return chooseFiles(m_parent, title, folder, filter, QFileDialog::ExistingFiles);
+}
+
+QStringList chooseFiles(QWidget* parent, const QString& title, const QString& folder,
+                        const QString& filter, QFileDialog::FileMode mode)
+{
+    QFileDialog dialog(parent, title, folder, filter);
     // Qt's own dialog, so that its list can show dates the Russian way.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(mode);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.resize(760, 460);
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
@@ -201,10 +217,10 @@ QString QtUserDialogs::openFile(const QString& title, const QString& folder, con
         list->setColumnWidth(FileSizeColumn, 90);
         list->setColumnWidth(FileDateColumn, 120);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
     }
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedFiles();
 }
 
 int QtUserDialogs::chooseSkin(const QString& title, const QStringList& names, int current)

@@ -18,6 +18,8 @@ public:
     int choose(const QString& caption, const QString& text, const QStringList& choices) override;
     void error(const QString& text) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& title, const QString& folder,
+                          const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
     bool openUrl(const QUrl& url, QString& reason) override;
 

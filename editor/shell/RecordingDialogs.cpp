@@ -51,6 +51,13 @@ QString RecordingDialogs::openFile(const QString& title, const QString& folder,
     return takeFront(files, QString());
 }
 
+QStringList RecordingDialogs::openFiles(const QString& title, const QString& folder,
+                                        const QString& filter)
+{
+    shown.push_back({Kind::OpenFile, title, folder, NoPicture, {filter}, -1});
+    return takeFront(fileLists, QStringList());
+}
+
 int RecordingDialogs::chooseSkin(const QString& title, const QStringList& names, int current)
 {
     shown.push_back({Kind::SkinChooser, title, QString(), NoPicture, names, current});

@@ -39,6 +39,8 @@ public:
     int choose(const QString& caption, const QString& text, const QStringList& choices) override;
     void error(const QString& text) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& title, const QString& folder,
+                          const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
     bool openUrl(const QUrl& url, QString& reason) override;
 
@@ -51,6 +53,7 @@ public:
     std::vector<BeepKind> beeps;
     std::deque<Answer> answers;  // for question(); Cancel when empty
     std::deque<QString> files;   // for openFile(); cancelled when empty
+    std::deque<QStringList> fileLists; // for openFiles(); cancelled when empty
     std::deque<int> skinChoices; // for chooseSkin(); cancelled when empty
     std::deque<int> choices;     // for choose(); closed (-1) when empty
     bool urlsOpen = true;        // what openUrl() reports

@@ -91,6 +91,7 @@ TAForm1::TAForm1(ShellContext context, QWidget* parent)
     ConnectShellHandlers();
     ConnectCompositionHandlers();
     ConnectListHandlers();
+    SetUpPhotoStrip();
     ConnectSettingsHandlers();
     ConnectDispatcherHandlers();
 

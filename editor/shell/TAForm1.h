@@ -19,6 +19,7 @@
 #include <optional>
 
 class QAction;
+class QListWidget;
 class QFileSystemWatcher;
 class QMenu;
 class QTimer;
@@ -216,6 +217,20 @@ private:
     void ConnectShellHandlers();
     void ConnectCompositionHandlers();
     void ConnectListHandlers();
+
+    // Photos of the defects (TAForm1Photos.cpp): a strip of thumbnails under the list.
+    void SetUpPhotoStrip();
+    // "Фото…": pictures chosen by the user, attached to the selected defect.
+    void FotoClick();
+    // Attaches `files` to entry `row` ("после" in dispatcher mode); false when refused.
+    bool AttachPhotoFiles(int row, const QStringList& files);
+    void ShowPhotosOfSelected();
+    // "Удалить фото": the selected thumbnail's picture, after a question.
+    void Udalit_FotoClick();
+    // The act file the photos go beside; a new act is saved first. Empty when refused.
+    QString PhotoActPath();
+    QListWidget* m_photoStrip = nullptr;
+    QMenu* m_photoMenu = nullptr;
     void ConnectSettingsHandlers();
     void ConnectDispatcherHandlers();
     // A signal that runs a handler through RunHandler.

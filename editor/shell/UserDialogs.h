@@ -44,6 +44,9 @@ public:
     // Qt's form, e.g. "Акт КМО (*.cod)".
     virtual QString openFile(const QString& title, const QString& folder,
                              const QString& filter) = 0;
+    // Existing files chosen by the user (several at once), or none when cancelled.
+    virtual QStringList openFiles(const QString& title, const QString& folder,
+                                  const QString& filter) = 0;
     // The chosen position in `names` (shown positioned on `current`), or -1 when cancelled.
     virtual int chooseSkin(const QString& title, const QStringList& names, int current) = 0;
     // Asks the desktop to open a file or an address; false with the reason (Russian) when

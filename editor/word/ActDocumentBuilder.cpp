@@ -7,6 +7,9 @@
 #include "editor/storage/EntryRules.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -105,10 +108,69 @@ int StationGroupCount(const EntryList& entries)
     return groups;
 }
 
+bool PhotoAppendix::empty() const
+{
+    return std::all_of(byEntry.begin(), byEntry.end(), [](const auto& p) { return p.empty(); });
+}
+
+namespace {
+
+// "Фотографии": each defect with pictures, "п. N. <defect text>", then its pictures two to
+// a row at the page's width, captioned "до" or "после" and the picture's date.
+void writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTable& phrases,
+                        const PhotoAppendix& photos)
+{
+    WordGoToEnd(app);
+    WordWriteText(app, cp("\rФотографии\r"), 14, AlignCentre, true, false, true);
+    const QDir folder(photos.folder);
+    const double columnWidth = app.document->textWidth() / 2;
+    for (std::size_t i = 0; i < entries.size() && i < photos.byEntry.size(); ++i) {
+        const std::vector<PhotoRecord>& pictures = photos.byEntry[i];
+        if (pictures.empty()) {
+            continue;
+        }
+        WordGoToEnd(app);
+        WordWriteText(app,
+                      cp("п. ") + QByteArray::number(static_cast<int>(i) + 1) + ". " +
+                          DefectText(entries[i], phrases) + "\r",
+                      12, AlignLeft, false, false, true);
+        WordGoToEnd(app);
+        const int rows = static_cast<int>((pictures.size() + 1) / 2);
+        int t = 0;
+        need(app, WordAddTable(app, rows, 2, t));
+        need(app, WordClearPadding(app, t));
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            const int row = static_cast<int>(k / 2) + 1;
+            const int column = static_cast<int>(k % 2) + 1;
+            const QString path = folder.filePath(pictures[k].file);
+            QString problem;
+            PicturePtr picture;
+            if (QFileInfo::exists(path)) {
+                picture = photos.prepare(path, columnWidth - 8, columnWidth * 0.9, problem);
+            } else {
+                problem = QStringLiteral("фото не найдено: %1").arg(pictures[k].file);
+            }
+            QString caption = pictures[k].after ? QStringLiteral("после") : QStringLiteral("до");
+            if (picture) {
+                need(app, WordSetCellPicture(app, t, row, column, picture));
+                caption += QStringLiteral(", ") +
+                           QFileInfo(path).lastModified().date().toString(QStringLiteral("dd.MM.yyyy"));
+            } else {
+                caption += QStringLiteral(": ") + problem;
+            }
+            need(app, WordWriteCell(app, t, row, column, 10, AlignCentre, false, toCp1251(caption)));
+        }
+        WordGoToEnd(app);
+    }
+}
+
+} // namespace
+
 ActDocumentResult WriteActDocument(WordApp& app, const ActHeader& h, const EntryList& entries,
                                    const PhraseTable& phrases, const QString& documentPath,
                                    bool visible, DocumentProgress& progress,
-                                   const std::function<void()>& informationBeep)
+                                   const std::function<void()>& informationBeep,
+                                   const PhotoAppendix* photos)
 {
     ActDocumentResult result;
     result.documentPath = documentPath;
@@ -237,6 +299,9 @@ ActDocumentResult WriteActDocument(WordApp& app, const ActHeader& h, const Entry
         WordWriteCell(app, t, rows, 3, 12, AlignLeft, false, h.ForemanName);
         // No signature may be left alone on the next page.
         need(app, WordKeepTableTogether(app, t));
+        if (photos && photos->prepare && !photos->empty()) {
+            writePhotoAppendix(app, entries, phrases, *photos);
+        }
     } catch (const StepFailed& failed) {
         progress.close();
         result.outcome = ActDocumentOutcome::BuildFailed;
@@ -289,8 +354,14 @@ ActDocumentResult ActDocumentBuilder::run(ActHeader& header, const EntryList& en
 
     const QString actPath = state.CurrentFilePath.isEmpty() ? newActPath : state.CurrentFilePath;
     const QString path = ActDocName(actsFolder, actPath, header);
+    PhotoAppendix photos;
+    if (preparePicture && !actPath.isEmpty()) {
+        photos.folder = PhotoFolderOf(actPath);
+        photos.byEntry = ListPhotos(actPath, entries).byEntry;
+        photos.prepare = preparePicture;
+    }
     ActDocumentResult result = WriteActDocument(m_app, header, entries, m_phrases, path, visible,
-                                                m_progress, informationBeep);
+                                                m_progress, informationBeep, &photos);
     if (!result.documentWritten()) {
         state.ActHandled = wasHandled;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/storage/ActHeader.h"
+#include "editor/storage/ActPhotos.h"
 #include "editor/storage/DefectEntry.h"
 #include "editor/storage/DocumentState.h"
 #include "editor/word/DocumentProgress.h"
@@ -48,6 +49,21 @@ QString ActDocName(const QString& actsFolder, const QString& currentFilePath,
 // first compared with the empty text).
 int StationGroupCount(const EntryList& entries);
 
+// How a picture file becomes a picture on the page (read, turned upright, scaled to fit
+// `maxWidth` × `maxHeight` points and encoded); null with the reason when it cannot be.
+using PicturePreparer = std::function<PicturePtr(const QString& path, double maxWidth,
+                                                 double maxHeight, QString& problem)>;
+
+// The photos of an act's defects for its document.
+struct PhotoAppendix
+{
+    QString folder;
+    std::vector<std::vector<PhotoRecord>> byEntry; // per entry of the act
+    PicturePreparer prepare;
+
+    bool empty() const;
+};
+
 enum class ActDocumentOutcome
 {
     Refused,     // silent: nothing was done
@@ -79,7 +95,8 @@ struct ActDocumentResult
 ActDocumentResult WriteActDocument(WordApp& app, const ActHeader& header, const EntryList& entries,
                                    const PhraseTable& phrases, const QString& documentPath,
                                    bool visible, DocumentProgress& progress,
-                                   const std::function<void()>& informationBeep = {});
+                                   const std::function<void()>& informationBeep = {},
+                                   const PhotoAppendix* photos = nullptr);
 
 // The whole command behind "В Word" and "На принтер": checks, normalises the header,
 // learns the commission, marks the act handled, builds, saves and shows the document.
@@ -100,6 +117,8 @@ public:
     std::function<void(const ActHeader&)> learnCommission;
     // The information sound made when the document is left hidden.
     std::function<void()> informationBeep;
+    // Photos of the act's defects go after the signatures when this is set.
+    PicturePreparer preparePicture;
 
     // `header` is normalised in place; `state` gets SortColumn 1 and ActHandled. When the
     // document cannot be written, ActHandled gets its old value back so that closing the

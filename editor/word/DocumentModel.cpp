@@ -141,4 +141,25 @@ std::vector<const Paragraph*> DocumentModel::paragraphs() const
     return out;
 }
 
+std::vector<const Picture*> DocumentModel::pictures() const
+{
+    std::vector<const Picture*> out;
+    for (const Block& block : blocks) {
+        if (const auto* p = std::get_if<Paragraph>(&block)) {
+            if (p->picture) {
+                out.push_back(p->picture.get());
+            }
+            continue;
+        }
+        for (const TableRow& row : std::get<Table>(block).rows) {
+            for (const TableCell& cell : row.cells) {
+                if (cell.picture) {
+                    out.push_back(cell.picture.get());
+                }
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace dorvant

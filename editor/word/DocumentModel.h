@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -34,6 +36,17 @@ struct TextFormat
     bool operator==(const TextFormat&) const = default;
 };
 
+// A picture on the page, encoded when the document was built (photos as JPEG, charts as
+// PNG), at its size on the page in points.
+struct Picture
+{
+    QByteArray bytes;
+    bool png = false;
+    double width = 0;
+    double height = 0;
+};
+using PicturePtr = std::shared_ptr<const Picture>;
+
 struct TextRun
 {
     QString text;
@@ -49,6 +62,8 @@ struct Paragraph
     double firstLineIndent = 0;
     // Stays on the page of the block after it (Word's "keep with next").
     bool keepWithNext = false;
+    // A picture standing alone in the paragraph, before any text.
+    PicturePtr picture;
 
     QString text() const;
     int length() const;
@@ -65,6 +80,8 @@ struct TableCell
     QString text;
     TextFormat format;
     int alignment = AlignLeft;
+    // A picture above the text.
+    PicturePtr picture;
 };
 
 struct TableRow
@@ -140,6 +157,8 @@ public:
     int tableBlock(int index) const;
     // The paragraphs outside tables, in order.
     std::vector<const Paragraph*> paragraphs() const;
+    // Every picture in document order: paragraphs, then table cells row by row.
+    std::vector<const Picture*> pictures() const;
 };
 
 } // namespace dorvant

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -181,6 +182,9 @@ private:
         for (size_t c = 0; c < row.cells.size(); ++c) {
             const TableCell& cell = row.cells[c];
             const double width = pt(t.columnWidths[c]) - left - right;
+            if (cell.picture) {
+                out.contentHeights[c] += pt(cell.picture->height);
+            }
             for (const QString& text : cell.text.split(QLatin1Char('\r'))) {
                 std::vector<TextRun> runs;
                 if (!text.isEmpty()) {
@@ -203,6 +207,13 @@ private:
         double height = 0;
         for (size_t b = block; b < m_doc.blocks.size() && height <= page; ++b, row = 0) {
             if (const auto* p = std::get_if<Paragraph>(&m_doc.blocks[b])) {
+                if (p->picture) {
+                    height += pt(p->picture->height);
+                    if (!p->keepWithNext) {
+                        return height;
+                    }
+                    continue;
+                }
                 const LaidText laid = layParagraph(*p);
                 if (!p->keepWithNext) {
                     return height +
@@ -222,8 +233,29 @@ private:
         return height;
     }
 
+    // Decoded only while it is drawn: one picture in memory at a time.
+    void drawPicture(const Picture& picture, double x, double y)
+    {
+        QImage image;
+        if (image.loadFromData(picture.bytes)) {
+            m_painter.drawImage(QRectF(x, y, pt(picture.width), pt(picture.height)), image);
+        }
+    }
+
     void paragraph(size_t block, const Paragraph& p)
     {
+        if (p.picture) {
+            const double height = pt(p.picture->height);
+            place(height, p.keepWithNext, block + 1, 0);
+            record(block, 0);
+            double x = m_left;
+            if (p.alignment == AlignCentre) {
+                x += (m_width - pt(p.picture->width)) / 2;
+            }
+            drawPicture(*p.picture, x, m_y);
+            m_y += height;
+            return;
+        }
         LaidText laid = layParagraph(p);
         if (laid.lineCount() == 0) {
             place(laid.height, p.keepWithNext, block + 1, 0);
@@ -264,6 +296,10 @@ private:
             for (size_t c = 0; c < row.cells.size(); ++c) {
                 const double width = pt(t.columnWidths[c]);
                 double y = m_y + (row.centred ? (laid.height - laid.contentHeights[c]) / 2 : 0);
+                if (const TableCell& cell = row.cells[c]; cell.picture) {
+                    drawPicture(*cell.picture, x + left, y);
+                    y += pt(cell.picture->height);
+                }
                 for (const LaidText& text : laid.cells[c]) {
                     if (text.layout) {
                         text.layout->draw(&m_painter, QPointF(x + left, y));

@@ -230,6 +230,17 @@ private:
     bool m_inEmpty = false;
 };
 
+// Relationships rId1 and rId2 are the styles and the settings.
+QByteArray PictureRelationshipId(int number)
+{
+    return "rId" + QByteArray::number(number + 2);
+}
+
+QByteArray PicturePartName(int number, const Picture& picture)
+{
+    return "media/image" + QByteArray::number(number) + (picture.png ? ".png" : ".jpeg");
+}
+
 long twips(double points)
 {
     return std::lround(points * 20);
@@ -264,6 +275,65 @@ class BodyWriter
 {
 public:
     explicit BodyWriter(XmlWriter& xml) : x(xml) {}
+
+    // An inline picture: its relationship is the next of the pictures, in document order.
+    void picture(const Picture& p)
+    {
+        ++m_pictures;
+        const long cx = std::lround(p.width * 12700);
+        const long cy = std::lround(p.height * 12700);
+        const QByteArray id = QByteArray::number(m_pictures);
+        const QByteArray name = "Picture " + id;
+        x.start("w:r");
+        x.start("w:drawing");
+        x.start("wp:inline");
+        for (const char* distance : {"distT", "distB", "distL", "distR"}) {
+            x.attribute(distance, "0");
+        }
+        x.empty("wp:extent");
+        x.attribute("cx", cx);
+        x.attribute("cy", cy);
+        x.empty("wp:docPr");
+        x.attribute("id", id.constData());
+        x.attribute("name", name.constData());
+        x.start("a:graphic");
+        x.start("a:graphicData");
+        x.attribute("uri", "http://schemas.openxmlformats.org/drawingml/2006/picture");
+        x.start("pic:pic");
+        x.start("pic:nvPicPr");
+        x.empty("pic:cNvPr");
+        x.attribute("id", id.constData());
+        x.attribute("name", name.constData());
+        x.empty("pic:cNvPicPr");
+        x.end();
+        x.start("pic:blipFill");
+        x.empty("a:blip");
+        x.attribute("r:embed", PictureRelationshipId(m_pictures).constData());
+        x.start("a:stretch");
+        x.empty("a:fillRect");
+        x.end();
+        x.end(); // blipFill
+        x.start("pic:spPr");
+        x.start("a:xfrm");
+        x.empty("a:off");
+        x.attribute("x", "0");
+        x.attribute("y", "0");
+        x.empty("a:ext");
+        x.attribute("cx", cx);
+        x.attribute("cy", cy);
+        x.end();
+        x.start("a:prstGeom");
+        x.attribute("prst", "rect");
+        x.empty("a:avLst");
+        x.end();
+        x.end(); // spPr
+        x.end(); // pic
+        x.end(); // graphicData
+        x.end(); // graphic
+        x.end(); // inline
+        x.end(); // drawing
+        x.end(); // r
+    }
 
     // The complex-script twins (bCs, szCs) are left out: the texts are Cyrillic and Latin.
     void runProperties(const TextFormat& f)
@@ -338,8 +408,11 @@ public:
 
     void paragraph(const Paragraph& p)
     {
-        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat, p.length() == 0,
-                       p.keepWithNext);
+        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat,
+                       p.length() == 0 && !p.picture, p.keepWithNext);
+        if (p.picture) {
+            picture(*p.picture);
+        }
         for (const TextRun& r : p.runs) {
             if (!r.text.isEmpty()) {
                 run(r.text, r.format);
@@ -431,6 +504,11 @@ public:
                 x.attribute("w:val", "center");
             }
             x.end();
+            if (cell.picture) {
+                paragraphStart(cell.alignment, 0, cell.format, false, keepNext);
+                picture(*cell.picture);
+                x.end();
+            }
             // A cell holds at least one paragraph.
             const QStringView text = cell.text;
             qsizetype from = 0;
@@ -500,6 +578,7 @@ private:
 
     XmlWriter& x;
     std::vector<long> m_cellWidths;
+    int m_pictures = 0;
 };
 
 // The document part made a piece at a time (a paragraph, a table's head, one row, a table's
@@ -511,6 +590,16 @@ public:
         : m_document(document), m_x(out), m_body(m_x)
     {
         m_x.root("w:document");
+        // Only a document with pictures speaks DrawingML: one without stays as it always was.
+        if (!document.pictures().empty()) {
+            m_x.attribute("xmlns:r",
+                          "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+            m_x.attribute(
+                "xmlns:wp",
+                "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+            m_x.attribute("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main");
+            m_x.attribute("xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture");
+        }
         m_x.start("w:body");
     }
 
@@ -743,14 +832,34 @@ bool DocxPackage(const DocumentModel& document, QByteArray& package, QString& er
 {
     // The parts must outlive the archive: libzip reads them when it is closed.
     // The document part, by far the largest, is made while it is compressed (null here).
-    const std::vector<std::pair<const char*, QByteArray>> parts{
-        {"[Content_Types].xml", QByteArray(kContentTypes)},
+    const std::vector<const Picture*> pictures = document.pictures();
+    QByteArray contentTypes(kContentTypes);
+    QByteArray documentRels(kDocumentRels);
+    if (!pictures.empty()) {
+        const QByteArray defaults =
+            R"(<Default Extension="jpeg" ContentType="image/jpeg"/>)"
+            R"(<Default Extension="png" ContentType="image/png"/>)";
+        contentTypes.insert(contentTypes.indexOf("<Default "), defaults);
+        QByteArray relationships;
+        for (int i = 1; i <= static_cast<int>(pictures.size()); ++i) {
+            relationships += R"(<Relationship Id=")" + PictureRelationshipId(i) +
+                             R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target=")" +
+                             PicturePartName(i, *pictures[i - 1]) + R"("/>)";
+        }
+        documentRels.insert(documentRels.indexOf("</Relationships>"), relationships);
+    }
+    std::vector<std::pair<QByteArray, QByteArray>> parts{
+        {"[Content_Types].xml", contentTypes},
         {"_rels/.rels", QByteArray(kPackageRels)},
         {"word/document.xml", QByteArray()},
-        {"word/_rels/document.xml.rels", QByteArray(kDocumentRels)},
+        {"word/_rels/document.xml.rels", documentRels},
         {"word/styles.xml", stylesXml()},
         {"word/settings.xml", QByteArray(kSettings)},
     };
+    for (int i = 1; i <= static_cast<int>(pictures.size()); ++i) {
+        // Shared, not copied: the model holds the bytes until the package is made.
+        parts.emplace_back("word/" + PicturePartName(i, *pictures[i - 1]), pictures[i - 1]->bytes);
+    }
     StreamedPart documentPart{document, QByteArray(), nullptr};
 
     zip_error_t zerr;
@@ -776,13 +885,18 @@ bool DocxPackage(const DocumentModel& document, QByteArray& package, QString& er
                                 ? zip_source_function(archive, streamPart, &documentPart)
                                 : zip_source_buffer(archive, data.constData(),
                                                     static_cast<zip_uint64_t>(data.size()), 0);
-        const zip_int64_t index = src ? zip_file_add(archive, name, src, ZIP_FL_ENC_UTF_8) : -1;
+        const zip_int64_t index =
+            src ? zip_file_add(archive, name.constData(), src, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0 && src) {
             zip_source_free(src); // still ours: the archive did not take it
         }
-        // The fastest level: the XML of a long act is large and repetitive anyway.
-        if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                                  ZIP_CM_DEFLATE, 1) < 0) {
+        // The fastest level: the XML of a long act is large and repetitive anyway. Pictures
+        // are compressed already.
+        const bool picture = name.startsWith("word/media/");
+        if (index < 0 ||
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                     picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, picture ? 0 : 1) <
+                0) {
             error = QString::fromLocal8Bit(zip_strerror(archive));
             zip_discard(archive);
             return false;

@@ -223,6 +223,48 @@ bool WordWriteCell(WordApp& app, int table, int row, int column, int size, int a
     return true;
 }
 
+bool WordInsertPicture(WordApp& app, PicturePtr picture, int alignment)
+{
+    if (!needDocument(app)) {
+        return false;
+    }
+    DocumentModel& doc = *app.document;
+    InsertionPoint& ip = doc.insertion;
+    if (ip.inCell) {
+        return fail(app, QStringLiteral("Рисунок не может стоять в ячейке так."));
+    }
+    int at = ip.block;
+    auto& para = std::get<Paragraph>(doc.blocks[static_cast<size_t>(at)]);
+    if (ip.offset > 0) {
+        Paragraph tail = para.splitAt(ip.offset);
+        doc.blocks.insert(doc.blocks.begin() + at + 1, Block{std::move(tail)});
+        ++at;
+    }
+    Paragraph holder;
+    holder.picture = std::move(picture);
+    holder.alignment = alignment;
+    doc.blocks.insert(doc.blocks.begin() + at, Block{std::move(holder)});
+    ip = InsertionPoint{at + 1, 0, false, 0, 0};
+    return true;
+}
+
+bool WordSetCellPicture(WordApp& app, int table, int row, int column, PicturePtr picture)
+{
+    Table* t = needTable(app, table);
+    if (!t) {
+        return false;
+    }
+    TableCell* c = t->cell(row, column);
+    if (!c) {
+        return fail(app, QStringLiteral("В таблице %1 нет ячейки: строка %2, столбец %3.")
+                             .arg(table)
+                             .arg(row)
+                             .arg(column));
+    }
+    c->picture = std::move(picture);
+    return true;
+}
+
 bool WordSaveAs(WordApp& app, const QString& path)
 {
     if (!needDocument(app)) {

@@ -73,6 +73,11 @@ bool WordClearPadding(WordApp& app, int table);
 // paragraphs just before it and the paragraph with text before those. When the block does
 // not fit in the rest of a page, it starts on the next one.
 bool WordKeepTableTogether(WordApp& app, int table);
+// A paragraph holding only `picture`, before the insertion point's paragraph (which is cut
+// there when the point is inside it).
+bool WordInsertPicture(WordApp& app, PicturePtr picture, int alignment);
+// A picture above the text of a cell.
+bool WordSetCellPicture(WordApp& app, int table, int row, int column, PicturePtr picture);
 // Appends a row to the table that holds the insertion point.
 bool WordAddRow(WordApp& app);
 bool WordPrintOut(WordApp& app);

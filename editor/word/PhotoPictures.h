@@ -1,0 +1,26 @@
+#pragma once
+
+#include "editor/word/DocumentModel.h"
+
+#include <QImage>
+#include <QString>
+
+namespace dorvant {
+
+// The longest side of a photo in a document, in pixels.
+constexpr int DocumentPhotoPixels = 1600;
+
+// Whether `path` is a picture this system can read; false with a reason that says what
+// the file is and, for formats without a reader here (HEIC from phones), how to convert it.
+bool CheckPicture(const QString& path, QString& problem);
+
+// A photo for a document: turned upright by its own orientation data, decoded already
+// scaled so that its longest side is at most DocumentPhotoPixels (a 50-megapixel picture is
+// never held whole), JPEG-encoded, sized to fit `maxWidth` × `maxHeight` points.
+PicturePtr PreparePhoto(const QString& path, double maxWidth, double maxHeight, QString& problem);
+
+// A small upright picture of a photo, `size` pixels on its longest side, kept in the photo's
+// folder under ".миниатюры" so that the next showing reads a few kilobytes.
+QImage PhotoThumbnail(const QString& path, int size);
+
+} // namespace dorvant
