@@ -4,6 +4,7 @@
 #include "common/platform/AtomicSave.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
+#include "common/text/Plural.h"
 #include "editor/analysis/EliminationNumbers.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/EntryRules.h"
@@ -18,7 +19,12 @@ const QString kUsage = QStringLiteral(
     "в режиме диспетчера, и печатает итог в JSON. Когда изменилась хотя бы одна запись,\n"
     "акт записывается целиком (в ВЫХОД.cod или обратно в АКТ.cod). Файлы не переносит.\n\n"
     "  --today дд.ММ.гггг     день устранения и счёта сроков (иначе сегодня)\n"
-    "  -o ВЫХОД.cod           куда записать отмеченный акт\n");
+    "  -o ВЫХОД.cod           куда записать отмеченный акт\n"
+    "  --                     конец параметров: ТЕКСТ, который начинается с «-», ставится\n"
+    "                         после него (mark АКТ.cod -- -5)\n\n"
+    "Код выхода: 0 — текст прочитан до конца; 2 — номер больше количества пунктов, пустой\n"
+    "или нулевой номер, текст не вида «1,3-5» или нет номеров (причина на stderr; то, что\n"
+    "отмечено до этого места, записывается, как в окне диспетчера); 1 — другая ошибка.\n");
 
 QString outcomeName(NumbersOutcome outcome)
 {
@@ -33,6 +39,37 @@ QString outcomeName(NumbersOutcome outcome)
         break;
     }
     return QStringLiteral("Ignored");
+}
+
+// The exit code when the numbers were not applied as typed (the JSON still tells what was
+// marked).
+constexpr int kRefused = 2;
+
+// Why the text was not applied to the end, as the dispatcher's field would refuse it; empty
+// when it was.
+QString refusalText(const NumbersParse& parse, const QString& text, int count)
+{
+    QString reason;
+    switch (parse.outcome) {
+    case NumbersOutcome::Normal:
+        return QString();
+    case NumbersOutcome::TooLarge:
+        reason = QStringLiteral("«%1»: номер больше количества пунктов акта (в акте %2).")
+                     .arg(text, DefectCount(count));
+        break;
+    case NumbersOutcome::Aborted:
+        reason = QStringLiteral("«%1»: номера прочитаны не до конца: пустой или нулевой номер "
+                                "либо текст не вида «1,3-5».")
+                     .arg(text);
+        break;
+    case NumbersOutcome::Ignored:
+        return count == 0 ? QStringLiteral("в акте нет неисправностей, отмечать нечего.")
+                          : QStringLiteral("не указаны номера неисправностей.");
+    }
+    if (parse.marked.empty()) {
+        return reason + QStringLiteral(" Ничего не отмечено.");
+    }
+    return reason + QStringLiteral(" Отмеченные до этого места неисправности записаны.");
 }
 
 } // namespace
@@ -106,7 +143,15 @@ int runMark(const QStringList& args)
     json.key("Outcome").string(outcomeName(parse.outcome));
     json.key("WorkedOut").boolean(counts.fullyWorkedOut());
     json.endObject();
-    return finishJson(json);
+    if (const int code = finishJson(json)) {
+        return code;
+    }
+    const QString refusal = refusalText(parse, text, static_cast<int>(act.entries.size()));
+    if (!refusal.isEmpty()) {
+        printErr(QStringLiteral("dorvant-cli: mark: %1\n").arg(refusal));
+        return kRefused;
+    }
+    return 0;
 }
 
 } // namespace dorvant::cli

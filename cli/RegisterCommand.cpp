@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "common/text/Plural.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/word/RegisterWorkbook.h"
 
@@ -61,9 +62,8 @@ int runRegister(const QStringList& args)
     if (!exported.written) {
         return fail(exported.error);
     }
-    printOut(QStringLiteral("Реестр: %1 (%2 неисправностей)\n")
-                 .arg(QDir::toNativeSeparators(outPath))
-                 .arg(exported.rows));
+    printOut(QStringLiteral("Реестр: %1 (%2)\n")
+                 .arg(QDir::toNativeSeparators(outPath), DefectCount(exported.rows)));
     return 0;
 }
 

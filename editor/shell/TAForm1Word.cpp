@@ -3,6 +3,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
+#include "common/text/Plural.h"
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/DefectRegister.h"
 #include "editor/analysis/RepeatSearch.h"
@@ -284,7 +285,7 @@ void TAForm1::ReestrClick()
         MessageBoxHelper(exported.error, true);
         return;
     }
-    HoldStatus(QStringLiteral("Реестр: %1 неисправностей").arg(exported.rows));
+    HoldStatus(QStringLiteral("Реестр: %1").arg(DefectCount(exported.rows)));
     QString reason;
     if (!dialogs().openUrl(QUrl::fromLocalFile(path), reason)) {
         MessageBoxHelper(QStringLiteral("Реестр записан в файл «%1», но не открыт: %2")

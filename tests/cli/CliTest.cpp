@@ -209,3 +209,50 @@ TEST_F(Cli, EveryCommandHasHelp)
         EXPECT_TRUE(top.out.contains(QLatin1String(command))) << command;
     }
 }
+
+// Output that cannot be written (a full disk, a closed stream) is a failure of the command,
+// never a success with nothing printed.
+TEST_F(Cli, EveryCommandThatPrintsFailsWhenItsOutputCannotBeWritten)
+{
+    ASSERT_EQ(cli({QStringLiteral("settings"), QStringLiteral("initial"), QStringLiteral("-o"),
+                   path("Nastr.ini")})
+                  .exitCode,
+              0);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString act = path("act.cod");
+    const QString today = QStringLiteral("--today");
+    const QString day = QStringLiteral("20.03.2008");
+    const QString o = QStringLiteral("-o");
+    const QString folder = m_dir.path();
+    const QStringList commands[] = {
+        {"--help"},
+        {"phrases"},
+        {"phrases", "--help"},
+        {"show", act},
+        {"show", act, "--json"},
+        {"settings", "show", path("Nastr.ini")},
+        {"settings", "show", path("Nastr.ini"), "--json"},
+        {"mark", act, "1", today, day, o, out.filePath(QStringLiteral("marked.cod"))},
+        {"analyze", folder, today, day},
+        {"overdue", folder, today, day},
+        {"late", folder, today, day},
+        {"due", folder, today, day},
+        {"repeats", folder},
+        {"document", act, o, out.filePath(QStringLiteral("act.doc"))},
+        {"report", folder, o, out.filePath(QStringLiteral("report.doc"))},
+        {"register", folder, o, out.filePath(QStringLiteral("reg.xlsx"))},
+    };
+    for (const QStringList& args : commands) {
+        const std::string what = args.join(QLatin1Char(' ')).toStdString();
+        const CliRun printed = cli(args);
+        ASSERT_EQ(printed.exitCode, 0) << what << ": " << printed.err.toStdString();
+        ASSERT_FALSE(printed.out.isEmpty()) << what;
+        for (const CliOutput output : {CliOutput::Full, CliOutput::Closed}) {
+            const CliRun run = cli(args, output);
+            EXPECT_EQ(run.exitCode, 1) << what;
+            EXPECT_TRUE(run.err.contains(QStringLiteral("ошибка записи")))
+                << what << ": " << run.err.toStdString();
+        }
+    }
+}
