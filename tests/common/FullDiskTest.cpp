@@ -310,3 +310,43 @@ TEST(FullDisk, TheCommandLineFailsWithStatusOne)
         EXPECT_EQ(readAll(target), QByteArray("old"));
     }
 }
+
+// The reported case: an act whose JSON is written in pieces of 64 KiB, the disk filling up
+// inside the first piece, at its end, or later.
+TEST(FullDisk, ConvertToJsonFailsWhereverTheDiskFillsUp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString act = dir.filePath(QStringLiteral("big.cod"));
+    const QString json = dir.filePath(QStringLiteral("out.json"));
+    const ActContent big = largeAct(2000);
+    QString error;
+    ASSERT_TRUE(SaveActFile(act, big.header, big.entries, error));
+    ASSERT_EQ(cli({QStringLiteral("convert"), act, json}).exitCode, 0);
+    const QByteArray whole = readAll(json);
+    const qint64 size = whole.size();
+    ASSERT_GT(size, 3 * 65536);
+
+    for (const qint64 limit :
+         {qint64(4096), qint64(16384), qint64(65536), qint64(65537), size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(writeAll(json, QByteArray("old")));
+        const CliRun run = withFullDisk(
+            [&] {
+                return cli({QStringLiteral("convert"), act, json});
+            },
+            static_cast<rlim_t>(limit));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(json)) << run.err.toStdString();
+        EXPECT_EQ(readAll(json), QByteArray("old"));
+        EXPECT_EQ(folderEntries(dir.path()),
+                  (QStringList{QStringLiteral("big.cod"), QStringLiteral("out.json")}));
+    }
+    const CliRun run = withFullDisk(
+        [&] {
+            return cli({QStringLiteral("convert"), act, json});
+        },
+        static_cast<rlim_t>(size));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readAll(json), whole);
+}
