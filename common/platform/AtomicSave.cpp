@@ -191,7 +191,7 @@ bool AtomicSave::open(QString& error)
     if (!m_file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                       QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        error = failure(m_file->errorString());
+        error = failure(SystemErrorText(m_file->errorString()));
         cancel();
         return false;
     }

@@ -1,11 +1,16 @@
 #include "common/platform/SystemError.h"
 
+#include <QCoreApplication>
+#include <QHash>
+
 #include <cerrno>
 #include <cstring>
 
 namespace dorvant {
 
-QString SystemErrorText(int code)
+namespace {
+
+QString ourText(int code)
 {
     switch (code) {
     case ENOSPC:
@@ -47,10 +52,57 @@ QString SystemErrorText(int code)
     case ELOOP:
         return QStringLiteral("слишком много символьных ссылок");
     default:
-        return QStringLiteral("системная ошибка %1 (%2)")
-            .arg(code)
-            .arg(QString::fromLocal8Bit(std::strerror(code)));
+        return QString();
     }
+}
+
+// Qt's own words for a few errors, which its Russian translation covers.
+QString qtText(const QString& english)
+{
+    for (const QChar c : english) {
+        if (c.unicode() > 0x7E) {
+            return QString(); // already in words of another language
+        }
+    }
+    const QByteArray key = english.toLatin1();
+    const QString translated = QCoreApplication::translate("QIODevice", key.constData());
+    return translated != english ? translated : QString();
+}
+
+} // namespace
+
+QString SystemErrorText(int code)
+{
+    const QString system = QString::fromLocal8Bit(std::strerror(code));
+    QString text = qtText(system);
+    if (text.isEmpty()) {
+        text = ourText(code);
+    }
+    return text.isEmpty() ? system : text;
+}
+
+QString SystemErrorText(const QString& systemText)
+{
+    // The system's texts of the current locale, back to their codes.
+    static const QHash<QString, int> codes = [] {
+        QHash<QString, int> map;
+        for (int code = 1; code < 200; ++code) {
+            map.insert(QString::fromLocal8Bit(std::strerror(code)), code);
+        }
+        return map;
+    }();
+    const QString qt = qtText(systemText);
+    if (!qt.isEmpty()) {
+        return qt;
+    }
+    const auto code = codes.constFind(systemText);
+    if (code != codes.constEnd()) {
+        const QString ours = ourText(*code);
+        if (!ours.isEmpty()) {
+            return ours;
+        }
+    }
+    return systemText;
 }
 
 } // namespace dorvant

@@ -3,6 +3,7 @@
 
 #include "common/platform/AtomicSave.h"
 #include "common/platform/Clock.h"
+#include "common/platform/SystemError.h"
 #include "common/text/Cp1251.h"
 #include "editor/catalogue/CapitaliseFirst.h"
 #include "editor/catalogue/DayOffCalendar.h"
@@ -116,7 +117,7 @@ bool readCalendarFile(const QString& path, DayOffCalendar& calendar, QString& pr
     }
     if (!file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("Файл «%1» не читается: %2.")
-                      .arg(QDir::toNativeSeparators(path), file.errorString());
+                      .arg(QDir::toNativeSeparators(path), SystemErrorText(file.errorString()));
         return false;
     }
     const CalendarReadResult read = ReadDayOffCalendar(file.readAll());

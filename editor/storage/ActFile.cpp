@@ -3,6 +3,7 @@
 #include "common/platform/AtomicSave.h"
 #include "common/platform/FileNames.h"
 #include "common/platform/Registry.h"
+#include "common/platform/SystemError.h"
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
 
@@ -240,12 +241,14 @@ ActLoadResult readActFile(const QString& path, QByteArray& bytes, QString& error
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString());
+        error = QStringLiteral("Не удалось открыть файл «%1»: %2")
+                    .arg(path, SystemErrorText(file.errorString()));
         return ActLoadResult::CannotOpen;
     }
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString());
+        error = QStringLiteral("Не удалось прочитать файл «%1»: %2")
+                    .arg(path, SystemErrorText(file.errorString()));
         return ActLoadResult::CannotOpen;
     }
     return ActLoadResult::Loaded;

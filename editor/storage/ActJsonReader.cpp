@@ -1,5 +1,6 @@
 #include "editor/storage/ActJson.h"
 
+#include "common/platform/SystemError.h"
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
 
@@ -724,7 +725,7 @@ bool readWhole(QIODevice& device, qint64 start, const QString& fileName, ActCont
 {
     if (!device.seek(start)) {
         error = QStringLiteral("Не удалось прочитать файл «%1»: %2")
-                    .arg(fileName, device.errorString());
+                    .arg(fileName, SystemErrorText(device.errorString()));
         return false;
     }
     // A device may hand out less than asked for: read on to the end.
@@ -757,7 +758,7 @@ bool openJson(QFile& file, QString& error)
 {
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Не удалось открыть файл «%1»: %2")
-                    .arg(file.fileName(), file.errorString());
+                    .arg(file.fileName(), SystemErrorText(file.errorString()));
         return false;
     }
     return true;

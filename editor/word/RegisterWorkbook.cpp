@@ -1,6 +1,7 @@
 #include "editor/word/RegisterWorkbook.h"
 
 #include "common/platform/AtomicSave.h"
+#include "common/platform/SystemError.h"
 #include "common/text/Cp1251.h"
 
 #include <QDir>
@@ -221,7 +222,7 @@ bool RegisterWorkbook::finish(const std::vector<SummaryRow>& summary, QString& e
     }
     QFile written(b.scratch.filePath(QStringLiteral("r.xlsx")));
     if (!written.open(QIODevice::ReadOnly)) {
-        error = failure(b.path, written.errorString());
+        error = failure(b.path, SystemErrorText(written.errorString()));
         return false;
     }
     AtomicSave file(b.path);
@@ -234,7 +235,7 @@ bool RegisterWorkbook::finish(const std::vector<SummaryRow>& summary, QString& e
         const QByteArray piece = written.read(kPiece);
         if (piece.isEmpty()) {
             file.cancel();
-            error = failure(b.path, written.errorString());
+            error = failure(b.path, SystemErrorText(written.errorString()));
             return false;
         }
         if (!file.write(piece, error)) {

@@ -1,5 +1,6 @@
 #include "editor/word/WordToolkit.h"
 
+#include "common/platform/SystemError.h"
 #include "common/text/Cp1251.h"
 #include "editor/word/DocxWriter.h"
 
@@ -53,7 +54,8 @@ bool writeTemporaryCopy(WordApp& app)
     file.setAutoRemove(false);
     if (!file.open()) {
         return fail(app, QStringLiteral("Не удалось создать временный файл документа в %1: %2")
-                             .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
+                             .arg(QDir::toNativeSeparators(QDir::tempPath()),
+                                  SystemErrorText(file.errorString())));
     }
     const QString path = file.fileName();
     file.close();

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,19 @@ TEST_F(Cli, FailuresNameTheFileAndExitWithOne)
         if (row.mustNotExist) {
             EXPECT_FALSE(QFile::exists(path(row.mustNotExist))) << what;
         }
+    }
+}
+
+// The system's reason comes in Russian whatever the locale (Qt's words where it has them).
+TEST_F(Cli, SystemReasonsAreRussian)
+{
+    for (const QString& file : {path("none.cod"), m_dir.path()}) {
+        const CliRun run = cli({QStringLiteral("show"), file});
+        EXPECT_EQ(run.exitCode, 1);
+        const QString reason = run.err.section(QStringLiteral("»: "), 1).trimmed();
+        EXPECT_FALSE(reason.isEmpty()) << run.err.toStdString();
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << run.err.toStdString();
     }
 }
 

@@ -198,9 +198,9 @@ TEST(AnalyzeCli, ReadsTheFolderAsTheEditorWouldAndChangesNothing)
                             QStringLiteral("12.03.2008")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject result = json(run);
+    // The damaged file is listed under "Damaged" only.
     EXPECT_EQ(result.value("Acts").toArray(),
-              (QJsonArray{QStringLiteral("ПД-1 a.cod"), QStringLiteral("ПД-2 b.cod"),
-                          QStringLiteral("ПД-3 c.cod")}));
+              (QJsonArray{QStringLiteral("ПД-1 a.cod"), QStringLiteral("ПД-2 b.cod")}));
     EXPECT_EQ(result.value("WorkedOut").toArray(), QJsonArray{QStringLiteral("ПД-1 a.cod")});
     EXPECT_EQ(result.value("Counts").toObject(), counts(3, 1, 0, 2));
     const QJsonArray responsible = result.value("Responsible").toArray();
