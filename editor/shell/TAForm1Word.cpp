@@ -188,7 +188,14 @@ void TAForm1::WriteDefectListDocument(DefectListKind kind)
     const QDate today = Clock::current().today();
     const DefectListTable table = BuildDefectList(m_entries, kind, dayNumber(today));
     if (table.listed == 0) {
-        return; // nothing to list: the counters say enough
+        if (kind == DefectListKind::DueSoon) {
+            // The counters show no count of this kind, so the status bar says it.
+            HoldStatus(QStringLiteral("Неисправностей со сроком, истекающим в ближайшие %1, нет")
+                           .arg(CountedNoun(DueSoonWorkingDays, QStringLiteral("рабочий день"),
+                                            QStringLiteral("рабочих дня"),
+                                            QStringLiteral("рабочих дней"))));
+        }
+        return; // nothing else to list: the counters say enough
     }
     WordApp& app = TheWordApp();
     WindowDocumentOutput output(dialogs());

@@ -357,6 +357,17 @@ TEST_F(Dispatcher, OverdueListIsShownAsTheCommandLinePrintsIt)
     EXPECT_EQ(dialogs.count(Kind::Message), 0);
 }
 
+// "  Срок истекает" with nothing coming due opens nothing and says so.
+TEST_F(Dispatcher, NothingComingDueIsSaid)
+{
+    toDispatcher();
+    user->chooseMenu("rabot", "Srok_Ist");
+    EXPECT_EQ(dialogs.count(Kind::Url), 0);
+    EXPECT_EQ(dialogs.count(Kind::Message), 0);
+    EXPECT_EQ(label("StatusPanel1"),
+              u("Неисправностей со сроком, истекающим в ближайшие 3 рабочих дня, нет"));
+}
+
 // "  Поиск повторений" reads the worked-out acts too, and leaves the list empty.
 TEST_F(Dispatcher, RepeatSearchOverTheFolderTree)
 {
@@ -395,6 +406,7 @@ TEST_F(Dispatcher, RegisterIsWrittenBesideTheActsAndOpened)
         EXPECT_EQ(QUrl(dialogs.texts(Kind::Url)[0]).toLocalFile(), book);
         // The header and the 3 + 2 + 1 entries of the folder tree.
         EXPECT_EQ(docx_text::zipEntry(book, "xl/worksheets/sheet1.xml").count("<row "), 7);
+        EXPECT_EQ(label("StatusPanel1"), u("Реестр: 6 неисправностей"));
         user->activate();
     }
 }
