@@ -1,4 +1,5 @@
 // Dispatcher mode through the main window, driven by mouse and keys.
+#include "common/platform/TemporaryDocuments.h"
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 #include "tests/support/CliRunner.h"
@@ -6,6 +7,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/UserActions.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -330,6 +332,9 @@ TEST_F(Dispatcher, OverdueListIsShownAsTheCommandLinePrintsIt)
     user->chooseMenu("rabot", "V_Prosr");
     ASSERT_EQ(dialogs.count(Kind::Url), 1)
         << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+    QString error;
+    EXPECT_EQ(QFileInfo(QUrl(dialogs.texts(Kind::Url)[0]).toLocalFile()).path(),
+              TemporaryDocumentsFolder(error));
     EXPECT_EQ(label("Label150"), u("Количество неисправностей: 5"));
     const docx_text::Parsed doc = shownDocument(dialogs);
     ASSERT_FALSE(doc.paragraphs.isEmpty());
