@@ -377,8 +377,12 @@ public:
         m_bytes.remove(0, m_pos);
         m_pos = 0;
         const qsizetype kept = m_bytes.size();
-        m_bytes.resize(kept + kPiece);
-        const qint64 read = m_device.read(m_bytes.data() + kept, kPiece);
+        // A step that needs more starts again from its beginning, so the text it already
+        // holds at least doubles: a long text is scanned a bounded number of times over,
+        // not once per piece.
+        const qint64 piece = std::max<qint64>(kPiece, kept);
+        m_bytes.resize(kept + piece);
+        const qint64 read = m_device.read(m_bytes.data() + kept, piece);
         m_bytes.resize(kept + std::max<qint64>(read, 0));
         m_failed = m_failed || read < 0;
         return read > 0;
