@@ -27,7 +27,11 @@ QByteArray temporaryPrefix(const QString& fileName)
 {
     QByteArray name = QFile::encodeName(fileName);
     if (name.size() > kMaxNameBytes) {
-        name.truncate(kMaxNameBytes);
+        qsizetype cut = kMaxNameBytes;
+        while (cut > 0 && (static_cast<uchar>(name[cut]) & 0xC0) == 0x80) {
+            --cut; // not inside a UTF-8 character
+        }
+        name.truncate(cut);
     }
     return '.' + name + ".dorvant-";
 }
@@ -176,7 +180,7 @@ bool AtomicSave::open(QString& error)
         fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         reason = fd < 0 ? errno : 0;
         if (fd >= 0) {
-            m_temporary = QFile::decodeName(path);
+            m_temporary = path;
         }
     }
     if (fd < 0) {
@@ -225,8 +229,7 @@ bool AtomicSave::commit(QString& error, bool written)
         reason = m_file->systemError();
     } else if (::fdatasync(m_file->handle()) != 0) {
         reason = errno;
-    } else if (::rename(QFile::encodeName(m_temporary).constData(),
-                        QFile::encodeName(m_target).constData()) != 0) {
+    } else if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0) {
         reason = errno;
     }
     if (reason != 0) {
@@ -255,7 +258,7 @@ void AtomicSave::cancel()
         m_file.reset();
     }
     if (!m_temporary.isEmpty()) {
-        ::unlink(QFile::encodeName(m_temporary).constData());
+        ::unlink(m_temporary.constData());
         m_temporary.clear();
     }
 }

@@ -60,9 +60,9 @@ public:
 private:
     QString failure(const QString& reason) const;
 
-    QString m_path;   // as given, for messages
-    QString m_target; // symbolic links followed
-    QString m_temporary;
+    QString m_path;         // as given, for messages
+    QString m_target;       // symbolic links followed
+    QByteArray m_temporary; // as the system names it (a cut name need not be UTF-8)
     std::unique_ptr<SaveDevice> m_file;
 };
 

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -380,7 +381,12 @@ public:
         // A step that needs more starts again from its beginning, so the text it already
         // holds at least doubles: a long text is scanned a bounded number of times over,
         // not once per piece.
-        const qint64 piece = std::max<qint64>(kPiece, kept);
+        qint64 piece = std::max<qint64>(kPiece, kept);
+        if (!m_device.isSequential()) {
+            // No more room than the rest of a file or buffer takes: a small act costs no
+            // piece of a megabyte.
+            piece = std::clamp<qint64>(m_device.size() - m_device.pos(), 1, piece);
+        }
         m_bytes.resize(kept + piece);
         const qint64 read = m_device.read(m_bytes.data() + kept, piece);
         m_bytes.resize(kept + std::max<qint64>(read, 0));
@@ -732,9 +738,18 @@ bool readWhole(QIODevice& device, qint64 start, const QString& fileName, ActCont
                     .arg(fileName, SystemErrorText(device.errorString()));
         return false;
     }
-    // A device may hand out less than asked for: read on to the end.
+    // A device may hand out less than asked for: read on to the end, asking no more than
+    // the rest of a file or buffer.
     QByteArray text;
-    for (QByteArray piece; !(piece = device.read(kPiece)).isEmpty();) {
+    while (true) {
+        qint64 want = kPiece;
+        if (!device.isSequential()) {
+            want = std::clamp<qint64>(device.size() - device.pos(), 1, kPiece);
+        }
+        const QByteArray piece = device.read(want);
+        if (piece.isEmpty()) {
+            break;
+        }
         text += piece;
     }
     QJsonParseError parseError;
