@@ -163,6 +163,11 @@ bool AtomicSave::open(QString& error)
         error = failure(SystemErrorText(EISDIR));
         return false;
     }
+    // A file its owner made read-only stays so, as with QSaveFile.
+    if (exists && ::access(QFile::encodeName(m_target).constData(), W_OK) != 0) {
+        error = failure(SystemErrorText(errno));
+        return false;
+    }
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const QByteArray prefix = temporaryPrefix(target.fileName());
     removeLeftovers(folder, prefix);
