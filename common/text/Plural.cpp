@@ -30,4 +30,10 @@ QString DefectCount(qint64 count)
                        QStringLiteral("неисправностей"));
 }
 
+QString ByteCount(qint64 count)
+{
+    return CountedNoun(count, QStringLiteral("байт"), QStringLiteral("байта"),
+                       QStringLiteral("байт"));
+}
+
 } // namespace dorvant

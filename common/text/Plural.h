@@ -11,5 +11,7 @@ QString PluralForm(qint64 count, const QString& one, const QString& few, const Q
 // "1 неисправность", "2 неисправности", "5 неисправностей".
 QString CountedNoun(qint64 count, const QString& one, const QString& few, const QString& many);
 QString DefectCount(qint64 count);
+// "1 байт", "2 байта", "5 байт".
+QString ByteCount(qint64 count);
 
 } // namespace dorvant

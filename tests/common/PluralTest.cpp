@@ -20,4 +20,8 @@ TEST(Plural, TheNounAgreesWithTheNumberBeforeIt)
     for (const auto& c : cases) {
         EXPECT_EQ(DefectCount(c.count), QString::fromUtf8(c.text)) << c.count;
     }
+    EXPECT_EQ(ByteCount(1), QString::fromUtf8("1 байт"));
+    EXPECT_EQ(ByteCount(3), QString::fromUtf8("3 байта"));
+    EXPECT_EQ(ByteCount(13), QString::fromUtf8("13 байт"));
+    EXPECT_EQ(ByteCount(128), QString::fromUtf8("128 байт"));
 }
