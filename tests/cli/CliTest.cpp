@@ -3,6 +3,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -222,6 +223,52 @@ TEST_F(Cli, EveryCommandHasHelp)
     for (const char* command : {"phrases", "show", "convert"}) {
         EXPECT_TRUE(top.out.contains(QLatin1String(command))) << command;
     }
+}
+
+// "--" ends the options of every command, so files whose names begin with "-" can be given.
+TEST_F(Cli, EveryCommandTakesNamesBeginningWithMinusAfterTheEndOfOptions)
+{
+    ASSERT_TRUE(QFile::copy(path("act.cod"), path("-act.cod")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("-acts")));
+    ASSERT_TRUE(QFile::copy(path("act.cod"), path("-acts/ПД-3 12.03.2008.cod")));
+    const struct
+    {
+        QStringList args;
+        const char* written; // a file the command makes, or nullptr
+    } rows[] = {
+        {{"phrases", "--"}, nullptr},
+        {{"show", "--", "-act.cod"}, nullptr},
+        {{"show", "--json", "--", "-act.cod"}, nullptr},
+        {{"convert", "--", "-act.cod", "-out.json"}, "-out.json"},
+        {{"convert", "--", "-out.json", "-back.cod"}, "-back.cod"},
+        {{"settings", "initial", "-o", "-Nastr.ini", "--"}, "-Nastr.ini"},
+        {{"settings", "show", "--", "-Nastr.ini"}, nullptr},
+        {{"settings", "--", "show", "-Nastr.ini"}, nullptr},
+        {{"document", "-o", "-act.doc", "--", "-act.cod"}, "-act.doc"},
+        {{"analyze", "--", "-acts"}, nullptr},
+        {{"overdue", "--", "-acts"}, nullptr},
+        {{"late", "--", "-acts"}, nullptr},
+        {{"due", "--", "-acts"}, nullptr},
+        {{"repeats", "--", "-acts"}, nullptr},
+        {{"report", "-o", "-report.doc", "--", "-acts"}, "-report.doc"},
+        {{"register", "-o", "-reg.xlsx", "--", "-acts"}, "-reg.xlsx"},
+    };
+    for (const auto& row : rows) {
+        const std::string what = row.args.join(QLatin1Char(' ')).toStdString();
+        const CliRun run = cli(row.args, CliOutput::Pipe, m_dir.path());
+        EXPECT_EQ(run.exitCode, 0) << what << ": " << run.err.toStdString();
+        if (row.written) {
+            EXPECT_TRUE(QFile::exists(path(row.written))) << what;
+        }
+    }
+    EXPECT_EQ(readAll(path("-back.cod")), readAll(path("act.cod")));
+
+    // Without "--" such a name is an unknown option, and the message says what to do.
+    const CliRun refused =
+        cli({QStringLiteral("show"), QStringLiteral("-act.cod")}, CliOutput::Pipe, m_dir.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("неизвестный параметр «-act.cod»")));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("«--»"))) << refused.err.toStdString();
 }
 
 // Output that cannot be written (a full disk, a closed stream) is a failure of the command,

@@ -20,9 +20,11 @@ enum class CliOutput
     Closed, // not open at all
 };
 
-inline CliRun cli(const QStringList& args, CliOutput output = CliOutput::Pipe)
+inline CliRun cli(const QStringList& args, CliOutput output = CliOutput::Pipe,
+                  const QString& workingFolder = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     if (output == CliOutput::Closed) {
         process.start(QStringLiteral("/bin/sh"),
                       QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
