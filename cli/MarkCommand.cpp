@@ -69,7 +69,7 @@ QString refusalText(const NumbersParse& parse, const QString& text, int count)
     if (parse.marked.empty()) {
         return reason + QStringLiteral(" Ничего не отмечено.");
     }
-    return reason + QStringLiteral(" Отмеченные до этого места неисправности записаны.");
+    return reason + QStringLiteral(" Номера до этого места отмечены (Marked).");
 }
 
 } // namespace
