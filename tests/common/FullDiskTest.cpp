@@ -2,6 +2,7 @@
 // success: the old file stays byte for byte, no temporary file is left, the failure is
 // told. Simulated with a file size limit, which holds even for root.
 #include "common/platform/AtomicSave.h"
+#include "common/platform/Registry.h"
 #include "common/platform/ShellLink.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
@@ -349,4 +350,39 @@ TEST(FullDisk, ConvertToJsonFailsWhereverTheDiskFillsUp)
         static_cast<rlim_t>(size));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(readAll(json), whole);
+}
+
+// The registry's INI files (the installer's uninstall entry, the documents folder): a value
+// that does not reach the disk whole is a failure and the file stays as it was.
+TEST(FullDisk, RegistryValuesAreWrittenWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Registry registry(dir.path());
+    const QString key =
+        QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dorvant 1.2");
+    const QString program = u("/home/пользователь/.local/share/Тивранда 1.2/Uninstall_Dorvant 1.2");
+    ASSERT_TRUE(registry.writeText(RegistryHive::CurrentUser, key, QStringLiteral("DisplayName"),
+                                   u("Тивранда 1.2")));
+    const QString path = registry.filePath(RegistryHive::CurrentUser);
+    const QByteArray before = readAll(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    for (const rlim_t limit : {rlim_t(1), rlim_t(before.size() / 2), rlim_t(before.size() + 20)}) {
+        SCOPED_TRACE(limit);
+        EXPECT_FALSE(withFullDisk(
+            [&] {
+                return registry.writeText(RegistryHive::CurrentUser, key,
+                                          QStringLiteral("UninstallString"), program);
+            },
+            limit));
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
+    }
+    EXPECT_TRUE(registry.writeText(RegistryHive::CurrentUser, key,
+                                   QStringLiteral("UninstallString"), program));
+    EXPECT_EQ(registry.readText(RegistryHive::CurrentUser, key, QStringLiteral("UninstallString")),
+              program);
+    EXPECT_EQ(registry.readText(RegistryHive::CurrentUser, key, QStringLiteral("DisplayName")),
+              u("Тивранда 1.2"));
 }
