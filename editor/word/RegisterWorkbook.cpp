@@ -104,9 +104,9 @@ QString failure(const QString& path, const QString& why)
 
 } // namespace
 
-// The library writes a file of its own: it goes to a hidden folder beside the target (the
-// same disk, which the user chose to hold a book of this size; the system's temporary
-// folder may be a small one in memory), then over the target through the save helper.
+// The library writes a file of its own: it goes to a hidden folder beside the target (not
+// to the temporary folder, which may be small and in memory), then over the target through
+// the save helper.
 struct RegisterWorkbook::Book
 {
     explicit Book(const QString& scratchTemplate) : scratch(scratchTemplate) {}
@@ -135,7 +135,7 @@ bool RegisterWorkbook::begin(const QString& path, QString& error)
 {
     const QFileInfo target(path);
     m_book = std::make_unique<Book>(target.dir().filePath(QLatin1Char('.') + target.fileName() +
-                                                          QStringLiteral(".xlsx-XXXXXX")));
+                                                          QStringLiteral(".dorvant-xlsx-XXXXXX")));
     Book& b = *m_book;
     b.path = path;
     if (!b.scratch.isValid()) {
