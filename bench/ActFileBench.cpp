@@ -99,6 +99,32 @@ void ReadActJsonText(benchmark::State& state)
 }
 BENCHMARK(ReadActJsonText)->Unit(benchmark::kMillisecond);
 
+// One header text of the given size in MB read back: the time grows with the size, not
+// with its square (each piece used to scan the text again from its start).
+void ReadLongHeaderText(benchmark::State& state)
+{
+    ActContent act;
+    act.header.InspectionDate = "12.03.2008";
+    act.header.Station = QByteArray(state.range(0) << 20, 'x');
+    QByteArray text;
+    {
+        JsonStream json(text);
+        WriteActJson(json, act, PhraseTable::fromCaptionData(), 39600);
+    }
+    for (auto _ : state) {
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        ActContent back;
+        QString error;
+        if (!ReadActJson(buffer, QStringLiteral("bench.json"), back, error)) {
+            state.SkipWithError("the JSON did not read back");
+        }
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(ReadLongHeaderText)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

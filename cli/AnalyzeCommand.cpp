@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace dorvant::cli {
 
@@ -56,11 +57,18 @@ int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today
     return 0;
 }
 
-void writeFileNames(JsonStream& json, const QStringList& paths)
+void writeFileNames(JsonStream& json, const QStringList& paths,
+                    const std::vector<DamagedAct>& leaveOut = {})
 {
+    QSet<QString> damaged;
+    for (const DamagedAct& act : leaveOut) {
+        damaged.insert(act.path);
+    }
     json.beginArray();
     for (const QString& path : paths) {
-        json.string(QFileInfo(path).fileName());
+        if (!damaged.contains(path)) {
+            json.string(QFileInfo(path).fileName());
+        }
     }
     json.endArray();
 }
@@ -87,7 +95,8 @@ int runAnalyze(const QStringList& args)
     // Keys go in the order QJsonObject sorts them.
     JsonStream json(stdout);
     json.beginObject();
-    writeFileNames(json.key("Acts"), scan.result.acts);
+    // A damaged file is listed under "Damaged" only.
+    writeFileNames(json.key("Acts"), scan.result.acts, scan.result.damaged);
     writeCounts(json.key("Counts"), scan.result.counts);
     json.key("Damaged").beginArray();
     for (const DamagedAct& act : scan.result.damaged) {

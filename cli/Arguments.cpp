@@ -7,20 +7,34 @@ namespace dorvant::cli {
 
 int readArguments(const QStringList& args, const ArgumentRules& rules, Arguments& out)
 {
+    // After "--" everything is a positional argument, also what begins with "-".
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (rules.valued.contains(arg)) {
-            if (i + 1 >= args.size()) {
-                return fail(QStringLiteral("%1: после %2 нужно значение\n%3")
+        if (!optionsEnded) {
+            if (arg == QLatin1String("--")) {
+                optionsEnded = true;
+                continue;
+            }
+            if (rules.valued.contains(arg)) {
+                if (i + 1 >= args.size()) {
+                    return fail(QStringLiteral("%1: после %2 нужно значение\n%3")
+                                    .arg(rules.command, arg, rules.usage));
+                }
+                out.values.insert(arg, args[++i]);
+                continue;
+            }
+            if (rules.flags.contains(arg)) {
+                out.flags.insert(arg);
+                continue;
+            }
+            if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+                return fail(QStringLiteral("%1: неизвестный параметр «%2» (значение, которое "
+                                           "начинается с «-», ставится после «--»)\n%3")
                                 .arg(rules.command, arg, rules.usage));
             }
-            out.values.insert(arg, args[++i]);
-        } else if (rules.flags.contains(arg)) {
-            out.flags.insert(arg);
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            return fail(QStringLiteral("%1: неизвестный параметр «%2»\n%3")
-                            .arg(rules.command, arg, rules.usage));
-        } else if (out.positional.size() < rules.maxPositional) {
+        }
+        if (out.positional.size() < rules.maxPositional) {
             out.positional.append(arg);
         } else {
             return fail(QStringLiteral("%1: лишний параметр «%2»").arg(rules.command, arg));

@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "common/platform/AtomicSave.h"
 #include "common/platform/Clock.h"
+#include "common/platform/SystemError.h"
 #include "common/text/Dates.h"
 #include "editor/composition/PressJson.h"
 #include "editor/storage/ActFile.h"
@@ -40,7 +41,8 @@ bool readInput(const QString& path, DayNumber today, ComposeInput& input, QStrin
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString());
+        error = QStringLiteral("Не удалось открыть файл «%1»: %2")
+                    .arg(path, SystemErrorText(file.errorString()));
         return false;
     }
     QJsonParseError parseError;

@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/platform/AtomicSave.h"
@@ -35,6 +36,7 @@ int codToJson(const QString& in, const QString& out)
     const PhraseTable phrases = PhraseTable::fromCaptionData();
     const DayNumber today = dayNumber(Clock::current().today());
     ActHeader header;
+    bool written = false;
     {
         JsonStream json(file.device());
         std::optional<ActJsonWriter> writer;
@@ -55,10 +57,9 @@ int codToJson(const QString& in, const QString& out)
             writer.emplace(json, header, phrases, today);
         }
         writer->finish();
-        // A failed write shows in the device's state, which the commit checks.
-        json.flush();
+        written = json.flush();
     }
-    if (!file.commit(error)) {
+    if (!file.commit(error, written)) {
         return fail(error);
     }
     return 0;
@@ -82,11 +83,16 @@ int runConvert(const QStringList& args)
         printOut(kUsage);
         return 0;
     }
-    if (args.size() != 2) {
+    Arguments parsed;
+    if (const int code =
+            readArguments(args, {QStringLiteral("convert"), {}, {}, 2, kUsage}, parsed)) {
+        return code;
+    }
+    if (parsed.positional.size() != 2) {
         return fail(QStringLiteral("convert: нужны два файла: ВХОД и ВЫХОД\n") + kUsage);
     }
-    const QString& in = args[0];
-    const QString& out = args[1];
+    const QString& in = parsed.positional[0];
+    const QString& out = parsed.positional[1];
     if (hasSuffix(in, ".cod") && hasSuffix(out, ".json")) {
         return codToJson(in, out);
     }

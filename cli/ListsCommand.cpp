@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
+#include "common/platform/SystemError.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
@@ -91,8 +92,9 @@ int readCalendar(const Arguments& parsed, const QString& command)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("%1: календарь «%2» не читается: %3")
-                        .arg(command, QDir::toNativeSeparators(path), file.errorString()));
+        return fail(
+            QStringLiteral("%1: календарь «%2» не читается: %3")
+                .arg(command, QDir::toNativeSeparators(path), SystemErrorText(file.errorString())));
     }
     const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
     if (!read.ok) {

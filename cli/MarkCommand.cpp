@@ -4,6 +4,7 @@
 #include "common/platform/AtomicSave.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
+#include "common/text/Plural.h"
 #include "editor/analysis/EliminationNumbers.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActSharing.h"
@@ -21,7 +22,12 @@ const QString kUsage = QStringLiteral(
     "Акт читается и записывается под его блокировкой (файл «.АКТ.cod.lock» рядом с ним):\n"
     "когда акт изменяет другой, ждёт до 10 с, потом сообщает, кто его держит (код 1).\n\n"
     "  --today дд.ММ.гггг     день устранения и счёта сроков (иначе сегодня)\n"
-    "  -o ВЫХОД.cod           куда записать отмеченный акт\n");
+    "  -o ВЫХОД.cod           куда записать отмеченный акт\n"
+    "  --                     конец параметров: ТЕКСТ, который начинается с «-», ставится\n"
+    "                         после него (mark АКТ.cod -- -5)\n\n"
+    "Код выхода: 0 — текст прочитан до конца; 2 — номер больше количества пунктов, пустой\n"
+    "или нулевой номер, текст не вида «1,3-5» или нет номеров (причина на stderr; то, что\n"
+    "отмечено до этого места, записывается, как в окне диспетчера); 1 — другая ошибка.\n");
 
 QString outcomeName(NumbersOutcome outcome)
 {
@@ -36,6 +42,37 @@ QString outcomeName(NumbersOutcome outcome)
         break;
     }
     return QStringLiteral("Ignored");
+}
+
+// The exit code when the numbers were not applied as typed (the JSON still tells what was
+// marked).
+constexpr int kRefused = 2;
+
+// Why the text was not applied to the end, as the dispatcher's field would refuse it; empty
+// when it was.
+QString refusalText(const NumbersParse& parse, const QString& text, int count)
+{
+    QString reason;
+    switch (parse.outcome) {
+    case NumbersOutcome::Normal:
+        return QString();
+    case NumbersOutcome::TooLarge:
+        reason = QStringLiteral("«%1»: номер больше количества пунктов акта (в акте %2).")
+                     .arg(text, DefectCount(count));
+        break;
+    case NumbersOutcome::Aborted:
+        reason = QStringLiteral("«%1»: номера прочитаны не до конца: пустой или нулевой номер "
+                                "либо текст не вида «1,3-5».")
+                     .arg(text);
+        break;
+    case NumbersOutcome::Ignored:
+        return count == 0 ? QStringLiteral("в акте нет неисправностей, отмечать нечего.")
+                          : QStringLiteral("не указаны номера неисправностей.");
+    }
+    if (parse.marked.empty()) {
+        return reason + QStringLiteral(" Ничего не отмечено.");
+    }
+    return reason + QStringLiteral(" Номера до этого места отмечены (Marked).");
 }
 
 } // namespace
@@ -81,6 +118,7 @@ int runMark(const QStringList& args)
     // Read, marked and written under the act's lock: another dispatcher marking the same
     // act at the same time keeps his marks.
     EntryCountsResult counts;
+    int entryCount = 0;
     DayNumber inspection = 0;
     NumbersParse parse;
     QString dateError;
@@ -92,7 +130,8 @@ int runMark(const QStringList& args)
                 dateError = InvalidDateError(fromCp1251(read.header.InspectionDate)).message();
                 return false;
             }
-            parse = ParseEliminationNumbers(text, static_cast<int>(read.entries.size()));
+            entryCount = static_cast<int>(read.entries.size());
+            parse = ParseEliminationNumbers(text, entryCount);
             const bool changed = MarkEliminated(read.entries, parse.marked, today) > 0;
             counts = EntryCounts(read.entries, inspection, today);
             return changed;
@@ -117,7 +156,15 @@ int runMark(const QStringList& args)
     json.key("Outcome").string(outcomeName(parse.outcome));
     json.key("WorkedOut").boolean(counts.fullyWorkedOut());
     json.endObject();
-    return finishJson(json);
+    if (const int code = finishJson(json)) {
+        return code;
+    }
+    const QString refusal = refusalText(parse, text, entryCount);
+    if (!refusal.isEmpty()) {
+        printErr(QStringLiteral("dorvant-cli: mark: %1\n").arg(refusal));
+        return kRefused;
+    }
+    return 0;
 }
 
 } // namespace dorvant::cli

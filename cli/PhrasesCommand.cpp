@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/text/Cp1251.h"
@@ -13,8 +14,10 @@ int runPhrases(const QStringList& args)
                                 "строке: код, табуляция, фраза.\n"));
         return 0;
     }
-    if (!args.isEmpty()) {
-        return fail(QStringLiteral("phrases: лишний параметр «%1»").arg(args.first()));
+    Arguments parsed;
+    if (const int code =
+            readArguments(args, {QStringLiteral("phrases"), {}, {}, 0, QString()}, parsed)) {
+        return code;
     }
     const PhraseTable table = PhraseTable::fromCaptionData();
     QString text;

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
+#include "common/text/Plural.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/word/RegisterWorkbook.h"
 
@@ -62,9 +63,8 @@ int runRegister(const QStringList& args)
     if (!exported.written) {
         return fail(exported.error);
     }
-    printOut(QStringLiteral("Реестр: %1 (%2 неисправностей)\n")
-                 .arg(QDir::toNativeSeparators(outPath))
-                 .arg(exported.rows));
+    printOut(QStringLiteral("Реестр: %1 (%2)\n")
+                 .arg(QDir::toNativeSeparators(outPath), DefectCount(exported.rows)));
     return 0;
 }
 

@@ -113,7 +113,15 @@ int runSettings(const QStringList& args)
         return 0;
     }
     QStringList rest = args;
+    // "settings -- show FILE": the action is no option either, and the options stay ended.
+    const bool optionsEnded = rest.size() > 1 && rest.front() == QLatin1String("--");
+    if (optionsEnded) {
+        rest.removeFirst();
+    }
     const QString action = rest.takeFirst();
+    if (optionsEnded) {
+        rest.prepend(QStringLiteral("--"));
+    }
     if (isHelpRequest(rest)) {
         printOut(kUsage);
         return 0;

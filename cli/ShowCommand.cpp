@@ -164,8 +164,7 @@ public:
         m_out += footer.toUtf8();
         m_written = writeOut(m_out) && m_written;
         if (std::fflush(stdout) != 0 || !m_written) {
-            return fail(QStringLiteral("не удалось вывести акт: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return outputFailed();
         }
         return 0;
     }

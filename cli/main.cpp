@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <algorithm>
 #include <iterator>
@@ -49,7 +52,12 @@ QString usage()
                     .arg(QString::fromUtf8(command.name), -10)
                     .arg(QString::fromUtf8(command.summary));
     }
-    text += QStringLiteral("\nСправка по команде: dorvant-cli <команда> --help\n");
+    text += QStringLiteral(
+        "\nСправка по команде: dorvant-cli <команда> --help\n"
+        "«--» заканчивает параметры команды: всё после него — файлы и тексты, даже если\n"
+        "начинается с «-» (dorvant-cli mark АКТ.cod -- -5).\n"
+        "Код выхода: 0 — сделано; 1 — ошибка (в том числе ошибка записи файла или\n"
+        "стандартного вывода); 2 — mark: номера приняты не до конца.\n");
     return text;
 }
 
@@ -57,6 +65,7 @@ QString usage()
 
 int main(int argc, char* argv[])
 {
+    guardStandardStreams();
     // Drawing PDF pages needs fonts, so a command asked for a PDF runs a GUI application
     // without a screen; everything else stays with the core, which starts much faster.
     std::unique_ptr<QCoreApplication> app;
@@ -69,6 +78,12 @@ int main(int argc, char* argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // Qt's own messages (reading JSON, some system errors) in Russian, as in the editor.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         printErr(usage());
@@ -78,11 +93,11 @@ int main(int argc, char* argv[])
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
         name == QLatin1String("help")) {
         printOut(usage());
-        return 0;
+        return finishOutput(0);
     }
     for (const Command& command : kCommands) {
         if (name == QLatin1String(command.name)) {
-            return command.run(args);
+            return finishOutput(command.run(args));
         }
     }
     return fail(

@@ -1,10 +1,150 @@
 #include "common/platform/AtomicSave.h"
 
+#include "common/platform/SystemError.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dorvant {
 
-AtomicSave::AtomicSave(const QString& path) : m_path(path), m_file(path) {}
+namespace {
+
+constexpr qsizetype kChunk = 64 * 1024;
+constexpr int kRandomLength = 6;
+constexpr qsizetype kMaxNameBytes = 200; // leaves room below NAME_MAX for the rest
+
+// ".<name>.dorvant-": the start of every temporary file of a save of `fileName`.
+QByteArray temporaryPrefix(const QString& fileName)
+{
+    QByteArray name = QFile::encodeName(fileName);
+    if (name.size() > kMaxNameBytes) {
+        qsizetype cut = kMaxNameBytes;
+        while (cut > 0 && (static_cast<uchar>(name[cut]) & 0xC0) == 0x80) {
+            --cut; // not inside a UTF-8 character
+        }
+        name.truncate(cut);
+    }
+    return '.' + name + ".dorvant-";
+}
+
+bool isLeftoverName(const char* entry, const QByteArray& prefix)
+{
+    const qsizetype length = qstrlen(entry);
+    if (length != prefix.size() + kRandomLength || !QByteArrayView(entry).startsWith(prefix)) {
+        return false;
+    }
+    for (qsizetype i = prefix.size(); i < length; ++i) {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A running save holds a lock on its temporary file until the file is in place, so a file
+// nobody holds is what a killed save left behind.
+void removeLeftovers(const QByteArray& folder, const QByteArray& prefix)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (dir == nullptr) {
+        return;
+    }
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isLeftoverName(entry->d_name, prefix)) {
+            continue;
+        }
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+QString followLinks(const QString& path)
+{
+    // As QSaveFile does: a link is kept and the file it points to is replaced.
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth) {
+        info.setFile(info.symLinkTarget());
+    }
+    return info.filePath();
+}
+
+} // namespace
+
+SaveDevice::~SaveDevice() = default;
+
+bool SaveDevice::writeOut(const char* data, qint64 len)
+{
+    while (len > 0 && m_errno == 0) {
+        const ssize_t written = ::write(handle(), data, static_cast<size_t>(len));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            // A disk that took nothing and said nothing is as full as one that said so.
+            m_errno = written < 0 ? errno : ENOSPC;
+            setErrorString(SystemErrorText(m_errno));
+            break;
+        }
+        data += written;
+        len -= written;
+    }
+    return m_errno == 0;
+}
+
+bool SaveDevice::drain()
+{
+    if (!m_buffer.isEmpty() && !failed()) {
+        writeOut(m_buffer.constData(), m_buffer.size());
+    }
+    m_buffer.clear();
+    return !failed();
+}
+
+qint64 SaveDevice::writeData(const char* data, qint64 len)
+{
+    if (failed()) {
+        return -1;
+    }
+    if (m_buffer.size() + len > kChunk && !drain()) {
+        return -1;
+    }
+    if (len >= kChunk) {
+        return writeOut(data, len) ? len : -1;
+    }
+    m_buffer.append(data, len);
+    return len;
+}
+
+bool SaveDevice::seek(qint64 pos)
+{
+    return drain() && QFile::seek(pos);
+}
+
+AtomicSave::AtomicSave(const QString& path) : m_path(path) {}
+
+AtomicSave::~AtomicSave()
+{
+    cancel();
+}
 
 QString AtomicSave::failure(const QString& reason) const
 {
@@ -14,8 +154,54 @@ QString AtomicSave::failure(const QString& reason) const
 
 bool AtomicSave::open(QString& error)
 {
-    if (!m_file.open(QIODevice::WriteOnly)) {
-        error = failure(m_file.errorString());
+    cancel();
+    m_target = followLinks(m_path);
+    const QFileInfo target(m_target);
+    struct stat existing;
+    const bool exists = ::stat(QFile::encodeName(m_target).constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        error = failure(SystemErrorText(EISDIR));
+        return false;
+    }
+    // A file its owner made read-only stays so, as with QSaveFile.
+    if (exists && ::access(QFile::encodeName(m_target).constData(), W_OK) != 0) {
+        error = failure(SystemErrorText(errno));
+        return false;
+    }
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray prefix = temporaryPrefix(target.fileName());
+    removeLeftovers(folder, prefix);
+
+    int fd = -1;
+    int reason = EEXIST;
+    for (int attempt = 0; attempt < 100 && fd < 0 && reason == EEXIST; ++attempt) {
+        QByteArray name = prefix;
+        for (int i = 0; i < kRandomLength; ++i) {
+            static const char kLetters[] =
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        }
+        const QByteArray path = folder + '/' + name;
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        reason = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            m_temporary = path;
+        }
+    }
+    if (fd < 0) {
+        error = failure(SystemErrorText(reason));
+        return false;
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (exists) {
+        ::fchmod(fd, existing.st_mode & 07777);
+    }
+    m_file = std::make_unique<SaveDevice>();
+    if (!m_file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                      QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = failure(SystemErrorText(m_file->errorString()));
+        cancel();
         return false;
     }
     return true;
@@ -23,34 +209,62 @@ bool AtomicSave::open(QString& error)
 
 bool AtomicSave::write(const QByteArray& bytes, QString& error)
 {
-    if (m_file.write(bytes) != bytes.size()) {
-        error = failure(m_file.errorString());
+    if (!m_file || m_file->write(bytes) != bytes.size()) {
+        error = failure(m_file ? SystemErrorText(m_file->systemError())
+                               : QStringLiteral("файл не открыт"));
         cancel();
         return false;
     }
     return true;
 }
 
-bool AtomicSave::commit(QString& error)
+bool AtomicSave::commit(QString& error, bool written)
 {
-    // The reason is read before cancelling, which clears it.
-    if (!m_file.flush() || m_file.error() != QFileDevice::NoError) {
-        error = failure(m_file.errorString());
+    if (!m_file) {
+        error = failure(QStringLiteral("файл не открыт"));
+        return false;
+    }
+    int reason = 0;
+    if (!m_file->drain() || !written) {
+        if (!m_file->failed()) {
+            error = failure(QStringLiteral("записаны не все данные"));
+            cancel();
+            return false;
+        }
+        reason = m_file->systemError();
+    } else if (::fdatasync(m_file->handle()) != 0) {
+        reason = errno;
+    } else if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0) {
+        reason = errno;
+    }
+    if (reason != 0) {
+        error = failure(SystemErrorText(reason));
         cancel();
         return false;
     }
-    if (!m_file.commit()) {
-        error = failure(m_file.errorString());
-        return false;
+    // The lock is held until the file has its name, so no other save takes it for a
+    // leftover in between.
+    m_file->close();
+    m_file.reset();
+    m_temporary.clear();
+    const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir); // the new name survives a power cut
+        ::close(dir);
     }
     return true;
 }
 
 void AtomicSave::cancel()
 {
-    if (m_file.isOpen()) {
-        m_file.cancelWriting();
-        m_file.commit(); // with writing cancelled this only removes the temporary file
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
     }
 }
 

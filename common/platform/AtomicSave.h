@@ -1,36 +1,69 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
+
+#include <memory>
 
 namespace dorvant {
 
+// The device a save writes into: every byte handed to it reaches the file or the device
+// fails and stays failed. A short write of the system is retried; an error is kept with
+// its reason, so a writer that does not look at the results of its writes (QPdfWriter, a
+// buffered stream) still cannot make a cut file look whole.
+class SaveDevice : public QFile
+{
+public:
+    using QFile::QFile;
+    ~SaveDevice() override;
+
+    bool failed() const { return m_errno != 0; }
+    int systemError() const { return m_errno; }
+    // Hands the buffered bytes to the system; false once any write failed.
+    bool drain();
+    bool seek(qint64 pos) override;
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override;
+
+private:
+    bool writeOut(const char* data, qint64 len);
+
+    QByteArray m_buffer;
+    int m_errno = 0;
+};
+
 // Every file the programs write goes through here: the content goes to a temporary file
-// beside the target, is flushed and checked, and only then replaces the target. Qt 6.4's
-// QSaveFile::commit() does not check the flush of what it still buffers, so on a full disk
-// a small file became an empty one and the save reported success. On any failure the
-// previous file stays as it was, no temporary file is left, and `error` holds the
-// system's reason, naming the file.
+// beside the target (".<name>.dorvant-XXXXXX"), is flushed to the disk and checked, and
+// only then replaces the target. On any failure the previous file stays as it was, no
+// temporary file is left, and `error` holds the reason, naming the file. A save that was
+// killed leaves its temporary file; the next save of the same file removes it.
 class AtomicSave
 {
 public:
     explicit AtomicSave(const QString& path);
+    ~AtomicSave();
+    AtomicSave(const AtomicSave&) = delete;
+    AtomicSave& operator=(const AtomicSave&) = delete;
 
     bool open(QString& error);
-    // For writers that stream into a device (the PDF writer); valid after open().
-    QIODevice* device() { return &m_file; }
+    // For writers that stream into a device (JSON, the PDF writer); valid after open().
+    QIODevice* device() { return m_file.get(); }
     bool write(const QByteArray& bytes, QString& error);
-    // Flushes, checks and puts the file in place.
-    bool commit(QString& error);
+    // Puts the file in place only when the writer says it wrote everything (`written`) and
+    // every byte went out and reached the disk.
+    bool commit(QString& error, bool written = true);
     // Drops what was written; the target is untouched.
     void cancel();
 
 private:
     QString failure(const QString& reason) const;
 
-    QString m_path;
-    QSaveFile m_file;
+    QString m_path;         // as given, for messages
+    QString m_target;       // symbolic links followed
+    QByteArray m_temporary; // as the system names it (a cut name need not be UTF-8)
+    std::unique_ptr<SaveDevice> m_file;
 };
 
 // A whole file in one call.

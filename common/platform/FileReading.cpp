@@ -1,5 +1,7 @@
 #include "common/platform/FileReading.h"
 
+#include "common/platform/SystemError.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -9,7 +11,10 @@
 
 namespace dorvant {
 
-QString SystemErrorText(int error)
+namespace {
+
+// Why a file of a folder could not be read, in the words a scan reports.
+QString readingProblem(int error)
 {
     switch (error) {
     case EACCES:
@@ -19,16 +24,12 @@ QString SystemErrorText(int error)
         return QStringLiteral("файл не найден");
     case ELOOP:
         return QStringLiteral("ссылки образуют петлю");
-    case EISDIR:
-        return QStringLiteral("это папка");
-    case EIO:
-        return QStringLiteral("ошибка ввода-вывода");
-    case ENOSPC:
-        return QStringLiteral("нет места на диске");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return SystemErrorText(error);
     }
 }
+
+} // namespace
 
 namespace {
 
@@ -77,17 +78,17 @@ bool RegularFileReader::open(const QByteArray& nativePath, QString& reason)
     if (::lstat(nativePath.constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
         ::stat(nativePath.constData(), &info) != 0) {
         reason = errno == ENOENT ? QStringLiteral("ссылка ведёт к несуществующему файлу")
-                                 : SystemErrorText(errno);
+                                 : readingProblem(errno);
         return false;
     }
     // Non-blocking: opening a named pipe must not wait for a writer.
     const int fd = openFile(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        reason = SystemErrorText(errno);
+        reason = readingProblem(errno);
         return false;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = S_ISREG(info.st_mode) ? SystemErrorText(errno) : kindText(info.st_mode);
+        reason = S_ISREG(info.st_mode) ? readingProblem(errno) : kindText(info.st_mode);
         ::close(fd);
         return false;
     }
@@ -107,7 +108,7 @@ bool RegularFileReader::read(qint64 count, QByteArray& out, QString& reason)
             if (errno == EINTR) {
                 continue;
             }
-            reason = SystemErrorText(errno);
+            reason = readingProblem(errno);
             out.resize(start + done);
             return false;
         }

@@ -31,7 +31,4 @@ private:
     qint64 m_size = 0;
 };
 
-// The system's text for an errno value, in Russian where we know the case.
-QString SystemErrorText(int error);
-
 } // namespace dorvant

@@ -1,9 +1,15 @@
 #include "common/platform/Registry.h"
 
+#include "common/platform/AtomicSave.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace dorvant {
 
@@ -39,6 +45,65 @@ std::optional<QString> shellFolderDefault(const QString& valueName)
     return std::nullopt;
 }
 
+QMap<QString, QVariant> contents(const QSettings& store)
+{
+    QMap<QString, QVariant> values;
+    for (const QString& key : store.allKeys()) {
+        values.insert(key, store.value(key));
+    }
+    return values;
+}
+
+// QSettings writes its file through Qt 6.4's QSaveFile, which takes a full disk for success
+// and leaves the file cut short or empty. So the change is made on a private copy, read back
+// to check that the copy holds it whole, and put in place by the save helper. `empty` tells
+// whether no value is left.
+bool changeStore(const QString& path, const std::function<void(QSettings&)>& change,
+                 bool* empty = nullptr)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        return false;
+    }
+    const QString work = scratch.filePath(QStringLiteral("store.ini"));
+    if (QFile::exists(path) && !QFile::copy(path, work)) {
+        return false;
+    }
+    QMap<QString, QVariant> expected;
+    {
+        QSettings store(work, QSettings::IniFormat);
+        change(store);
+        store.sync();
+        if (store.status() != QSettings::NoError) {
+            return false;
+        }
+        expected = contents(store);
+    }
+    if (empty) {
+        *empty = expected.isEmpty();
+    }
+    if (expected.isEmpty() && !QFile::exists(path)) {
+        return true; // nothing was there and nothing is to be
+    }
+    QFile written(work);
+    const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    // Read back under another name: QSettings keeps what it wrote in memory per file name.
+    const QString check = scratch.filePath(QStringLiteral("check.ini"));
+    {
+        QFile copy(check);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() ||
+            !copy.flush()) {
+            return false;
+        }
+    }
+    const QSettings readBack(check, QSettings::IniFormat);
+    if (readBack.status() != QSettings::NoError || contents(readBack) != expected) {
+        return false;
+    }
+    QString error;
+    return SaveWholeFile(path, bytes, error);
+}
+
 } // namespace
 
 Registry::Registry()
@@ -70,32 +135,28 @@ bool Registry::writeText(RegistryHive hive, const QString& key, const QString& v
                          const QString& text)
 {
     QDir().mkpath(m_folder);
-    QSettings store(filePath(hive), QSettings::IniFormat);
-    store.setValue(settingsKey(key, valueName), text);
-    store.sync();
-    return store.status() == QSettings::NoError;
+    return changeStore(filePath(hive), [&](QSettings& store) {
+        store.setValue(settingsKey(key, valueName), text);
+    });
 }
 
 bool Registry::deleteValue(RegistryHive hive, const QString& key, const QString& valueName)
 {
-    QSettings store(filePath(hive), QSettings::IniFormat);
-    store.remove(settingsKey(key, valueName));
-    store.sync();
-    return store.status() == QSettings::NoError;
+    return changeStore(filePath(hive),
+                       [&](QSettings& store) { store.remove(settingsKey(key, valueName)); });
 }
 
 bool Registry::deleteKey(RegistryHive hive, const QString& key)
 {
-    QSettings store(filePath(hive), QSettings::IniFormat);
     QString path = key;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    store.remove(path);
-    store.sync();
-    if (store.status() != QSettings::NoError) {
+    bool empty = false;
+    if (!changeStore(
+            filePath(hive), [&](QSettings& store) { store.remove(path); }, &empty)) {
         return false;
     }
     // Windows shows nothing of a hive without keys; neither does the home folder then.
-    if (store.allKeys().isEmpty()) {
+    if (empty) {
         QFile::remove(filePath(hive));
         QDir().rmdir(m_folder);
     }

@@ -1,6 +1,7 @@
 #include "editor/shell/QtUserDialogs.h"
 
 #include "common/platform/DesktopOpener.h"
+#include "common/text/Plural.h"
 
 #include "editor/shell/Pictures.h"
 #include "editor/shell/ShellTexts.h"
@@ -92,11 +93,7 @@ private:
         if (bytes >= 1024) {
             return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
         }
-        const qint64 units = bytes % 10;
-        const qint64 tens = bytes % 100;
-        const bool few = units >= 2 && units <= 4 && (tens < 12 || tens > 14);
-        return QStringLiteral("%1 %2").arg(bytes).arg(few ? QStringLiteral("байта")
-                                                          : QStringLiteral("байт"));
+        return ByteCount(bytes);
     }
 
     static QModelIndex sourceIndex(QModelIndex index)

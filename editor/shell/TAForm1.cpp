@@ -360,8 +360,13 @@ void TAForm1::Vib_SkinClick()
     }
     m_state.SkinIndex = chosen;
     ApplySkin(chosen);
-    // Also for the skin already in use: the choice reaches the settings file at the next save.
     m_state.Modified = true;
+    // Written at once: leaving the program asks nothing about a skin.
+    QString error;
+    if (!WriteChosenSkin(error)) {
+        MessageBoxHelper(error + QStringLiteral(" Скин будет записан при следующем сохранении."),
+                         true);
+    }
 }
 
 bool TAForm1::ApplySkin(int index)

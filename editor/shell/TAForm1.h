@@ -32,6 +32,7 @@ namespace dorvant {
 
 class EntryListModel;
 class UserDialogs;
+struct SettingsData;
 
 // The main window of the act editor. It owns all state of the editor for the whole run, and
 // every command is one of its handlers. The handlers of each subsystem live in their own
@@ -103,6 +104,8 @@ public:
     void ReadSettings();
     // False with the system's error text when Nastr.ini cannot be written.
     bool WriteSettings(QString& error);
+    // The chosen skin into the settings file at once.
+    bool WriteChosenSkin(QString& error);
     void LearnCommission();
     void LearnExtraDefect(const QByteArray& typedText, DayNumber deadline, DayNumber inspection);
 
@@ -210,6 +213,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the settings file would get from the window now (tidies the learned lists).
+    SettingsData CurrentSettings();
     // The form's controls, named as in the system (ui->Edit1, ui->GroupBox_Str, ...).
     Ui::TAForm1* ui;
 

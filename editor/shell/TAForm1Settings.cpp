@@ -3,6 +3,7 @@
 
 #include "common/platform/AtomicSave.h"
 #include "common/platform/Clock.h"
+#include "common/platform/SystemError.h"
 #include "common/text/Cp1251.h"
 #include "editor/catalogue/CapitaliseFirst.h"
 #include "editor/catalogue/DayOffCalendar.h"
@@ -116,7 +117,7 @@ bool readCalendarFile(const QString& path, DayOffCalendar& calendar, QString& pr
     }
     if (!file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("Файл «%1» не читается: %2.")
-                      .arg(QDir::toNativeSeparators(path), file.errorString());
+                      .arg(QDir::toNativeSeparators(path), SystemErrorText(file.errorString()));
         return false;
     }
     const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
@@ -175,7 +176,7 @@ void TAForm1::KalendarClick()
     dialog->open();
 }
 
-bool TAForm1::WriteSettings(QString& error)
+SettingsData TAForm1::CurrentSettings()
 {
     RemoveNamelessPeople(m_people);
     RemoveRepeatedStations(m_stations);
@@ -188,11 +189,29 @@ bool TAForm1::WriteSettings(QString& error)
     data.Stations = m_stations;
     data.ExtraDefects = m_extraDefects;
     data.SkinIndex = m_state.SkinIndex;
-    if (!SaveSettingsFile(SettingsFilePath(), data, error)) {
+    return data;
+}
+
+bool TAForm1::WriteSettings(QString& error)
+{
+    if (!SaveSettingsFile(SettingsFilePath(), CurrentSettings(), error)) {
         return false;
     }
     m_dialogs->beep(BeepKind::Asterisk);
     return true;
+}
+
+bool TAForm1::WriteChosenSkin(QString& error)
+{
+    // Only the skin changes in a sound file; the rest of what the window holds reaches it
+    // at the next save as before. A missing or damaged file gets the window's settings.
+    SettingsData data;
+    const SettingsLoad load = LoadSettingsFile(SettingsFilePath(), data, SettingsReading::AsStored);
+    if (load.result != SettingsLoadResult::Loaded) {
+        data = CurrentSettings();
+    }
+    data.SkinIndex = m_state.SkinIndex;
+    return SaveSettingsFile(SettingsFilePath(), data, error);
 }
 
 void TAForm1::LearnCommission()

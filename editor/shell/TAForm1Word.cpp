@@ -3,6 +3,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/text/Cp1251.h"
+#include "common/text/Plural.h"
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/DefectRegister.h"
 #include "editor/analysis/RepeatSearch.h"
@@ -187,7 +188,14 @@ void TAForm1::WriteDefectListDocument(DefectListKind kind)
     const QDate today = Clock::current().today();
     const DefectListTable table = BuildDefectList(m_entries, kind, dayNumber(today));
     if (table.listed == 0) {
-        return; // nothing to list: the counters say enough
+        if (kind == DefectListKind::DueSoon) {
+            // The counters show no count of this kind, so the status bar says it.
+            HoldStatus(QStringLiteral("Неисправностей со сроком, истекающим в ближайшие %1, нет")
+                           .arg(CountedNoun(DueSoonWorkingDays, QStringLiteral("рабочий день"),
+                                            QStringLiteral("рабочих дня"),
+                                            QStringLiteral("рабочих дней"))));
+        }
+        return; // nothing else to list: the counters say enough
     }
     WordApp& app = TheWordApp();
     WindowDocumentOutput output(dialogs());
@@ -284,7 +292,7 @@ void TAForm1::ReestrClick()
         MessageBoxHelper(exported.error, true);
         return;
     }
-    HoldStatus(QStringLiteral("Реестр: %1 неисправностей").arg(exported.rows));
+    HoldStatus(QStringLiteral("Реестр: %1").arg(DefectCount(exported.rows)));
     QString reason;
     if (!dialogs().openUrl(QUrl::fromLocalFile(path), reason)) {
         MessageBoxHelper(QStringLiteral("Реестр записан в файл «%1», но не открыт: %2")

@@ -1,4 +1,5 @@
 #include "common/platform/InstanceLock.h"
+#include "common/platform/TemporaryDocuments.h"
 #include "editor/shell/EditorApplication.h"
 #include "editor/shell/Pictures.h"
 #include "editor/shell/ShellTexts.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // A lock that cannot be made at all (no writable folder) does not keep the user out.
+    // Documents shown more than a day ago go (one still open in a word processor stays open).
+    RemoveOldTemporaryDocuments(QDateTime::currentDateTime());
 
     QApplication::setWindowIcon(EditorIcon());
 

@@ -4,8 +4,10 @@
 #include "common/platform/FileNames.h"
 #include "common/platform/FileReading.h"
 #include "common/platform/Registry.h"
+#include "common/platform/SystemError.h"
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
+#include "common/text/Plural.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,10 +195,10 @@ bool parseAct(const QByteArray& bytes, const QString& fileName, ActHeader& heade
     // Checked before anything is allocated: a wild count must not cost memory.
     if (entries > reader.remaining() / kSmallestEntryBytes) {
         error = damaged(fileName, QStringLiteral("число записей %1 на байте %2 больше, чем "
-                                                 "помещается в оставшиеся %3 байт")
+                                                 "помещается в остаток файла (%3)")
                                       .arg(entries)
                                       .arg(reader.offset() - 4)
-                                      .arg(reader.remaining()));
+                                      .arg(ByteCount(reader.remaining())));
         return false;
     }
     count(entries);

@@ -1,5 +1,6 @@
 #include "editor/storage/ActJson.h"
 
+#include "common/platform/SystemError.h"
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -376,8 +378,17 @@ public:
         m_bytes.remove(0, m_pos);
         m_pos = 0;
         const qsizetype kept = m_bytes.size();
-        m_bytes.resize(kept + kPiece);
-        const qint64 read = m_device.read(m_bytes.data() + kept, kPiece);
+        // A step that needs more starts again from its beginning, so the text it already
+        // holds at least doubles: a long text is scanned a bounded number of times over,
+        // not once per piece.
+        qint64 piece = std::max<qint64>(kPiece, kept);
+        if (!m_device.isSequential()) {
+            // No more room than the rest of a file or buffer takes: a small act costs no
+            // piece of a megabyte.
+            piece = std::clamp<qint64>(m_device.size() - m_device.pos(), 1, piece);
+        }
+        m_bytes.resize(kept + piece);
+        const qint64 read = m_device.read(m_bytes.data() + kept, piece);
         m_bytes.resize(kept + std::max<qint64>(read, 0));
         m_failed = m_failed || read < 0;
         return read > 0;
@@ -724,12 +735,21 @@ bool readWhole(QIODevice& device, qint64 start, const QString& fileName, ActCont
 {
     if (!device.seek(start)) {
         error = QStringLiteral("Не удалось прочитать файл «%1»: %2")
-                    .arg(fileName, device.errorString());
+                    .arg(fileName, SystemErrorText(device.errorString()));
         return false;
     }
-    // A device may hand out less than asked for: read on to the end.
+    // A device may hand out less than asked for: read on to the end, asking no more than
+    // the rest of a file or buffer.
     QByteArray text;
-    for (QByteArray piece; !(piece = device.read(kPiece)).isEmpty();) {
+    while (true) {
+        qint64 want = kPiece;
+        if (!device.isSequential()) {
+            want = std::clamp<qint64>(device.size() - device.pos(), 1, kPiece);
+        }
+        const QByteArray piece = device.read(want);
+        if (piece.isEmpty()) {
+            break;
+        }
         text += piece;
     }
     QJsonParseError parseError;
@@ -757,7 +777,7 @@ bool openJson(QFile& file, QString& error)
 {
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Не удалось открыть файл «%1»: %2")
-                    .arg(file.fileName(), file.errorString());
+                    .arg(file.fileName(), SystemErrorText(file.errorString()));
         return false;
     }
     return true;

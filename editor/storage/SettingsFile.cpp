@@ -2,6 +2,7 @@
 
 #include "common/platform/AtomicSave.h"
 
+#include "common/platform/SystemError.h"
 #include "common/text/BinaryIO.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
@@ -282,13 +283,13 @@ SettingsLoad LoadSettingsFile(const QString& path, SettingsData& out, SettingsRe
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         load.error = QStringLiteral("Не удаётся открыть файл «%1»: %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
+                         .arg(QDir::toNativeSeparators(path), SystemErrorText(file.errorString()));
         return load;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         load.error = QStringLiteral("Не удаётся прочитать файл «%1»: %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
+                         .arg(QDir::toNativeSeparators(path), SystemErrorText(file.errorString()));
         return load;
     }
     const SettingsReadResult read = ReadSettingsBytes(bytes, out, reading);

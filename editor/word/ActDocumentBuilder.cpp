@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <iterator>
+#include <numeric>
 #include <stdexcept>
 
 namespace dorvant {
@@ -279,9 +281,13 @@ ActDocumentResult WriteActDocument(WordApp& app, const ActHeader& h, const Entry
 
         // Signatures: the middle column is left for them.
         WordAddTable(app, rows, 3, t);
+        // 150, 200 and 180 points in proportion, as wide as the defects table above it.
         const double signatureWidths[] = {150, 200, 180};
+        const double scale =
+            std::accumulate(std::begin(defectWidths), std::end(defectWidths), 0.0) /
+            std::accumulate(std::begin(signatureWidths), std::end(signatureWidths), 0.0);
         for (int c = 1; c <= 3; ++c) {
-            WordSetColumnWidth(app, t, c, signatureWidths[c - 1]);
+            WordSetColumnWidth(app, t, c, signatureWidths[c - 1] * scale);
         }
         progress.set(100);
         for (int r = 1; r <= rows; ++r) {

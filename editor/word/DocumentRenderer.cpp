@@ -50,8 +50,48 @@ struct LaidText
     int lineCount() const { return layout ? layout->lineCount() : 0; }
 };
 
+// Where the lines of a cell's text end (character counts per line): only after the blanks
+// between words, as many words on a line as fit, and inside a word only when the word alone
+// does not fit ("№ п/п" stays whole where it fits, unlike Unicode's breaks after "/").
+// `x` holds the pen position before each character and after the last.
+std::vector<int> wordLines(const QString& text, const std::vector<double>& x, double width)
+{
+    const auto at = [&x](int i) { return x[static_cast<size_t>(i)]; };
+    const auto endsWord = [&text](int i) {
+        return i == text.size() || (text[i] == QLatin1Char(' ') && text[i - 1] != QLatin1Char(' '));
+    };
+    std::vector<int> lines;
+    const int n = static_cast<int>(text.size());
+    int start = 0;
+    while (start < n) {
+        int end = -1;
+        for (int i = start + 1; i <= n; ++i) {
+            if (!endsWord(i)) {
+                continue;
+            }
+            if (at(i) - at(start) > width) {
+                break;
+            }
+            end = i;
+        }
+        if (end < 0) {
+            // The first word alone is too wide: as much of it as fits, at least a character.
+            end = start + 1;
+            while (end < n && at(end + 1) - at(start) <= width) {
+                ++end;
+            }
+        }
+        while (end < n && text[end] == QLatin1Char(' ')) {
+            ++end; // blanks stay at the end of their line
+        }
+        lines.push_back(end - start);
+        start = end;
+    }
+    return lines;
+}
+
 LaidText layText(const std::vector<TextRun>& runs, const TextFormat& mark, int alignment,
-                 double width, double firstIndent, QPaintDevice* device)
+                 double width, double firstIndent, QPaintDevice* device, bool wordsOnly = false)
 {
     LaidText out;
     QString text;
@@ -74,17 +114,36 @@ LaidText layText(const std::vector<TextRun>& runs, const TextFormat& mark, int a
     QTextOption option(qtAlignment(alignment));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     out.layout->setTextOption(option);
+    std::vector<int> counts;
+    if (wordsOnly) {
+        // Measured on one line first, then broken by wordLines().
+        out.layout->beginLayout();
+        QTextLine whole = out.layout->createLine();
+        whole.setNumColumns(static_cast<int>(text.size()));
+        std::vector<double> x(static_cast<size_t>(text.size()) + 1);
+        for (int i = 0; i <= text.size(); ++i) {
+            x[static_cast<size_t>(i)] = whole.cursorToX(i);
+        }
+        out.layout->endLayout();
+        counts = wordLines(text, x, std::max(1.0, width));
+    }
     out.layout->beginLayout();
     double y = 0;
     bool first = true;
-    while (true) {
+    for (size_t n = 0;; ++n) {
         QTextLine line = out.layout->createLine();
         if (!line.isValid()) {
             break;
         }
         line.setLeadingIncluded(true);
         const double indent = first ? firstIndent : 0;
-        line.setLineWidth(std::max(1.0, width - indent));
+        const double lineWidth = std::max(1.0, width - indent);
+        if (wordsOnly) {
+            line.setNumColumns(n < counts.size() ? counts[n] : static_cast<int>(text.size()),
+                               lineWidth);
+        } else {
+            line.setLineWidth(lineWidth);
+        }
         line.setPosition(QPointF(indent, y));
         y += line.height();
         first = false;
@@ -191,7 +250,7 @@ private:
                     runs.push_back(TextRun{text, cell.format});
                 }
                 out.cells[c].push_back(
-                    layText(runs, cell.format, cell.alignment, width, 0, &m_device));
+                    layText(runs, cell.format, cell.alignment, width, 0, &m_device, true));
                 out.contentHeights[c] += out.cells[c].back().height;
             }
             out.height = std::max(out.height, out.contentHeights[c]);
@@ -350,6 +409,22 @@ bool DocumentRenderer::render(QPagedPaintDevice& device, QString& error) const
         return false;
     }
     return true;
+}
+
+QStringList CellTextLines(const QString& text, const TextFormat& format, double width,
+                          QPaintDevice& device)
+{
+    QStringList lines;
+    if (text.isEmpty()) {
+        return lines;
+    }
+    const LaidText laid = layText({TextRun{text, format}}, format, AlignLeft,
+                                  width * device.logicalDpiY() / 72.0, 0, &device, true);
+    for (int i = 0; i < laid.lineCount(); ++i) {
+        const QTextLine line = laid.layout->lineAt(i);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    return lines;
 }
 
 bool ExportPdf(const DocumentModel& document, const QString& path, QString& error)

@@ -3,10 +3,12 @@
 #include "editor/word/DocumentModel.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace dorvant {
 
@@ -41,6 +43,11 @@ private:
     mutable int m_pages = 0;
     mutable std::vector<PagePlace> m_places;
 };
+
+// The lines a table cell's text is broken into when drawn `width` points wide on `device`:
+// after the blanks between words only, inside a word only when it alone is too wide.
+QStringList CellTextLines(const QString& text, const TextFormat& format, double width,
+                          QPaintDevice& device);
 
 // Writes the document as PDF (atomically).
 bool ExportPdf(const DocumentModel& document, const QString& path, QString& error);

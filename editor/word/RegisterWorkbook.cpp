@@ -1,10 +1,12 @@
 #include "editor/word/RegisterWorkbook.h"
 
 #include "common/platform/AtomicSave.h"
+#include "common/platform/SystemError.h"
 #include "common/text/Cp1251.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -74,6 +76,10 @@ public:
                                  nullptr);
         }
         worksheet_freeze_panes(m_sheet, 1, 0);
+        // Printed: across, one page wide, the headings on every page.
+        worksheet_set_landscape(m_sheet);
+        worksheet_fit_to_pages(m_sheet, 1, 0);
+        worksheet_repeat_rows(m_sheet, 0, 0);
         worksheet_autofilter(m_sheet, 0, 0, static_cast<lxw_row_t>(lastRow),
                              static_cast<lxw_col_t>(m_widths.size() - 1));
     }
@@ -98,10 +104,13 @@ QString failure(const QString& path, const QString& why)
 
 } // namespace
 
-// The library writes a file of its own: it goes to a temporary folder, then over the target
-// in one step.
+// The library writes a file of its own: it goes to a hidden folder beside the target (not
+// to the temporary folder, which may be small and in memory), then over the target through
+// the save helper.
 struct RegisterWorkbook::Book
 {
+    explicit Book(const QString& scratchTemplate) : scratch(scratchTemplate) {}
+
     QString path;
     QTemporaryDir scratch;
     QByteArray scratchDir;
@@ -124,12 +133,14 @@ RegisterWorkbook::~RegisterWorkbook()
 
 bool RegisterWorkbook::begin(const QString& path, QString& error)
 {
-    m_book = std::make_unique<Book>();
+    const QFileInfo target(path);
+    m_book = std::make_unique<Book>(target.dir().filePath(QLatin1Char('.') + target.fileName() +
+                                                          QStringLiteral(".dorvant-xlsx-XXXXXX")));
     Book& b = *m_book;
     b.path = path;
     if (!b.scratch.isValid()) {
-        error =
-            failure(path, QStringLiteral("нет временной папки (%1).").arg(b.scratch.errorString()));
+        error = failure(path, QStringLiteral("не удалось создать временную папку рядом с ней (%1).")
+                                  .arg(b.scratch.errorString()));
         return false;
     }
     b.scratchDir = QFile::encodeName(b.scratch.path());
@@ -211,10 +222,27 @@ bool RegisterWorkbook::finish(const std::vector<SummaryRow>& summary, QString& e
     }
     QFile written(b.scratch.filePath(QStringLiteral("r.xlsx")));
     if (!written.open(QIODevice::ReadOnly)) {
-        error = failure(b.path, written.errorString());
+        error = failure(b.path, SystemErrorText(written.errorString()));
         return false;
     }
-    return SaveWholeFile(b.path, written.readAll(), error);
+    AtomicSave file(b.path);
+    if (!file.open(error)) {
+        return false;
+    }
+    // In pieces: the book of a large folder need not be held in memory.
+    constexpr qint64 kPiece = 1 << 20;
+    while (!written.atEnd()) {
+        const QByteArray piece = written.read(kPiece);
+        if (piece.isEmpty()) {
+            file.cancel();
+            error = failure(b.path, SystemErrorText(written.errorString()));
+            return false;
+        }
+        if (!file.write(piece, error)) {
+            return false;
+        }
+    }
+    return file.commit(error);
 }
 
 RegisterExport ExportRegister(const QString& folder, const PhraseTable& phrases, DayNumber today,

@@ -1,5 +1,7 @@
 #include "editor/word/WordToolkit.h"
 
+#include "common/platform/SystemError.h"
+#include "common/platform/TemporaryDocuments.h"
 #include "common/text/Cp1251.h"
 #include "editor/word/DocxWriter.h"
 
@@ -49,11 +51,18 @@ DocumentOutput* outputOf(const WordApp& app)
 // Where a document that was never saved is written before it is shown.
 bool writeTemporaryCopy(WordApp& app)
 {
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("Тивранда-XXXXXX.docx")));
+    // All in one folder of the program's, which the next start clears of old documents.
+    QString error;
+    const QString folder = TemporaryDocumentsFolder(error);
+    if (folder.isEmpty()) {
+        return fail(app, error);
+    }
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("Тивранда-XXXXXX.docx")));
     file.setAutoRemove(false);
     if (!file.open()) {
-        return fail(app, QStringLiteral("Не удалось создать временный файл документа в %1: %2")
-                             .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
+        return fail(
+            app, QStringLiteral("Не удалось создать временный файл документа в %1: %2")
+                     .arg(QDir::toNativeSeparators(folder), SystemErrorText(file.errorString())));
     }
     const QString path = file.fileName();
     file.close();

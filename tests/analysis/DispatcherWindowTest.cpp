@@ -1,4 +1,5 @@
 // Dispatcher mode through the main window, driven by mouse and keys.
+#include "common/platform/TemporaryDocuments.h"
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 #include "tests/support/CliRunner.h"
@@ -7,6 +8,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/UserActions.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -340,6 +342,9 @@ TEST_F(Dispatcher, OverdueListIsShownAsTheCommandLinePrintsIt)
     user->chooseMenu("rabot", "V_Prosr");
     ASSERT_EQ(dialogs.count(Kind::Url), 1)
         << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+    QString error;
+    EXPECT_EQ(QFileInfo(QUrl(dialogs.texts(Kind::Url)[0]).toLocalFile()).path(),
+              TemporaryDocumentsFolder(error));
     EXPECT_EQ(label("Label150"), u("Количество неисправностей: 5"));
     const docx_text::Parsed doc = shownDocument(dialogs);
     ASSERT_FALSE(doc.paragraphs.isEmpty());
@@ -365,6 +370,17 @@ TEST_F(Dispatcher, OverdueListIsShownAsTheCommandLinePrintsIt)
     user->chooseMenu("rabot", "V_Pr");
     EXPECT_EQ(dialogs.count(Kind::Url), 1);
     EXPECT_EQ(dialogs.count(Kind::Message), 0);
+}
+
+// "  Срок истекает" with nothing coming due opens nothing and says so.
+TEST_F(Dispatcher, NothingComingDueIsSaid)
+{
+    toDispatcher();
+    user->chooseMenu("rabot", "Srok_Ist");
+    EXPECT_EQ(dialogs.count(Kind::Url), 0);
+    EXPECT_EQ(dialogs.count(Kind::Message), 0);
+    EXPECT_EQ(label("StatusPanel1"),
+              u("Неисправностей со сроком, истекающим в ближайшие 3 рабочих дня, нет"));
 }
 
 // "  Поиск повторений" reads the worked-out acts too, and leaves the list empty.
@@ -405,6 +421,7 @@ TEST_F(Dispatcher, RegisterIsWrittenBesideTheActsAndOpened)
         EXPECT_EQ(QUrl(dialogs.texts(Kind::Url)[0]).toLocalFile(), book);
         // The header and the 3 + 2 + 1 entries of the folder tree.
         EXPECT_EQ(docx_text::zipEntry(book, "xl/worksheets/sheet1.xml").count("<row "), 7);
+        EXPECT_EQ(label("StatusPanel1"), u("Реестр: 6 неисправностей"));
         user->activate();
     }
 }

@@ -3,11 +3,13 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,19 @@ TEST_F(Cli, FailuresNameTheFileAndExitWithOne)
     }
 }
 
+// The system's reason comes in Russian whatever the locale (Qt's words where it has them).
+TEST_F(Cli, SystemReasonsAreRussian)
+{
+    for (const QString& file : {path("none.cod"), m_dir.path()}) {
+        const CliRun run = cli({QStringLiteral("show"), file});
+        EXPECT_EQ(run.exitCode, 1);
+        const QString reason = run.err.section(QStringLiteral("»: "), 1).trimmed();
+        EXPECT_FALSE(reason.isEmpty()) << run.err.toStdString();
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << run.err.toStdString();
+    }
+}
+
 TEST_F(Cli, EveryCommandHasHelp)
 {
     for (const char* command : {"phrases", "show", "convert"}) {
@@ -207,5 +222,98 @@ TEST_F(Cli, EveryCommandHasHelp)
     EXPECT_EQ(top.exitCode, 0);
     for (const char* command : {"phrases", "show", "convert"}) {
         EXPECT_TRUE(top.out.contains(QLatin1String(command))) << command;
+    }
+}
+
+// "--" ends the options of every command, so files whose names begin with "-" can be given.
+TEST_F(Cli, EveryCommandTakesNamesBeginningWithMinusAfterTheEndOfOptions)
+{
+    ASSERT_TRUE(QFile::copy(path("act.cod"), path("-act.cod")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("-acts")));
+    ASSERT_TRUE(QFile::copy(path("act.cod"), path("-acts/ПД-3 12.03.2008.cod")));
+    const struct
+    {
+        QStringList args;
+        const char* written; // a file the command makes, or nullptr
+    } rows[] = {
+        {{"phrases", "--"}, nullptr},
+        {{"show", "--", "-act.cod"}, nullptr},
+        {{"show", "--json", "--", "-act.cod"}, nullptr},
+        {{"convert", "--", "-act.cod", "-out.json"}, "-out.json"},
+        {{"convert", "--", "-out.json", "-back.cod"}, "-back.cod"},
+        {{"settings", "initial", "-o", "-Nastr.ini", "--"}, "-Nastr.ini"},
+        {{"settings", "show", "--", "-Nastr.ini"}, nullptr},
+        {{"settings", "--", "show", "-Nastr.ini"}, nullptr},
+        {{"document", "-o", "-act.doc", "--", "-act.cod"}, "-act.doc"},
+        {{"analyze", "--", "-acts"}, nullptr},
+        {{"overdue", "--", "-acts"}, nullptr},
+        {{"late", "--", "-acts"}, nullptr},
+        {{"due", "--", "-acts"}, nullptr},
+        {{"repeats", "--", "-acts"}, nullptr},
+        {{"report", "-o", "-report.doc", "--", "-acts"}, "-report.doc"},
+        {{"register", "-o", "-reg.xlsx", "--", "-acts"}, "-reg.xlsx"},
+    };
+    for (const auto& row : rows) {
+        const std::string what = row.args.join(QLatin1Char(' ')).toStdString();
+        const CliRun run = cli(row.args, CliOutput::Pipe, m_dir.path());
+        EXPECT_EQ(run.exitCode, 0) << what << ": " << run.err.toStdString();
+        if (row.written) {
+            EXPECT_TRUE(QFile::exists(path(row.written))) << what;
+        }
+    }
+    EXPECT_EQ(readAll(path("-back.cod")), readAll(path("act.cod")));
+
+    // Without "--" such a name is an unknown option, and the message says what to do.
+    const CliRun refused =
+        cli({QStringLiteral("show"), QStringLiteral("-act.cod")}, CliOutput::Pipe, m_dir.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("неизвестный параметр «-act.cod»")));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("«--»"))) << refused.err.toStdString();
+}
+
+// Output that cannot be written (a full disk, a closed stream) is a failure of the command,
+// never a success with nothing printed.
+TEST_F(Cli, EveryCommandThatPrintsFailsWhenItsOutputCannotBeWritten)
+{
+    ASSERT_EQ(cli({QStringLiteral("settings"), QStringLiteral("initial"), QStringLiteral("-o"),
+                   path("Nastr.ini")})
+                  .exitCode,
+              0);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString act = path("act.cod");
+    const QString today = QStringLiteral("--today");
+    const QString day = QStringLiteral("20.03.2008");
+    const QString o = QStringLiteral("-o");
+    const QString folder = m_dir.path();
+    const QStringList commands[] = {
+        {"--help"},
+        {"phrases"},
+        {"phrases", "--help"},
+        {"show", act},
+        {"show", act, "--json"},
+        {"settings", "show", path("Nastr.ini")},
+        {"settings", "show", path("Nastr.ini"), "--json"},
+        {"mark", act, "1", today, day, o, out.filePath(QStringLiteral("marked.cod"))},
+        {"analyze", folder, today, day},
+        {"overdue", folder, today, day},
+        {"late", folder, today, day},
+        {"due", folder, today, day},
+        {"repeats", folder},
+        {"document", act, o, out.filePath(QStringLiteral("act.doc"))},
+        {"report", folder, o, out.filePath(QStringLiteral("report.doc"))},
+        {"register", folder, o, out.filePath(QStringLiteral("reg.xlsx"))},
+    };
+    for (const QStringList& args : commands) {
+        const std::string what = args.join(QLatin1Char(' ')).toStdString();
+        const CliRun printed = cli(args);
+        ASSERT_EQ(printed.exitCode, 0) << what << ": " << printed.err.toStdString();
+        ASSERT_FALSE(printed.out.isEmpty()) << what;
+        for (const CliOutput output : {CliOutput::Full, CliOutput::Closed}) {
+            const CliRun run = cli(args, output);
+            EXPECT_EQ(run.exitCode, 1) << what;
+            EXPECT_TRUE(run.err.contains(QStringLiteral("ошибка записи")))
+                << what << ": " << run.err.toStdString();
+        }
     }
 }

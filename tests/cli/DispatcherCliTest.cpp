@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,13 +66,17 @@ TEST(MarkCli, MarksLikeTheDispatcherAndWritesTheAct)
         bool written;
         bool workedOut;
         QJsonObject counts;
+        int exitCode;       // 2: the text was refused before its end
+        const char* reason; // on stderr for a refusal
     } cases[] = {
-        {"1,3", "Normal", {1, 3}, true, false, counts(3, 0, 2, 1)},
-        {"1-3", "Normal", {1, 2, 3}, true, true, counts(3, 0, 3, 0)},
-        {"1,5", "TooLarge", {1}, true, false, counts(3, 0, 1, 2)},
-        {"3,", "Aborted", {3}, true, false, counts(3, 0, 1, 2)},
-        {"x", "Aborted", {}, false, false, counts(3, 0, 0, 3)},
-        {"", "Ignored", {}, false, false, counts(3, 0, 0, 3)},
+        {"1,3", "Normal", {1, 3}, true, false, counts(3, 0, 2, 1), 0, ""},
+        {"1-3", "Normal", {1, 2, 3}, true, true, counts(3, 0, 3, 0), 0, ""},
+        {"1,5", "TooLarge", {1}, true, false, counts(3, 0, 1, 2), 2, "в акте 3 неисправности"},
+        {"4", "TooLarge", {}, false, false, counts(3, 0, 0, 3), 2, "больше количества"},
+        {"3,", "Aborted", {3}, true, false, counts(3, 0, 1, 2), 2, "«3,»"},
+        {"0", "Aborted", {}, false, false, counts(3, 0, 0, 3), 2, "нулевой"},
+        {"x", "Aborted", {}, false, false, counts(3, 0, 0, 3), 2, "Ничего не отмечено"},
+        {"", "Ignored", {}, false, false, counts(3, 0, 0, 3), 2, "не указаны номера"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -84,7 +89,12 @@ TEST(MarkCli, MarksLikeTheDispatcherAndWritesTheAct)
         const CliRun run =
             cli({QStringLiteral("mark"), in, QString::fromLatin1(c.text), QStringLiteral("--today"),
                  QStringLiteral("12.03.2008"), QStringLiteral("-o"), out});
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        } else {
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        }
         const QJsonObject result = json(run);
         EXPECT_EQ(result.value("Outcome").toString(), QString::fromLatin1(c.outcome));
         EXPECT_EQ(result.value("Marked").toArray(), c.marked);
@@ -99,6 +109,50 @@ TEST(MarkCli, MarksLikeTheDispatcherAndWritesTheAct)
                     Today;
             }
             EXPECT_EQ(readAll(out), WriteActBytes(expected.header, expected.entries));
+        }
+    }
+}
+
+// "--" ends the options of a command, so a text that begins with "-" reaches the numbers
+// as the dispatcher's field would take it; without "--" it is an unknown option.
+TEST(MarkCli, TextsBeginningWithMinusComeAfterTheEndOfOptions)
+{
+    const struct
+    {
+        QStringList args; // "IN" and "OUT" stand for the act and the output file
+        int exitCode;
+        const char* outcome; // nullptr: no JSON
+        const char* err;
+    } cases[] = {
+        {{"mark", "IN", "--today", "12.03.2008", "-o", "OUT", "--", "-5"}, 2, "Aborted", "«-5»"},
+        {{"mark", "IN", "-5", "--today", "12.03.2008", "-o", "OUT"}, 1, nullptr, "«--»"},
+        {{"mark", "--", "IN", "--today"}, 2, "Aborted", "«--today»"},
+        {{"mark", "--today", "12.03.2008", "-o", "OUT", "--", "IN", "2"}, 0, "Normal", ""},
+        {{"mark", "IN", "--today", "12.03.2008", "-o", "OUT", "--", "--help"},
+         2,
+         "Aborted",
+         "«--help»"},
+        {{"mark", "IN", "1", "--", "2"}, 1, nullptr, "лишний параметр «2»"},
+        {{"mark", "IN", "--", "--", "1"}, 1, nullptr, "лишний параметр «1»"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.cod"));
+        const QString out = dir.filePath(QStringLiteral("out.cod"));
+        QString error;
+        ASSERT_TRUE(SaveActFile(in, act().header, act().entries, error));
+        QStringList args = c.args;
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^IN$")), in);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^OUT$")), out);
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.err))) << run.err.toStdString();
+        if (c.outcome) {
+            EXPECT_EQ(json(run).value("Outcome").toString(), QString::fromLatin1(c.outcome));
+        } else {
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_FALSE(QFile::exists(out));
         }
     }
 }
@@ -144,9 +198,9 @@ TEST(AnalyzeCli, ReadsTheFolderAsTheEditorWouldAndChangesNothing)
                             QStringLiteral("12.03.2008")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject result = json(run);
+    // The damaged file is listed under "Damaged" only.
     EXPECT_EQ(result.value("Acts").toArray(),
-              (QJsonArray{QStringLiteral("ПД-1 a.cod"), QStringLiteral("ПД-2 b.cod"),
-                          QStringLiteral("ПД-3 c.cod")}));
+              (QJsonArray{QStringLiteral("ПД-1 a.cod"), QStringLiteral("ПД-2 b.cod")}));
     EXPECT_EQ(result.value("WorkedOut").toArray(), QJsonArray{QStringLiteral("ПД-1 a.cod")});
     EXPECT_EQ(result.value("Counts").toObject(), counts(3, 1, 0, 2));
     const QJsonArray responsible = result.value("Responsible").toArray();

@@ -236,10 +236,29 @@ TEST(DueCli, ListsWhatComesDueWithinWorkingDaysOfTheCalendar)
 TEST_F(ListsCli, RegisterWritesEveryEntryOfTheTree)
 {
     const QString book = dir.filePath(QStringLiteral("Реестр.xlsx"));
+    // Its working files go beside the book, never to the temporary folder.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("no such folder")).toUtf8());
     const CliRun r = run("register", {QStringLiteral("-o"), book});
+    qputenv("TMPDIR", tmp);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(5 неисправностей)"))) << r.out.toStdString();
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .filter(QStringLiteral(".Реестр"))
+                    .isEmpty());
     const QByteArray sheet = docx_text::zipEntry(book, "xl/worksheets/sheet1.xml");
     EXPECT_EQ(sheet.count("<row "), 6); // the header and five entries
+    // Printed across, one page wide (as many pages down as it takes), the header row on
+    // every page.
+    EXPECT_TRUE(sheet.contains("<pageSetUpPr fitToPage=\"1\"/>")) << sheet.left(600).data();
+    EXPECT_TRUE(sheet.contains("orientation=\"landscape\"")) << sheet.right(600).data();
+    EXPECT_TRUE(sheet.contains("fitToHeight=\"0\"")) << sheet.right(600).data();
+    const QByteArray workbook = docx_text::zipEntry(book, "xl/workbook.xml");
+    EXPECT_TRUE(workbook.contains(u("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">"
+                                    "'Реестр'!$1:$1</definedName>")
+                                      .toUtf8()))
+        << workbook.data();
     EXPECT_TRUE(sheet.contains(u("Отработанные/ПД-3 01.01.2008.cod").toUtf8()));
     EXPECT_EQ(QDir(acts).entryList(QDir::Files),
               QStringList{QStringLiteral("ПД-3 01.03.2008.cod")});

@@ -1,5 +1,6 @@
 #include "common/text/JsonStream.h"
 #include "common/text/Cp1251.h"
+#include "tests/support/LimitedDevice.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -185,6 +186,27 @@ TEST(JsonStream, WritesThroughADeviceAndNoticesAFailedWrite)
     stream(json, root);
     EXPECT_FALSE(json.flush());
     EXPECT_TRUE(json.failed());
+}
+
+// A device that takes some bytes and then fails, wherever that happens in the document: a
+// short write is a failure too.
+TEST(JsonStream, ADeviceThatFillsUpIsAFailure)
+{
+    const QJsonObject root{{QStringLiteral("text"), QString(200000, QLatin1Char('x'))}};
+    const qsizetype size = reference(root).size();
+    for (const qint64 room : {qint64(0), qint64(5), qint64(16384), qint64(65535), qint64(65536),
+                              qint64(size / 2), qint64(size - 1)}) {
+        LimitedDevice device(room);
+        JsonStream json(&device);
+        stream(json, root);
+        EXPECT_FALSE(json.flush()) << room;
+        EXPECT_TRUE(json.failed()) << room;
+    }
+    LimitedDevice device(size);
+    JsonStream json(&device);
+    stream(json, root);
+    EXPECT_TRUE(json.flush());
+    EXPECT_EQ(device.taken(), reference(root));
 }
 
 // Keys given as Latin-1 literals, escapes and one longer than the stream's buffer included.

@@ -10,6 +10,11 @@
 DORVANT_FUZZ_TARGET(FuzzActJson)
 {
     using namespace dorvant;
+    // Larger texts find nothing new and only slow every run down; long texts are the
+    // benchmark's.
+    if (size > fuzz::kMaxInput) {
+        return 0;
+    }
     const QByteArray text = fuzz::rawBytes(data, size);
     const QJsonDocument document = QJsonDocument::fromJson(text);
     ActContent act;

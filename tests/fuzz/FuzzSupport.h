@@ -45,6 +45,9 @@ inline QByteArray rawBytes(const std::uint8_t* data, std::size_t size)
                                    static_cast<qsizetype>(size));
 }
 
+// The largest input a harness looks at.
+constexpr std::size_t kMaxInput = 64 * 1024;
+
 // Every harness judges dates against the same day.
 DayNumber fixedToday();
 

@@ -172,3 +172,29 @@ TEST_F(WindowInput, SkinChooserStandsOnTheSkinInUse)
     ASSERT_EQ(dialogs.count(Kind::SkinChooser), 1);
     EXPECT_EQ(dialogs.shown.back().current, 26);
 }
+
+// A chosen skin is in the settings file at once (the next start reads it from there);
+// nothing else of the file changes.
+TEST_F(WindowInput, AChosenSkinIsWrittenAtOnce)
+{
+    SettingsData settings = InitialSettingsData();
+    settings.ChairmanName = cp("Иванов И.И.");
+    start(settings);
+    const QString path = folders.settings + QStringLiteral("/Nastr.ini");
+    user->type("Edit4", u("Петров П.П.")); // not saved: the skin takes nothing else along
+
+    dialogs.skinChoices = {6};
+    user->chooseMenu("Fail", "Vib_Skin");
+    ASSERT_EQ(dialogs.count(Kind::SkinChooser), 1);
+    SettingsData written;
+    ASSERT_EQ(LoadSettingsFile(path, written, SettingsReading::AsStored).result,
+              SettingsLoadResult::Loaded);
+    EXPECT_EQ(written.SkinIndex, 6);
+    settings.SkinIndex = 6;
+    EXPECT_EQ(WriteSettingsBytes(written), WriteSettingsBytes(settings));
+
+    // Cancelled: the file stays as it is.
+    const QByteArray before = readAll(path);
+    user->chooseMenu("Fail", "Vib_Skin");
+    EXPECT_EQ(readAll(path), before);
+}

@@ -195,7 +195,13 @@ TEST(ActDocument, CommissionDefectsAndSignatureTables)
 
         const Table& signatures = *b->doc().table(3);
         ASSERT_EQ(signatures.rowCount(), r);
-        EXPECT_EQ(signatures.columnWidths, (std::vector<double>{150, 200, 180}));
+        // 150 : 200 : 180, as wide as the defects table.
+        ASSERT_EQ(signatures.columnWidths.size(), 3u);
+        EXPECT_DOUBLE_EQ(signatures.columnWidths[0] + signatures.columnWidths[1] +
+                             signatures.columnWidths[2],
+                         28 + 270 + 70 + 75 + 70);
+        EXPECT_DOUBLE_EQ(signatures.columnWidths[1] / signatures.columnWidths[0], 200.0 / 150);
+        EXPECT_DOUBLE_EQ(signatures.columnWidths[2] / signatures.columnWidths[0], 180.0 / 150);
         EXPECT_FALSE(signatures.borders);
         EXPECT_EQ(rowTexts(signatures, 1), (QStringList{"ПЧ", "", "Иванов И.И."}));
         EXPECT_EQ(rowTexts(signatures, r), (QStringList{"ПД-3", "", "Сидоров С.С."}));

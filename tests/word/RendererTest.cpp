@@ -3,6 +3,7 @@
 #include "editor/word/DocumentRenderer.h"
 #include "editor/word/ProgressDisplay.h"
 #include "editor/word/WordToolkit.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -216,4 +217,37 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A cell breaks its lines only after the blanks between words, and inside a word only when
+// the word alone is wider than the cell. Widths are the act's defects table (no padding).
+TEST(Renderer, ACellBreaksBetweenWordsOnly)
+{
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(600);
+    TextFormat bold;
+    bold.size = 12;
+    bold.bold = true;
+    const struct
+    {
+        const char* text;
+        double width;
+        QStringList lines;
+    } cases[] = {
+        // 32 points wide in bold: "п/п" stays whole where Unicode would break after "/".
+        {"№ п/п", 28, {u("№ "), u("п/п")}},
+        {"№ п/п", 33, {u("№ п/п")}},
+        {"Ответствен. за устранение", 75, {u("Ответствен. "), u("за устранение")}},
+        {"Стр.12/14-16 Выправить в плане", 70, {u("Стр.12/14-16 "), u("Выправить "), u("в плане")}},
+        {"Выявленные недостатки", 270, {u("Выявленные недостатки")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CellTextLines(u(c.text), bold, c.width, pdf), c.lines) << c.text;
+    }
+    // A word wider than its cell is broken where it must be, and nothing is lost.
+    const QStringList broken = CellTextLines(u("Противоугоны"), bold, 20, pdf);
+    EXPECT_GT(broken.size(), 1);
+    EXPECT_EQ(broken.join(QString()), u("Противоугоны"));
 }
