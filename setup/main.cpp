@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         }
         Registry registry;
         const PayloadSource payload{QCoreApplication::applicationFilePath(),
-                                    BuiltInPayloadLayout()};
+                                    BuiltInPayloadLayout(), BuiltInIconFile()};
         return RunSilentSetup(options, registry, payload, out, err);
     }
     return RunWizard(argc, argv);

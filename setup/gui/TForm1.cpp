@@ -116,6 +116,12 @@ TForm1::TForm1(SetupContext context, QWidget* parent)
     connect(ui->ListView1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { ListView1DblClick(item); });
 
+    // A damaged installer is found before the first page, not after the fifth.
+    QString damaged;
+    if (!CheckPayload(m_context.payload.installerFile, m_context.payload.layout, damaged)) {
+        m_damaged = damaged;
+    }
+
     // The creation shows page 1 through the Next step.
     Button_NextClick();
 }
@@ -183,6 +189,17 @@ void TForm1::SetUpWelcomePage()
                             QStringLiteral("Для продолжения нажмите кнопку Далее."));
     ui->Memo1->show();
     ui->Button_Back->hide();
+    if (!m_damaged.isEmpty()) {
+        // Nothing can be installed: the reason stands where the welcome text would, and the
+        // wizard goes no further.
+        SetHeader(QStringLiteral("Установка  ") + product() + QStringLiteral("  невозможна."));
+        ui->Label_Main->setText(QStringLiteral("Файл установки повреждён. Нажмите кнопку Отмена."));
+        ui->Memo1->hide();
+        ui->Memo_Errors->setGeometry(ui->Memo1->geometry());
+        ui->Memo_Errors->setPlainText(m_damaged);
+        ui->Memo_Errors->show();
+        ui->Button_Next->setEnabled(false);
+    }
 }
 
 void TForm1::SetUpTermsPage()
@@ -346,7 +363,8 @@ void TForm1::Button_CancelClick()
 
 bool TForm1::FormCloseQuery()
 {
-    if (m_ending) {
+    // Nothing has been done that closing could interrupt.
+    if (m_ending || !m_damaged.isEmpty()) {
         return true;
     }
     if (m_installing) {

@@ -8,4 +8,7 @@ namespace dorvant {
 // an installer that carries no payload.
 PayloadLayout BuiltInPayloadLayout();
 
+// The editor's icon built into the installer as a resource; empty when it has none.
+QString BuiltInIconFile();
+
 } // namespace dorvant

@@ -54,10 +54,11 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(args.at(5), QFile::permissions(args.at(1)));
     std::printf("setup: PayloadOffset %llu, ProgramBlocks %llu, UninstallerBlocks %llu, "
-                "SettingsBlocks %llu\n",
+                "SettingsBlocks %llu, SHA-256 %s\n",
                 static_cast<unsigned long long>(layout.offset),
                 static_cast<unsigned long long>(layout.programBlocks),
                 static_cast<unsigned long long>(layout.uninstallerBlocks),
-                static_cast<unsigned long long>(layout.settingsBlocks));
+                static_cast<unsigned long long>(layout.settingsBlocks),
+                layout.digest.toHex().constData());
     return 0;
 }

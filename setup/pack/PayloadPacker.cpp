@@ -50,12 +50,17 @@ bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
     layout.uninstallerBlocks = BlocksFor(uninstaller.size());
     layout.settingsBlocks = BlocksFor(settings.size());
 
+    QByteArray payload;
+    payload.reserve(qsizetype(layout.totalBlocks() * PayloadLayout::BlockSize));
+    appendPadded(payload, program);
+    appendPadded(payload, uninstaller);
+    appendPadded(payload, settings);
+    layout.digest = PayloadDigest(layout, payload);
+
     packed = bareInstaller;
-    packed.replace(fields, PayloadFieldsSize, EncodePayloadFields(layout));
-    packed.reserve(qsizetype(layout.requiredFileSize()));
-    appendPadded(packed, program);
-    appendPadded(packed, uninstaller);
-    appendPadded(packed, settings);
+    packed.replace(fields, PayloadFieldsSize + PayloadDigestSize,
+                   EncodePayloadFields(layout) + layout.digest);
+    packed.append(payload);
     return true;
 }
 

@@ -7,8 +7,8 @@
 
 namespace dorvant {
 
-// The installer with its payload: `bareInstaller` with the layout written into its reserved
-// block (its size unchanged), then the three parts, each padded with zeros to whole blocks.
+// The installer with its payload: `bareInstaller` with the layout and the payload's digest
+// written into its reserved block (its size unchanged), then the three parts, each padded with zeros to whole blocks.
 // False with a reason when the reserved block is not found exactly once.
 bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
                    const QByteArray& uninstaller, const QByteArray& settings, QByteArray& packed,

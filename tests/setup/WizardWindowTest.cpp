@@ -47,7 +47,7 @@ protected:
         SetupContext context;
         context.dialogs = &dialogs;
         context.registry = registry;
-        context.payload = {path("setup"), layout};
+        context.payload = {path("setup"), layout, {}};
         context.startProgram = [this](const QString& program, const QString& folder, QString&) {
             started << program + QLatin1Char('|') + folder;
             return true;

@@ -1,4 +1,5 @@
 // The uninstaller's one question as the user sees it.
+#include "common/platform/RussianTexts.h"
 #include "uninstall/gui/QtUninstallQuestion.h"
 #include "uninstall/logic/UninstallTexts.h"
 
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,25 @@ TEST(QuestionWindowTest, AnErrorBoxWithYesAndNo)
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
         EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
     }
+}
+
+// The uninstaller starts with the same Russian texts as the editor and the installer, so the
+// buttons say what theirs say.
+TEST(QuestionWindowTest, TheButtonsAreRussian)
+{
+    QTranslator qtTexts;
+    ASSERT_TRUE(InstallRussianTexts(qtTexts)) << "Qt's Russian translations are missing";
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        buttons = {box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
+        box->button(QMessageBox::No)->click();
+    });
+    QtUninstallQuestion question;
+    EXPECT_FALSE(question.ask(RemoveQuestionCaption(), RemoveQuestionText()));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+    QCoreApplication::removeTranslator(&qtTexts);
 }
 
 } // namespace
