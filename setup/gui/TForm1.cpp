@@ -105,13 +105,19 @@ TForm1::TForm1(SetupContext context, QWidget* parent)
     // Keys move the folder list too; the display follows every move, not only the mouse.
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { DirectoryListBox1MouseDown(); });
-    // The folders load in the background: the opened folder is brought into view once its
-    // parents are there, until the user moves in the list.
-    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this] {
+    // The folders load in the background, and folders that arrive or are sorted above the
+    // opened one push it out of view (on the first visit the tree showed the drive's top):
+    // it is kept open and in view until the user moves in the list.
+    const auto keepOpenedFolderInView = [this] {
         if (m_scrollPending) {
-            ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex());
+            const QModelIndex current = ui->DirectoryListBox1->currentIndex();
+            ui->DirectoryListBox1->expand(current);
+            ui->DirectoryListBox1->scrollTo(current, QAbstractItemView::PositionAtCenter);
         }
-    });
+    };
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, keepOpenedFolderInView);
+    connect(m_folders, &QFileSystemModel::rowsInserted, this, keepOpenedFolderInView);
+    connect(m_folders, &QFileSystemModel::layoutChanged, this, keepOpenedFolderInView);
     connect(ui->DirectoryListBox1, &QTreeView::pressed, this, [this] { m_scrollPending = false; });
     connect(ui->ListView1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { ListView1DblClick(item); });
