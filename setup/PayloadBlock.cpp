@@ -3,6 +3,8 @@
 #include "setup/logic/BuiltInPayload.h"
 #include "setup/logic/PayloadMarker.h"
 
+#include <QCoreApplication>
+
 extern "C" {
 // volatile: the numbers change after linking, so the compiler must read them from the file.
 extern volatile const unsigned char DorvantPayloadBlock[dorvant::PayloadBlockSize];
@@ -19,6 +21,12 @@ PayloadLayout BuiltInPayloadLayout()
         fields[i] = DorvantPayloadBlock[PayloadMarkerSize + i];
     }
     return DecodePayloadBlock(fields);
+}
+
+QString InstallerFile()
+{
+    const QString stubbed = qEnvironmentVariable("DORVANT_SETUP_FILE");
+    return stubbed.isEmpty() ? QCoreApplication::applicationFilePath() : stubbed;
 }
 
 QString BuiltInIconFile()

@@ -20,8 +20,7 @@ int RunWizard(int argc, char** argv)
     QApplication::setWindowIcon(SetupIcon());
 
     SetupContext context;
-    context.payload = {QCoreApplication::applicationFilePath(), BuiltInPayloadLayout(),
-                       BuiltInIconFile()};
+    context.payload = {InstallerFile(), BuiltInPayloadLayout(), BuiltInIconFile()};
     TForm1 window(std::move(context));
     window.show();
     return app.exec();

@@ -2,6 +2,7 @@
 #include "setup/logic/Installation.h"
 #include "setup/logic/PayloadLayout.h"
 #include "setup/logic/SilentSetup.h"
+#include "setup/stub/StubBlock.h"
 #include "tests/setup/SetupTestSupport.h"
 #include "tests/uninstall/UninstallTestSupport.h"
 
@@ -69,6 +70,51 @@ TEST(Packing, WritesTheLayoutInPlaceAndAppendsPaddedParts)
     EXPECT_EQ(image, bare);
     EXPECT_EQ(packed.mid(bare.size()),
               padded(parts.program) + padded(parts.uninstaller) + padded(parts.settings));
+}
+
+TEST(Packing, AStubGoesFirstAndLearnsTheSizes)
+{
+    static const char marker[] = {DORVANT_STUB_MARKER};
+    const QByteArray stub = QByteArray("\x7f"
+                                       "ELF stub code ",
+                                       15) +
+                            QByteArray(marker, sizeof marker) + QByteArray(24, '\0') +
+                            QByteArray(40, 's');
+    const QByteArray bare = fakeBareInstaller();
+    const FakeParts parts;
+    QByteArray packed;
+    PayloadLayout layout;
+    QString error;
+    ASSERT_TRUE(PackInstaller(bare, parts.program, parts.uninstaller, parts.settings, packed,
+                              layout, error, stub))
+        << error.toStdString();
+    EXPECT_EQ(layout.offset, quint64(stub.size() + bare.size()));
+    EXPECT_EQ(quint64(packed.size()), layout.requiredFileSize());
+    const qsizetype numbers = 15 + qsizetype(sizeof marker);
+    const auto number = [&](int i) {
+        quint64 value = 0;
+        for (int b = 7; b >= 0; --b) {
+            value = (value << 8) | quint8(packed.at(numbers + 8 * i + b));
+        }
+        return value;
+    };
+    EXPECT_EQ(number(0), quint64(packed.size()));
+    EXPECT_EQ(number(1), quint64(stub.size()));
+    EXPECT_EQ(number(2), quint64(bare.size()));
+    EXPECT_EQ(packed.left(numbers), stub.left(numbers));
+    EXPECT_EQ(packed.mid(numbers + 24, stub.size() - numbers - 24), QByteArray(40, 's'));
+    // The installer's image follows whole, its reserved block filled, and then the payload.
+    const qsizetype fields = FindPayloadFields(packed);
+    EXPECT_EQ(fields, stub.size() + FindPayloadFields(bare));
+    EXPECT_EQ(
+        DecodePayloadBlock(reinterpret_cast<const unsigned char*>(packed.constData()) + fields),
+        layout);
+    EXPECT_EQ(packed.mid(qsizetype(layout.offset)),
+              padded(parts.program) + padded(parts.uninstaller) + padded(parts.settings));
+
+    QByteArray twice;
+    EXPECT_FALSE(PackInstaller(bare, parts.program, parts.uninstaller, parts.settings, twice,
+                               layout, error, stub + stub));
 }
 
 TEST(Packing, RefusesAnInstallerWithoutOneReservedBlock)

@@ -158,17 +158,39 @@ TEST_F(SilentSetupTest, ATruncatedInstallerIsRefusedWithNothingInstalled)
 {
     QByteArray whole = readAll(QStringLiteral(DORVANT_SETUP));
     ASSERT_GT(whole.size(), 1000);
+    const qsizetype fields = FindPayloadFields(whole);
+    ASSERT_GT(fields, 0);
+    const qsizetype payload = qsizetype(
+        DecodePayloadBlock(reinterpret_cast<const unsigned char*>(whole.constData()) + fields)
+            .offset);
+    // Cuts inside the installer's own image used to die in the system's loader.
+    const struct
+    {
+        const char* what;
+        qsizetype size;
+    } cases[] = {
+        {"300 bytes short", whole.size() - 300},
+        {"inside the payload", payload + 1000},
+        {"at the payload's start", payload},
+        {"inside the image, near its end", payload - 4096},
+        {"inside the image, in its middle", payload / 2},
+        {"inside the image, near its start", 16384},
+    };
     const QString damaged = path("setup-damaged");
-    ASSERT_TRUE(writeAll(damaged, whole.chopped(300)));
-    QFile::setPermissions(damaged, QFile::permissions(QStringLiteral(DORVANT_SETUP)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeAll(damaged, whole.left(c.size)));
+        QFile::setPermissions(damaged, QFile::permissions(QStringLiteral(DORVANT_SETUP)));
 
-    const SetupRun result = run({QStringLiteral("--silent")}, damaged);
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("повреждён"))) << result.err.toStdString();
-    EXPECT_FALSE(result.err.contains(QStringLiteral("1.2  завершена.")));
-    EXPECT_FALSE(QFileInfo::exists(installFolder()));
-    EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications")));
-    EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant")));
+        const SetupRun result = run({QStringLiteral("--silent")}, damaged);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(QStringLiteral("повреждён"))) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(damaged)) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(QStringLiteral("1.2  завершена.")));
+        EXPECT_FALSE(QFileInfo::exists(installFolder()));
+        EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications")));
+        EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant")));
+    }
 }
 
 // The real installer with one flipped bit: in the payload, in its reserved numbers, in its
