@@ -378,4 +378,25 @@ TEST_F(UninstallTest, StageTwoRemovesOnlyTheFilesTheInstallerWrote)
     }
 }
 
+TEST_F(UninstallTest, AnEditedRecordReachesNothingOutsideTheFolder)
+{
+    install();
+    ASSERT_TRUE(writeAll(path("home/Documents/Тивранда/акт.akt"), "an act"));
+    const QString values[] = {
+        QStringLiteral("../../../Documents/Тивранда/акт.akt|Dorvant 1.2"),
+        path("home/Documents/Тивранда/акт.akt") + QStringLiteral("|Nastr.ini"),
+        QStringLiteral("..|.|Nastr.ini"),
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        registry.writeText(RegistryHive::CurrentUser, UninstallKey(),
+                           QStringLiteral("InstalledFiles"), value);
+        run(UninstallStage::Two, path("elsewhere"));
+        EXPECT_EQ(readAll(path("home/Documents/Тивранда/акт.akt")), QByteArray("an act"));
+        // What the record does not name stays, and is listed.
+        EXPECT_TRUE(QFileInfo::exists(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2")));
+        install();
+    }
+}
+
 } // namespace
