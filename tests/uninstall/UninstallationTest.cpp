@@ -305,6 +305,12 @@ TEST_F(UninstallTest, StageOneThatCannotPrepareStageTwoChangesNothing)
         EXPECT_EQ(differences(before, snapshot(root.path())), QStringList());
         ASSERT_TRUE(QFile::remove(path(c.blockedByAFile)));
     }
+    // The running program cannot be copied (it is gone).
+    context.ownFile = path("no such uninstaller");
+    const auto before = snapshot(root.path());
+    const UninstallReport report = run(UninstallStage::One, installFolder());
+    EXPECT_FALSE(report.stopped.isEmpty());
+    EXPECT_EQ(differences(before, snapshot(root.path())), QStringList());
 }
 
 TEST_F(UninstallTest, StageTwoRemovesOnlyTheFilesTheInstallerWrote)

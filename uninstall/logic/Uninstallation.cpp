@@ -102,28 +102,34 @@ bool makePrivateCopy(const UninstallContext& context, QString& copy, QString& er
     }
     // mkdtemp: a new name that nobody could have prepared, mode 0700.
     QTemporaryDir folder(base + QStringLiteral("/uninstall-XXXXXX"));
-    if (!folder.isValid()) {
-        error = QStringLiteral("Не удалось создать папку для копии программы удаления в «%1»: %2")
-                    .arg(native(base), folder.errorString());
+    // A failure leaves no folder of its own behind.
+    const auto fail = [&](const QString& reason) {
+        error = reason;
+        folder.remove();
+        QDir().rmdir(base);
         return false;
+    };
+    if (!folder.isValid()) {
+        return fail(
+            QStringLiteral("Не удалось создать папку для копии программы удаления в «%1»: %2")
+                .arg(native(base), folder.errorString()));
     }
     struct stat made = {};
     if (::lstat(QFile::encodeName(folder.path()).constData(), &made) != 0 ||
         !S_ISDIR(made.st_mode) || made.st_uid != ::getuid() || (made.st_mode & 07777) != 0700) {
-        error = QStringLiteral("Папка «%1» для копии программы удаления доступна не только вам.")
-                    .arg(native(folder.path()));
-        return false;
+        return fail(
+            QStringLiteral("Папка «%1» для копии программы удаления доступна не только вам.")
+                .arg(native(folder.path())));
     }
     copy =
         folder.filePath(context.startedName.isEmpty() ? UninstallerFileName()
                                                       : safeFileNameComponent(context.startedName));
     if (!QFile::copy(context.ownFile, copy) || !sameContent(context.ownFile, copy) ||
         !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        error =
+        return fail(
             QStringLiteral("Не удалось скопировать «%1» в «%2»: копия не совпадает с программой "
                            "удаления или не записана.")
-                .arg(native(context.ownFile), native(copy));
-        return false;
+                .arg(native(context.ownFile), native(copy)));
     }
     folder.setAutoRemove(false);
     return true;
