@@ -254,6 +254,7 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
     }
 
     const QString folder = state.InstallFolder;
+    const bool folderExisted = QFileInfo::exists(folder);
     if (!makeFolder(folder, report)) {
         return report;
     }
@@ -280,6 +281,16 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
     // Settings and learned lists of an earlier installation survive.
     parts[2].write = !settingsExisted;
 
+    // Nothing was put in place: the folder goes too when this installation made it.
+    const auto abandon = [&](const QString& failure) {
+        cancelAll(parts);
+        if (!folderExisted) {
+            QDir().rmdir(folder);
+        }
+        report.failures << failure;
+        return report;
+    };
+
     // The payload is read once more while it is copied, and nothing is put in place unless
     // these very bytes match the digest: the file may have changed since the first check.
     QCryptographicHash whole(QCryptographicHash::Sha256);
@@ -289,40 +300,32 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
         if (part.write) {
             part.file = std::make_unique<AtomicSave>(part.path);
             if (!part.file->open(error)) {
-                cancelAll(parts);
-                report.failures << error;
-                return report;
+                return abandon(error);
             }
         }
         for (quint64 i = 0; i < part.blocks; ++i) {
             const QByteArray block = installer.read(PayloadLayout::BlockSize);
             if (block.size() != PayloadLayout::BlockSize) {
-                cancelAll(parts);
-                report.failures << DamagedInstallerMessage(payload.installerFile);
-                return report;
+                return abandon(DamagedInstallerMessage(payload.installerFile));
             }
             whole.addData(block);
             part.hash.addData(block);
             if (part.file && !part.file->write(block, error)) {
-                cancelAll(parts);
-                report.failures << error;
-                return report;
+                return abandon(error);
             }
             blocks.step();
         }
     }
     installer.close();
     if (whole.result() != layout.digest) {
-        cancelAll(parts);
-        report.failures << DamagedInstallerMessage(payload.installerFile);
-        return report;
+        return abandon(DamagedInstallerMessage(payload.installerFile));
     }
 
     QStringList written;
     for (StagedPart& part : parts) {
         if (!part.file) {
-            report.done << QStringLiteral("Файл настроек оставлен прежним: %1")
-                               .arg(native(part.path));
+            report.done
+                << QStringLiteral("Файл настроек оставлен прежним: %1").arg(native(part.path));
             continue;
         }
         if (part.executable) {
@@ -340,8 +343,9 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
         part.file.reset();
         written << QFileInfo(part.path).fileName();
         if (!sameAsWritten(part.path, part.hash.result())) {
-            report.failures << QStringLiteral("Файл «%1» записан с ошибкой: прочитанный обратно, он "
-                                              "не совпадает с устанавливаемым.")
+            report.failures << QStringLiteral(
+                                   "Файл «%1» записан с ошибкой: прочитанный обратно, он "
+                                   "не совпадает с устанавливаемым.")
                                    .arg(native(part.path));
         }
     }
@@ -361,8 +365,8 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
             report.done << QStringLiteral("Значок программы: %1").arg(native(icon));
         } else {
             report.failures << QStringLiteral("Не удалось записать значок программы «%1»: %2")
-                                   .arg(native(icon), error.isEmpty() ? source.errorString()
-                                                                      : error);
+                                   .arg(native(icon),
+                                        error.isEmpty() ? source.errorString() : error);
             icon.clear();
         }
     }
