@@ -48,6 +48,24 @@ TEST(QuestionWindowTest, AnErrorBoxWithYesAndNo)
     }
 }
 
+// Why nothing was removed, in a box of its own that the user closes.
+TEST(QuestionWindowTest, TheReasonForDoingNothingIsShown)
+{
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtUninstallQuestion question;
+    question.tell(RemoveQuestionCaption(), QStringLiteral("Ничего не удалено."));
+    EXPECT_EQ(seen.caption, QStringLiteral("Внимание "));
+    EXPECT_EQ(seen.text, QStringLiteral("Ничего не удалено."));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+}
+
 // The uninstaller starts with the same Russian texts as the editor and the installer, so the
 // buttons say what theirs say.
 TEST(QuestionWindowTest, TheButtonsAreRussian)
