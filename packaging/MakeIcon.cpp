@@ -1,6 +1,9 @@
-// Build step: the editor's drawn icon as a PNG for the desktop menu of the Debian package.
+// Build step: the editor's drawn icon as a PNG of one size, for the desktop menu of the Debian
+// package and for the shortcuts that the installer makes.
 #include "editor/shell/Pictures.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -8,12 +11,16 @@
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: dorvant_make_icon OUTPUT.png\n", stderr);
+    if (argc != 3) {
+        std::fputs("usage: dorvant_make_icon OUTPUT.png SIZE\n", stderr);
         return 2;
     }
-    const QPixmap picture = dorvant::EditorIcon().pixmap(128, 128);
-    if (picture.isNull() || !picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    const int size = QByteArray(argv[2]).toInt();
+    const QPixmap picture =
+        size > 0 ? dorvant::EditorIcon().pixmap(size, size).scaled(size, size) : QPixmap();
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(QFileInfo(output).absolutePath());
+    if (picture.isNull() || !picture.save(output, "PNG")) {
         std::fprintf(stderr, "dorvant_make_icon: cannot write %s\n", argv[1]);
         return 1;
     }

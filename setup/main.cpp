@@ -32,8 +32,7 @@ int main(int argc, char** argv)
             return 0;
         }
         Registry registry;
-        const PayloadSource payload{QCoreApplication::applicationFilePath(),
-                                    BuiltInPayloadLayout()};
+        const PayloadSource payload{InstallerFile(), BuiltInPayloadLayout(), BuiltInIconFile()};
         return RunSilentSetup(options, registry, payload, out, err);
     }
     return RunWizard(argc, argv);

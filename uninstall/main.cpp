@@ -1,4 +1,5 @@
 // The uninstaller: one question, then stage one or two; no window besides the question.
+#include "common/platform/RussianTexts.h"
 #include "uninstall/gui/QtUninstallQuestion.h"
 #include "uninstall/logic/Uninstallation.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    QTranslator qtTexts;
+    InstallRussianTexts(qtTexts);
 
     Registry registry;
     RunOnce runOnce;
@@ -52,7 +56,11 @@ int main(int argc, char** argv)
     context.workingFolder = QDir::currentPath();
     context.ownFile = QCoreApplication::applicationFilePath();
     context.startedName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-    context.tempFolder = QDir::tempPath();
+    // $XDG_STATE_HOME: kept across reboots, unlike the temporary folder.
+    const QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
+    context.stateFolder = QDir::isAbsolutePath(stateHome)
+                              ? stateHome
+                              : QDir::homePath() + QStringLiteral("/.local/state");
     context.homeFolder = QDir::homePath();
 
     QtUninstallQuestion shown;

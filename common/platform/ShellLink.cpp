@@ -157,9 +157,16 @@ QByteArray desktopEntryText(const ShellLink& link, bool targetIsFolder)
     } else {
         text += QStringLiteral("Exec=%1\n").arg(escapeValue(quoteExecArgument(link.target)));
         text += QStringLiteral("Terminal=false\n");
-    }
-    if (!link.workingFolder.isEmpty()) {
-        text += QStringLiteral("Path=%1\n").arg(escapeValue(link.workingFolder));
+        if (!link.icon.isEmpty()) {
+            text += QStringLiteral("Icon=%1\n").arg(escapeValue(link.icon));
+        }
+        if (!link.categories.isEmpty()) {
+            text += QStringLiteral("Categories=%1\n").arg(escapeValue(link.categories));
+        }
+        // Only a program has a working folder; a link entry with one is invalid.
+        if (!link.workingFolder.isEmpty()) {
+            text += QStringLiteral("Path=%1\n").arg(escapeValue(link.workingFolder));
+        }
     }
     return text.toUtf8();
 }

@@ -7,13 +7,15 @@ namespace dorvant {
 
 // A shell link as a freedesktop .desktop entry: "X.lnk" is written as "X.desktop", the
 // description goes to Comment, the target to Exec (or to URL when it is a folder, as a
-// Type=Link entry) and the working folder to Path.
+// Type=Link entry, which has no working folder) and the working folder to Path.
 struct ShellLink
 {
     QString name;          // what the menu and the desktop show
     QString description;   // Comment
     QString target;        // a program or a folder
     QString workingFolder; // Path
+    QString icon;          // Icon of a program's entry: a file or a theme name; none when empty
+    QString categories;    // Categories of a program's entry, ";"-terminated
 };
 
 // The .desktop file name for a Windows link name: "X.lnk" -> "X.desktop".

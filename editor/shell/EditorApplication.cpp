@@ -1,23 +1,15 @@
 #include "editor/shell/EditorApplication.h"
 
+#include "common/platform/RussianTexts.h"
+
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace dorvant {
 
 bool SetUpEditorApplication(QTranslator& qtTexts)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Dorvant"));
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    QLocale::setDefault(russian);
-    if (!qtTexts.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        return false;
-    }
-    QCoreApplication::installTranslator(&qtTexts);
-    return true;
+    return InstallRussianTexts(qtTexts);
 }
 
 } // namespace dorvant

@@ -1,13 +1,12 @@
 #include "setup/gui/RunWizard.h"
 
+#include "common/platform/RussianTexts.h"
 #include "setup/gui/SetupPictures.h"
 #include "setup/gui/TForm1.h"
 #include "setup/logic/BuiltInPayload.h"
 #include "setup/logic/SetupTexts.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 namespace dorvant {
@@ -16,17 +15,12 @@ int RunWizard(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(SetupApplicationTitle());
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    QLocale::setDefault(russian);
     QTranslator qtTexts;
-    if (qtTexts.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTexts);
-    }
+    InstallRussianTexts(qtTexts);
     QApplication::setWindowIcon(SetupIcon());
 
     SetupContext context;
-    context.payload = {QCoreApplication::applicationFilePath(), BuiltInPayloadLayout()};
+    context.payload = {InstallerFile(), BuiltInPayloadLayout(), BuiltInIconFile()};
     TForm1 window(std::move(context));
     window.show();
     return app.exec();

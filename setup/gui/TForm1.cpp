@@ -105,16 +105,28 @@ TForm1::TForm1(SetupContext context, QWidget* parent)
     // Keys move the folder list too; the display follows every move, not only the mouse.
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { DirectoryListBox1MouseDown(); });
-    // The folders load in the background: the opened folder is brought into view once its
-    // parents are there, until the user moves in the list.
-    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this] {
+    // The folders load in the background, and folders that arrive or are sorted above the
+    // opened one push it out of view (on the first visit the tree showed the drive's top):
+    // it is kept open and in view until the user moves in the list.
+    const auto keepOpenedFolderInView = [this] {
         if (m_scrollPending) {
-            ui->DirectoryListBox1->scrollTo(ui->DirectoryListBox1->currentIndex());
+            const QModelIndex current = ui->DirectoryListBox1->currentIndex();
+            ui->DirectoryListBox1->expand(current);
+            ui->DirectoryListBox1->scrollTo(current, QAbstractItemView::PositionAtCenter);
         }
-    });
+    };
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, keepOpenedFolderInView);
+    connect(m_folders, &QFileSystemModel::rowsInserted, this, keepOpenedFolderInView);
+    connect(m_folders, &QFileSystemModel::layoutChanged, this, keepOpenedFolderInView);
     connect(ui->DirectoryListBox1, &QTreeView::pressed, this, [this] { m_scrollPending = false; });
     connect(ui->ListView1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { ListView1DblClick(item); });
+
+    // A damaged installer is found before the first page, not after the fifth.
+    QString damaged;
+    if (!CheckPayload(m_context.payload.installerFile, m_context.payload.layout, damaged)) {
+        m_damaged = damaged;
+    }
 
     // The creation shows page 1 through the Next step.
     Button_NextClick();
@@ -183,6 +195,17 @@ void TForm1::SetUpWelcomePage()
                             QStringLiteral("Для продолжения нажмите кнопку Далее."));
     ui->Memo1->show();
     ui->Button_Back->hide();
+    if (!m_damaged.isEmpty()) {
+        // Nothing can be installed: the reason stands where the welcome text would, and the
+        // wizard goes no further.
+        SetHeader(QStringLiteral("Установка  ") + product() + QStringLiteral("  невозможна."));
+        ui->Label_Main->setText(QStringLiteral("Файл установки повреждён. Нажмите кнопку Отмена."));
+        ui->Memo1->hide();
+        ui->Memo_Errors->setGeometry(ui->Memo1->geometry());
+        ui->Memo_Errors->setPlainText(m_damaged);
+        ui->Memo_Errors->show();
+        ui->Button_Next->setEnabled(false);
+    }
 }
 
 void TForm1::SetUpTermsPage()
@@ -346,7 +369,8 @@ void TForm1::Button_CancelClick()
 
 bool TForm1::FormCloseQuery()
 {
-    if (m_ending) {
+    // Nothing has been done that closing could interrupt.
+    if (m_ending || !m_damaged.isEmpty()) {
         return true;
     }
     if (m_installing) {

@@ -79,6 +79,7 @@ private:
     bool m_installing = false;
     bool m_ending = false;
     bool m_scrollPending = false;
+    QString m_damaged; // why the installer's payload cannot be installed; empty when it can
 };
 
 } // namespace dorvant

@@ -8,4 +8,11 @@ namespace dorvant {
 // an installer that carries no payload.
 PayloadLayout BuiltInPayloadLayout();
 
+// The file that holds the payload: the `setup` that the stub ran this image from (it says so
+// in DORVANT_SETUP_FILE), else this program's own file.
+QString InstallerFile();
+
+// The editor's icon built into the installer as a resource; empty when it has none.
+QString BuiltInIconFile();
+
 } // namespace dorvant

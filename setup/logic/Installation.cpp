@@ -7,9 +7,13 @@
 #include "setup/logic/RegistryText.h"
 #include "setup/logic/SetupTexts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
+#include <vector>
 
 namespace dorvant {
 
@@ -61,37 +65,33 @@ private:
     const std::function<void(int)>& m_report;
 };
 
-// Copies `blocks` blocks of the installer file into `target`, written whole under a
-// temporary name and renamed at the end.
-bool copyPart(QFile& installer, quint64 blocks, const QString& target, bool executable,
-              BlockProgress& progress, QString& error)
+// One installed file from the payload: written whole under a temporary name and put in
+// place only after the whole payload has matched its digest.
+struct StagedPart
 {
-    AtomicSave file(target);
-    if (!file.open(error)) {
-        return false;
-    }
-    for (quint64 i = 0; i < blocks; ++i) {
-        const QByteArray block = installer.read(PayloadLayout::BlockSize);
-        if (block.size() != PayloadLayout::BlockSize) {
-            file.cancel();
-            error = QStringLiteral("Файл установки «%1» повреждён: не удалось прочитать "
-                                   "устанавливаемый файл «%2» целиком.")
-                        .arg(native(installer.fileName()), native(target));
-            return false;
+    QString path;
+    quint64 blocks = 0;
+    bool write = true;
+    bool executable = false;
+    std::unique_ptr<AtomicSave> file;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+};
+
+void cancelAll(std::vector<StagedPart>& parts)
+{
+    for (StagedPart& part : parts) {
+        if (part.file) {
+            part.file->cancel();
         }
-        if (!file.write(block, error)) {
-            return false;
-        }
-        progress.step();
     }
-    if (executable) {
-        static_cast<QFileDevice*>(file.device())
-            ->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                             QFileDevice::ExeOther);
-    }
-    return file.commit(error);
+}
+
+// The installed file holds exactly what the payload gave it.
+bool sameAsWritten(const QString& path, const QByteArray& digest)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) && hash.result() == digest;
 }
 
 bool makeFolder(const QString& path, InstallReport& report)
@@ -104,13 +104,16 @@ bool makeFolder(const QString& path, InstallReport& report)
 }
 
 void makeLink(const QString& folder, const QString& lnkName, const QString& target,
-              const QString& workingFolder, InstallReport& report)
+              const QString& workingFolder, const QString& icon, const QString& categories,
+              InstallReport& report)
 {
     ShellLink link;
     link.name = lnkName.chopped(4); // the name without ".lnk"
     link.description = ShortcutDescription();
     link.target = target;
     link.workingFolder = workingFolder;
+    link.icon = icon;
+    link.categories = categories;
     const QString path = QDir(folder).filePath(lnkName);
     QString error;
     if (CreateShellLink(path, link, error)) {
@@ -171,12 +174,58 @@ SettleResult SettleInstallFolder(WizardState& state, const Registry& registry,
     return SettleResult::Go;
 }
 
-bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& error)
+QString InstallationFolderOf(const QString& uninstallString)
 {
+    const qsizetype cut = uninstallString.lastIndexOf(QLatin1Char('/'));
+    return cut < 0 ? QString() : uninstallString.left(cut + 1);
+}
+
+InstalledRecord ReadInstalledRecord(const Registry& registry)
+{
+    auto value = [&](const char* name) {
+        return registry
+            .readText(RegistryHive::CurrentUser, UninstallKey(), QString::fromLatin1(name))
+            .value_or(QString());
+    };
+    InstalledRecord record;
+    record.folder = InstallationFolderOf(value("UninstallString"));
+    const QString location = value("InstallLocation");
+    if (!location.isEmpty() && location != record.folder) {
+        record.recordedFolder = location;
+    }
+    const QString files = value("InstalledFiles");
+    if (files.isEmpty()) {
+        record.files = {ProgramFileName(), UninstallerFileName(), InstalledSettingsFileName()};
+        return record;
+    }
+    for (const QString& name : files.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (name != QStringLiteral(".") && name != QStringLiteral("..") &&
+            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))) {
+            record.files << name;
+        }
+    }
+    return record;
+}
+
+bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& error,
+                         const QStringList& installedFiles)
+{
+    // A reinstallation into the same folder keeps what the earlier one wrote there.
+    QStringList files = installedFiles;
+    const InstalledRecord earlier = ReadInstalledRecord(registry);
+    if (earlier.folder == state.InstallFolder && earlier.recordedFolder.isEmpty()) {
+        for (const QString& name : earlier.files) {
+            if (!files.contains(name)) {
+                files << name;
+            }
+        }
+    }
     const QList<std::pair<QString, QString>> values = {
         {QStringLiteral("UninstallString"), state.InstallFolder + UninstallerFileName()},
         {QStringLiteral("DisplayName"), ProductFolderName()},
         {QStringLiteral("Nazva_Papki"), state.StartMenuFolderName},
+        {QStringLiteral("InstallLocation"), state.InstallFolder},
+        {QStringLiteral("InstalledFiles"), files.join(QLatin1Char('|'))},
     };
     for (const auto& [name, text] : values) {
         if (!registry.writeText(RegistryHive::CurrentUser, UninstallKey(), name, text)) {
@@ -205,20 +254,12 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
     }
 
     const QString folder = state.InstallFolder;
+    const bool folderExisted = QFileInfo::exists(folder);
     if (!makeFolder(folder, report)) {
         return report;
     }
     const QString settingsPath = folder + InstalledSettingsFileName();
     const bool settingsExisted = QFileInfo::exists(settingsPath);
-
-    if (state.RegistryUsable) {
-        if (WriteUninstallEntry(state, registry, error)) {
-            report.done << QStringLiteral("Запись для удаления программы: %1")
-                               .arg(native(registry.filePath(RegistryHive::CurrentUser)));
-        } else {
-            report.failures << error;
-        }
-    }
 
     QFile installer(payload.installerFile);
     if (!installer.open(QIODevice::ReadOnly) || !installer.seek(qint64(payload.layout.offset))) {
@@ -227,29 +268,121 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
         return report;
     }
     const PayloadLayout& layout = payload.layout;
-    BlockProgress blocks(layout.totalBlocks(), progress);
     const QString uninstallerPath = folder + UninstallerFileName();
-    if (!copyPart(installer, layout.programBlocks, ProgramPath(state), true, blocks, error) ||
-        !copyPart(installer, layout.uninstallerBlocks, uninstallerPath, true, blocks, error)) {
-        report.failures << error;
+    std::vector<StagedPart> parts(3);
+    parts[0].path = ProgramPath(state);
+    parts[0].blocks = layout.programBlocks;
+    parts[0].executable = true;
+    parts[1].path = uninstallerPath;
+    parts[1].blocks = layout.uninstallerBlocks;
+    parts[1].executable = true;
+    parts[2].path = settingsPath;
+    parts[2].blocks = layout.settingsBlocks;
+    // Settings and learned lists of an earlier installation survive.
+    parts[2].write = !settingsExisted;
+
+    // Nothing was put in place: the folder goes too when this installation made it.
+    const auto abandon = [&](const QString& failure) {
+        cancelAll(parts);
+        if (!folderExisted) {
+            QDir().rmdir(folder);
+        }
+        report.failures << failure;
         return report;
-    }
-    report.done << QStringLiteral("Программа: %1").arg(native(ProgramPath(state)));
-    report.done << QStringLiteral("Программа удаления: %1").arg(native(uninstallerPath));
-    if (settingsExisted) {
-        // Settings and learned lists of an earlier installation survive.
-        for (quint64 i = 0; i < layout.settingsBlocks; ++i) {
+    };
+
+    // The payload is read once more while it is copied, and nothing is put in place unless
+    // these very bytes match the digest: the file may have changed since the first check.
+    QCryptographicHash whole(QCryptographicHash::Sha256);
+    whole.addData(EncodePayloadFields(layout));
+    BlockProgress blocks(layout.totalBlocks(), progress);
+    for (StagedPart& part : parts) {
+        if (part.write) {
+            part.file = std::make_unique<AtomicSave>(part.path);
+            if (!part.file->open(error)) {
+                return abandon(error);
+            }
+        }
+        for (quint64 i = 0; i < part.blocks; ++i) {
+            const QByteArray block = installer.read(PayloadLayout::BlockSize);
+            if (block.size() != PayloadLayout::BlockSize) {
+                return abandon(DamagedInstallerMessage(payload.installerFile));
+            }
+            whole.addData(block);
+            part.hash.addData(block);
+            if (part.file && !part.file->write(block, error)) {
+                return abandon(error);
+            }
             blocks.step();
         }
-        report.done
-            << QStringLiteral("Файл настроек оставлен прежним: %1").arg(native(settingsPath));
-    } else if (copyPart(installer, layout.settingsBlocks, settingsPath, false, blocks, error)) {
-        report.done << QStringLiteral("Файл настроек: %1").arg(native(settingsPath));
-    } else {
-        report.failures << error;
-        return report;
     }
     installer.close();
+    if (whole.result() != layout.digest) {
+        return abandon(DamagedInstallerMessage(payload.installerFile));
+    }
+
+    QStringList written;
+    for (StagedPart& part : parts) {
+        if (!part.file) {
+            report.done
+                << QStringLiteral("Файл настроек оставлен прежним: %1").arg(native(part.path));
+            continue;
+        }
+        if (part.executable) {
+            static_cast<QFileDevice*>(part.file->device())
+                ->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                 QFileDevice::ExeOther);
+        }
+        if (!part.file->commit(error)) {
+            cancelAll(parts);
+            report.failures << error;
+            break;
+        }
+        part.file.reset();
+        written << QFileInfo(part.path).fileName();
+        if (!sameAsWritten(part.path, part.hash.result())) {
+            report.failures << QStringLiteral(
+                                   "Файл «%1» записан с ошибкой: прочитанный обратно, он "
+                                   "не совпадает с устанавливаемым.")
+                                   .arg(native(part.path));
+        }
+    }
+    if (report.failures.isEmpty()) {
+        report.done << QStringLiteral("Программа: %1").arg(native(ProgramPath(state)));
+        report.done << QStringLiteral("Программа удаления: %1").arg(native(uninstallerPath));
+        if (!settingsExisted) {
+            report.done << QStringLiteral("Файл настроек: %1").arg(native(settingsPath));
+        }
+    }
+    QString icon;
+    if (report.failures.isEmpty() && !payload.iconFile.isEmpty()) {
+        icon = folder + InstalledIconFileName();
+        QFile source(payload.iconFile);
+        if (source.open(QIODevice::ReadOnly) && SaveWholeFile(icon, source.readAll(), error)) {
+            written << InstalledIconFileName();
+            report.done << QStringLiteral("Значок программы: %1").arg(native(icon));
+        } else {
+            report.failures << QStringLiteral("Не удалось записать значок программы «%1»: %2")
+                                   .arg(native(icon),
+                                        error.isEmpty() ? source.errorString() : error);
+            icon.clear();
+        }
+    }
+    // Written after the files, so that the record names exactly what is there; also after a
+    // failure, so that what was written can be removed.
+    if (state.RegistryUsable && !written.isEmpty()) {
+        if (WriteUninstallEntry(state, registry, error, written)) {
+            report.done << QStringLiteral("Запись для удаления программы: %1")
+                               .arg(native(registry.filePath(RegistryHive::CurrentUser)));
+        } else {
+            report.failures << error;
+        }
+    }
+    if (!report.failures.isEmpty()) {
+        return report;
+    }
 
     const QString workingFolder = withoutTrailingSeparator(folder);
     const QString linkName =
@@ -257,8 +390,10 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
     if (state.StartMenuShortcuts) {
         const QString menu = StartMenuFolderPath(state, registry);
         if (makeFolder(menu, report)) {
-            makeLink(menu, UninstallerLinkName(), uninstallerPath, workingFolder, report);
-            makeLink(menu, linkName, ProgramPath(state), workingFolder, report);
+            makeLink(menu, UninstallerLinkName(), uninstallerPath, workingFolder, icon,
+                     QStringLiteral("Utility;"), report);
+            makeLink(menu, linkName, ProgramPath(state), workingFolder, icon,
+                     QStringLiteral("Office;"), report);
         }
     }
     if (state.DesktopIcon) {
@@ -266,11 +401,12 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
         // A fresh account may have no desktop folder yet; the system always has one.
         const bool desktopReady = makeFolder(desktop, report);
         if (desktopReady) {
-            makeLink(desktop, linkName, ProgramPath(state), workingFolder, report);
+            makeLink(desktop, linkName, ProgramPath(state), workingFolder, icon,
+                     QStringLiteral("Office;"), report);
         }
         const QString acts = InstalledActsFolder(registry);
         if (makeFolder(acts, report) && desktopReady) {
-            makeLink(desktop, ActsLinkName(), acts, acts, report);
+            makeLink(desktop, ActsLinkName(), acts, acts, {}, {}, report);
         }
     }
     return report;

@@ -11,11 +11,23 @@
 
 namespace dorvant {
 
-// Where the payload comes from: the installer's own file and the layout built into it.
+// Where the payload comes from: the installer's own file and the layout built into it, and
+// the editor's icon that is installed beside the program (none when empty).
 struct PayloadSource
 {
     QString installerFile;
     PayloadLayout layout;
+    QString iconFile;
+};
+
+// What an installation wrote, as its uninstall entry records it: the folder (ending in "/")
+// and the names of the files the installer wrote into it.
+struct InstalledRecord
+{
+    QString folder;
+    QStringList files;
+    // Where the entry and its record disagree (an edited entry): the record's folder.
+    QString recordedFolder;
 };
 
 // What the installation did and what it could not do; the wizard and the silent mode show
@@ -47,8 +59,19 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
                            const PayloadSource& payload,
                            const std::function<void(int)>& progress = {});
 
-// The three values of the uninstall entry; false with the reason.
-bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& error);
+// The values of the uninstall entry and the record of the files written into the folder;
+// false with the reason.
+bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& error,
+                         const QStringList& installedFiles = {});
+
+// The recorded installation of the uninstall entry. An entry made before the record existed
+// counts as holding the three files the installer always writes; names that could leave the
+// folder are dropped. An empty folder when there is no entry.
+InstalledRecord ReadInstalledRecord(const Registry& registry);
+
+// The installation folder recorded in "UninstallString": the value cut after its last
+// separator, the separator kept; empty when there is none.
+QString InstallationFolderOf(const QString& uninstallString);
 
 // The installed program and its folder.
 QString ProgramPath(const WizardState& state);

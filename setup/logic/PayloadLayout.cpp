@@ -1,6 +1,8 @@
 #include "setup/logic/PayloadLayout.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace dorvant {
@@ -36,6 +38,29 @@ PayloadLayout DecodePayloadFields(const unsigned char* fields)
     return layout;
 }
 
+PayloadLayout DecodePayloadBlock(const unsigned char* fieldsAndDigest)
+{
+    PayloadLayout layout = DecodePayloadFields(fieldsAndDigest);
+    layout.digest = QByteArray(reinterpret_cast<const char*>(fieldsAndDigest) + PayloadFieldsSize,
+                               PayloadDigestSize);
+    return layout;
+}
+
+QByteArray PayloadDigest(const PayloadLayout& layout, const QByteArray& payload)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(EncodePayloadFields(layout));
+    hash.addData(payload);
+    return hash.result();
+}
+
+QString DamagedInstallerMessage(const QString& installerPath)
+{
+    return QStringLiteral("Файл установки «%1» повреждён: устанавливаемые файлы в нём не совпадают "
+                          "с записанной контрольной суммой. Ничего не установлено.")
+        .arg(QDir::toNativeSeparators(installerPath));
+}
+
 QByteArray EncodePayloadFields(const PayloadLayout& layout)
 {
     QByteArray out;
@@ -55,7 +80,8 @@ bool CheckPayload(const QString& installerPath, const PayloadLayout& layout, QSt
 {
     const QString name = QDir::toNativeSeparators(installerPath);
     if (layout.offset == 0 || layout.programBlocks == 0 || layout.uninstallerBlocks == 0 ||
-        layout.settingsBlocks == 0) {
+        layout.settingsBlocks == 0 || layout.digest.size() != PayloadDigestSize ||
+        layout.digest == QByteArray(PayloadDigestSize, '\0')) {
         error = QStringLiteral("Файл установки «%1» повреждён: в нём нет устанавливаемых файлов.")
                     .arg(name);
         return false;
@@ -65,12 +91,33 @@ bool CheckPayload(const QString& installerPath, const PayloadLayout& layout, QSt
         error = QStringLiteral("Файл установки «%1» не найден.").arg(name);
         return false;
     }
-    if (quint64(info.size()) < layout.requiredFileSize()) {
-        error = QStringLiteral("Файл установки «%1» повреждён: в нём %2 байт вместо %3 "
-                               "(файл обрезан). Ничего не установлено.")
+    // A flipped number in the layout shows as a size that does not match.
+    if (quint64(info.size()) != layout.requiredFileSize()) {
+        error = QStringLiteral("Файл установки «%1» повреждён: в нём %2 байт вместо %3%4. "
+                               "Ничего не установлено.")
                     .arg(name)
                     .arg(info.size())
-                    .arg(layout.requiredFileSize());
+                    .arg(layout.requiredFileSize())
+                    .arg(quint64(info.size()) < layout.requiredFileSize()
+                             ? QStringLiteral(" (файл обрезан)")
+                             : QString());
+        return false;
+    }
+    QFile file(installerPath);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(layout.offset))) {
+        error = QStringLiteral("Не удалось прочитать файл установки «%1»: %2")
+                    .arg(name, file.errorString());
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(EncodePayloadFields(layout));
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Не удалось прочитать файл установки «%1»: %2")
+                    .arg(name, file.errorString());
+        return false;
+    }
+    if (hash.result() != layout.digest) {
+        error = DamagedInstallerMessage(installerPath);
         return false;
     }
     return true;

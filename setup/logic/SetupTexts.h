@@ -46,6 +46,11 @@ inline QString InstalledSettingsFileName()
 {
     return QStringLiteral("Nastr.ini");
 }
+// The editor's icon, installed beside the program for the shortcuts.
+inline QString InstalledIconFileName()
+{
+    return QStringLiteral("Dorvant 1.2.png");
+}
 inline QString UninstallerLinkName()
 {
     return QStringLiteral("Uninstall_Dorvant 1.2.lnk");

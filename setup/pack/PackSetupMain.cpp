@@ -29,9 +29,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6) {
+    if (args.size() != 6 && args.size() != 7) {
         std::fprintf(stderr, "usage: dorvant_pack_setup SETUP-BARE EDITOR UNINSTALLER "
-                             "NASTR.INI OUTPUT\n");
+                             "NASTR.INI OUTPUT [STUB]\n");
         return 2;
     }
     QByteArray parts[4];
@@ -40,10 +40,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    QByteArray stub;
+    if (args.size() == 7 && !readFile(args.at(6), stub)) {
+        return 1;
+    }
     QByteArray packed;
     PayloadLayout layout;
     QString error;
-    if (!PackInstaller(parts[0], parts[1], parts[2], parts[3], packed, layout, error)) {
+    if (!PackInstaller(parts[0], parts[1], parts[2], parts[3], packed, layout, error, stub)) {
         std::fprintf(stderr, "dorvant_pack_setup: %s: %s\n", qPrintable(args.at(1)),
                      qPrintable(error));
         return 1;
@@ -53,11 +57,16 @@ int main(int argc, char** argv)
         return 1;
     }
     QFile::setPermissions(args.at(5), QFile::permissions(args.at(1)));
+    if (!stub.isEmpty()) {
+        std::printf("setup: a stub of %lld bytes checks the file before the installer runs\n",
+                    static_cast<long long>(stub.size()));
+    }
     std::printf("setup: PayloadOffset %llu, ProgramBlocks %llu, UninstallerBlocks %llu, "
-                "SettingsBlocks %llu\n",
+                "SettingsBlocks %llu, SHA-256 %s\n",
                 static_cast<unsigned long long>(layout.offset),
                 static_cast<unsigned long long>(layout.programBlocks),
                 static_cast<unsigned long long>(layout.uninstallerBlocks),
-                static_cast<unsigned long long>(layout.settingsBlocks));
+                static_cast<unsigned long long>(layout.settingsBlocks),
+                layout.digest.toHex().constData());
     return 0;
 }

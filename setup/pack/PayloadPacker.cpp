@@ -1,6 +1,7 @@
 #include "setup/pack/PayloadPacker.h"
 
 #include "setup/logic/PayloadMarker.h"
+#include "setup/stub/StubBlock.h"
 
 namespace dorvant {
 
@@ -11,6 +12,16 @@ const QByteArray& marker()
     static const unsigned char bytes[PayloadMarkerSize] = {DORVANT_PAYLOAD_MARKER};
     static const QByteArray text(reinterpret_cast<const char*>(bytes), PayloadMarkerSize);
     return text;
+}
+
+QByteArray littleEndian64(quint64 value)
+{
+    QByteArray out;
+    for (int i = 0; i < 8; ++i) {
+        out.append(char(value & 0xff));
+        value >>= 8;
+    }
+    return out;
 }
 
 void appendPadded(QByteArray& out, const QByteArray& part)
@@ -34,8 +45,16 @@ qsizetype FindPayloadFields(const QByteArray& image)
 
 bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
                    const QByteArray& uninstaller, const QByteArray& settings, QByteArray& packed,
-                   PayloadLayout& layout, QString& error)
+                   PayloadLayout& layout, QString& error, const QByteArray& stub)
 {
+    static const char stubMarkerBytes[] = {DORVANT_STUB_MARKER};
+    const QByteArray stubMarker(stubMarkerBytes, sizeof stubMarkerBytes);
+    const qsizetype stubFields = stub.indexOf(stubMarker);
+    if (!stub.isEmpty() && (stubFields < 0 || stub.indexOf(stubMarker, stubFields + 1) >= 0 ||
+                            stubFields + qsizetype(sizeof(StubBlock)) > stub.size())) {
+        error = QStringLiteral("the stub's reserved block is missing or not unique");
+        return false;
+    }
     const qsizetype fields = FindPayloadFields(bareInstaller);
     if (fields < 0) {
         error = QStringLiteral("the installer's reserved payload block is missing or not unique");
@@ -45,17 +64,29 @@ bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
         error = QStringLiteral("a payload part is empty");
         return false;
     }
-    layout.offset = quint64(bareInstaller.size());
+    layout.offset = quint64(stub.size() + bareInstaller.size());
     layout.programBlocks = BlocksFor(program.size());
     layout.uninstallerBlocks = BlocksFor(uninstaller.size());
     layout.settingsBlocks = BlocksFor(settings.size());
 
-    packed = bareInstaller;
-    packed.replace(fields, PayloadFieldsSize, EncodePayloadFields(layout));
-    packed.reserve(qsizetype(layout.requiredFileSize()));
-    appendPadded(packed, program);
-    appendPadded(packed, uninstaller);
-    appendPadded(packed, settings);
+    QByteArray payload;
+    payload.reserve(qsizetype(layout.totalBlocks() * PayloadLayout::BlockSize));
+    appendPadded(payload, program);
+    appendPadded(payload, uninstaller);
+    appendPadded(payload, settings);
+    layout.digest = PayloadDigest(layout, payload);
+
+    packed = stub;
+    if (!stub.isEmpty()) {
+        packed.replace(stubFields + qsizetype(sizeof StubBlock::marker), 24,
+                       littleEndian64(layout.requiredFileSize()) +
+                           littleEndian64(quint64(stub.size())) +
+                           littleEndian64(quint64(bareInstaller.size())));
+    }
+    packed.append(bareInstaller);
+    packed.replace(stub.size() + fields, PayloadFieldsSize + PayloadDigestSize,
+                   EncodePayloadFields(layout) + layout.digest);
+    packed.append(payload);
     return true;
 }
 

@@ -7,12 +7,14 @@
 
 namespace dorvant {
 
-// The installer with its payload: `bareInstaller` with the layout written into its reserved
-// block (its size unchanged), then the three parts, each padded with zeros to whole blocks.
-// False with a reason when the reserved block is not found exactly once.
+// The installer with its payload: `bareInstaller` with the layout and the payload's digest
+// written into its reserved block (its size unchanged), then the three parts, each padded with
+// zeros to whole blocks. False with a reason when the reserved block is not found exactly once.
+// With a `stub`, the file starts with it: the stub learns the whole file's size and where
+// the installer's image follows it, and the payload's offset counts the stub too.
 bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
                    const QByteArray& uninstaller, const QByteArray& settings, QByteArray& packed,
-                   PayloadLayout& layout, QString& error);
+                   PayloadLayout& layout, QString& error, const QByteArray& stub = {});
 
 // Where the reserved block's numbers start in `image`, or -1 when the marker is missing or
 // found more than once.

@@ -171,7 +171,8 @@ TEST(FullDisk, EveryWriterWritesEveryByteOrFails)
              // Asked for as the shortcut "X.lnk", written as "X.desktop".
              return CreateShellLink(path.chopped(8) + u(".lnk"),
                                     {u("Тивранда 1.2"), u("Редактор актов"),
-                                     u("/opt/Тивранда 1.2/Dorvant 1.2"), u("/opt/Тивранда 1.2")},
+                                     u("/opt/Тивранда 1.2/Dorvant 1.2"), u("/opt/Тивранда 1.2"),
+                                     QString(), QString()},
                                     error);
          }},
     };

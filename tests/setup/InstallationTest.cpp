@@ -49,7 +49,7 @@ protected:
     InstallReport install(const WizardState& state)
     {
         progress.clear();
-        return InstallFiles(state, registry, {installer, layout},
+        return InstallFiles(state, registry, {installer, layout, {}},
                             [this](int value) { progress << value; });
     }
 
@@ -88,6 +88,10 @@ TEST_F(InstallTest, FreshInstallWritesTheThreeFilesTheEntryAndTheFourLinks)
     EXPECT_EQ(uninstallValue("UninstallString"), folder + QStringLiteral("Uninstall_Dorvant 1.2"));
     EXPECT_EQ(uninstallValue("DisplayName"), QStringLiteral("Тивранда 1.2"));
     EXPECT_EQ(uninstallValue("Nazva_Papki"), QStringLiteral("Тивранда 1.2"));
+    // What the uninstaller may remove: exactly the files written.
+    EXPECT_EQ(uninstallValue("InstallLocation"), folder);
+    EXPECT_EQ(uninstallValue("InstalledFiles"),
+              QStringLiteral("Dorvant 1.2|Uninstall_Dorvant 1.2|Nastr.ini"));
 
     const QString workingFolder = path("programs/Тивранда 1.2");
     struct Link
@@ -121,7 +125,8 @@ TEST_F(InstallTest, FreshInstallWritesTheThreeFilesTheEntryAndTheFourLinks)
     EXPECT_EQ(actsLink.value(QStringLiteral("Name")), QStringLiteral("Тивранда"));
     EXPECT_EQ(actsLink.value(QStringLiteral("Comment")), QStringLiteral("Тивранда 1.2 от VARNOSK"));
     EXPECT_EQ(QUrl(actsLink.value(QStringLiteral("URL"))).toLocalFile(), acts);
-    EXPECT_EQ(actsLink.value(QStringLiteral("Path")), acts);
+    // A link entry has no working folder: desktop-file-validate rejects one.
+    EXPECT_FALSE(actsLink.contains(QStringLiteral("Path")));
     EXPECT_TRUE(QFileInfo(path("Рабочий стол/Тивранда 1.2.desktop")).isExecutable());
 
     ASSERT_FALSE(progress.isEmpty());
@@ -196,7 +201,7 @@ TEST_F(InstallTest, ATruncatedInstallerInstallsNothing)
         QByteArray whole = readAll(installer);
         ASSERT_TRUE(writeAll(path("short-setup"), whole.left(whole.size() - cut)));
         const InstallReport report =
-            InstallFiles(chosen(), registry, {path("short-setup"), layout});
+            InstallFiles(chosen(), registry, {path("short-setup"), layout, {}});
         ASSERT_EQ(report.failures.size(), 1);
         EXPECT_TRUE(report.failures.first().contains(QStringLiteral("повреждён")))
             << report.failures.first().toStdString();
@@ -210,7 +215,8 @@ TEST_F(InstallTest, ATruncatedInstallerInstallsNothing)
 TEST_F(InstallTest, AnInstallerWithoutPayloadInstallsNothing)
 {
     ASSERT_TRUE(writeAll(path("bare"), fakeBareInstaller()));
-    const InstallReport report = InstallFiles(chosen(), registry, {path("bare"), PayloadLayout{}});
+    const InstallReport report =
+        InstallFiles(chosen(), registry, {path("bare"), PayloadLayout{}, {}});
     ASSERT_FALSE(report.ok());
     EXPECT_TRUE(report.failures.first().contains(QStringLiteral("повреждён")));
     EXPECT_FALSE(QFileInfo::exists(path("programs")));

@@ -1,8 +1,12 @@
 // The payload layout, its check and the packing step.
+#include "setup/logic/Installation.h"
 #include "setup/logic/PayloadLayout.h"
 #include "setup/logic/SilentSetup.h"
+#include "setup/stub/StubBlock.h"
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/uninstall/UninstallTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,7 +17,7 @@ namespace {
 
 TEST(PayloadFields, AreFourLittleEndianNumbers)
 {
-    const PayloadLayout layout{220672, 18820, 1208, 5};
+    const PayloadLayout layout{220672, 18820, 1208, 5, {}};
     const QByteArray expected = QByteArray::fromHex("005e030000000000"
                                                     "8449000000000000"
                                                     "b804000000000000"
@@ -52,14 +56,65 @@ TEST(Packing, WritesTheLayoutInPlaceAndAppendsPaddedParts)
     const qsizetype fields = FindPayloadFields(packed);
     ASSERT_GT(fields, 0);
     EXPECT_EQ(
-        DecodePayloadFields(reinterpret_cast<const unsigned char*>(packed.constData()) + fields),
+        DecodePayloadBlock(reinterpret_cast<const unsigned char*>(packed.constData()) + fields),
         layout);
-    // Only the reserved numbers changed in the installer's own image.
+    // The digest covers the numbers and the padded parts, as an independent hash computes it.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(packed.mid(fields, PayloadFieldsSize));
+    hash.addData(packed.mid(bare.size()));
+    EXPECT_EQ(layout.digest, hash.result());
+    // Only the reserved numbers and the digest changed in the installer's own image.
     QByteArray image = packed.left(bare.size());
-    image.replace(fields, PayloadFieldsSize, QByteArray(PayloadFieldsSize, '\0'));
+    image.replace(fields, PayloadFieldsSize + PayloadDigestSize,
+                  QByteArray(PayloadFieldsSize + PayloadDigestSize, '\0'));
     EXPECT_EQ(image, bare);
     EXPECT_EQ(packed.mid(bare.size()),
               padded(parts.program) + padded(parts.uninstaller) + padded(parts.settings));
+}
+
+TEST(Packing, AStubGoesFirstAndLearnsTheSizes)
+{
+    static const char marker[] = {DORVANT_STUB_MARKER};
+    const QByteArray stub = QByteArray("\x7f"
+                                       "ELF stub code ",
+                                       15) +
+                            QByteArray(marker, sizeof marker) + QByteArray(24, '\0') +
+                            QByteArray(40, 's');
+    const QByteArray bare = fakeBareInstaller();
+    const FakeParts parts;
+    QByteArray packed;
+    PayloadLayout layout;
+    QString error;
+    ASSERT_TRUE(PackInstaller(bare, parts.program, parts.uninstaller, parts.settings, packed,
+                              layout, error, stub))
+        << error.toStdString();
+    EXPECT_EQ(layout.offset, quint64(stub.size() + bare.size()));
+    EXPECT_EQ(quint64(packed.size()), layout.requiredFileSize());
+    const qsizetype numbers = 15 + qsizetype(sizeof marker);
+    const auto number = [&](int i) {
+        quint64 value = 0;
+        for (int b = 7; b >= 0; --b) {
+            value = (value << 8) | quint8(packed.at(numbers + 8 * i + b));
+        }
+        return value;
+    };
+    EXPECT_EQ(number(0), quint64(packed.size()));
+    EXPECT_EQ(number(1), quint64(stub.size()));
+    EXPECT_EQ(number(2), quint64(bare.size()));
+    EXPECT_EQ(packed.left(numbers), stub.left(numbers));
+    EXPECT_EQ(packed.mid(numbers + 24, stub.size() - numbers - 24), QByteArray(40, 's'));
+    // The installer's image follows whole, its reserved block filled, and then the payload.
+    const qsizetype fields = FindPayloadFields(packed);
+    EXPECT_EQ(fields, stub.size() + FindPayloadFields(bare));
+    EXPECT_EQ(
+        DecodePayloadBlock(reinterpret_cast<const unsigned char*>(packed.constData()) + fields),
+        layout);
+    EXPECT_EQ(packed.mid(qsizetype(layout.offset)),
+              padded(parts.program) + padded(parts.uninstaller) + padded(parts.settings));
+
+    QByteArray twice;
+    EXPECT_FALSE(PackInstaller(bare, parts.program, parts.uninstaller, parts.settings, twice,
+                               layout, error, stub + stub));
 }
 
 TEST(Packing, RefusesAnInstallerWithoutOneReservedBlock)
@@ -106,6 +161,69 @@ TEST(PayloadCheck, NamesADamagedInstallerFile)
         EXPECT_TRUE(error.contains(QStringLiteral("повреждён"))) << error.toStdString();
         EXPECT_TRUE(error.contains(file)) << error.toStdString();
     }
+}
+
+// One flipped bit in the payload, in a number of the layout or in the digest: the check names
+// the installer file, and the installation writes nothing at all.
+TEST(PayloadCheck, AFlippedBitAnywhereInstallsNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("setup"));
+    const PayloadLayout good = writeFakeInstaller(file);
+    const QByteArray whole = readAll(file);
+    const qint64 payload = qint64(good.offset);
+
+    struct Case
+    {
+        const char* what;
+        qint64 byte;                    // flipped in the file; -1: none
+        quint64 PayloadLayout::*number; // flipped in the layout; nullptr: none
+        quint64 mask;
+        int digestByte; // flipped in the digest; -1: none
+    };
+    const Case cases[] = {
+        {"the program's first byte", payload, nullptr, 0, -1},
+        {"the uninstaller's last byte", payload + 2 * 128 - 1, nullptr, 0, -1},
+        {"the settings' padding", whole.size() - 1, nullptr, 0, -1},
+        {"the offset", -1, &PayloadLayout::offset, 1, -1},
+        {"the program's block count", -1, &PayloadLayout::programBlocks, 2, -1},
+        {"the uninstaller's block count", -1, &PayloadLayout::uninstallerBlocks, 1, -1},
+        {"the settings' block count, 5 to 4", -1, &PayloadLayout::settingsBlocks, 1, -1},
+        {"the digest's first byte", -1, nullptr, 0, 0},
+        {"the digest's last byte", -1, nullptr, 0, PayloadDigestSize - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = whole;
+        PayloadLayout layout = good;
+        if (c.byte >= 0) {
+            bytes[c.byte] = char(bytes[c.byte] ^ 0x10);
+        }
+        if (c.number) {
+            layout.*c.number ^= c.mask;
+        }
+        if (c.digestByte >= 0) {
+            layout.digest[c.digestByte] = char(layout.digest[c.digestByte] ^ 0x01);
+        }
+        ASSERT_TRUE(writeAll(file, bytes));
+        QString error;
+        EXPECT_FALSE(CheckPayload(file, layout, error));
+        EXPECT_TRUE(error.contains(file) && error.contains(QStringLiteral("повреждён")))
+            << error.toStdString();
+
+        Registry registry(dir.filePath(QStringLiteral("config")));
+        WizardState state;
+        state.InstallFolder = dir.filePath(QStringLiteral("Тивранда 1.2/"));
+        state.DesktopIcon = false;
+        const auto before = snapshot(dir.path());
+        const InstallReport report = InstallFiles(state, registry, {file, layout, {}});
+        EXPECT_FALSE(report.ok());
+        EXPECT_TRUE(report.failures.join(QLatin1Char('\n')).contains(file));
+        EXPECT_EQ(differences(before, snapshot(dir.path())), QStringList());
+    }
+    ASSERT_TRUE(writeAll(file, whole));
+    QString error;
+    EXPECT_TRUE(CheckPayload(file, good, error)) << error.toStdString();
 }
 
 TEST(SetupArguments, ParseAsTheHelpSays)

@@ -19,7 +19,7 @@ inline QByteArray fakeBareInstaller()
                      "ELF fake installer code ",
                      24);
     image.append(reinterpret_cast<const char*>(marker), sizeof marker);
-    image.append(QByteArray(dorvant::PayloadFieldsSize, '\0'));
+    image.append(QByteArray(dorvant::PayloadFieldsSize + dorvant::PayloadDigestSize, '\0'));
     image.append(QByteArray(200, 'c'));
     return image;
 }

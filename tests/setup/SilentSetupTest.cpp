@@ -2,6 +2,7 @@
 #include "common/platform/Registry.h"
 #include "setup/logic/SetupTexts.h"
 #include "tests/setup/SetupTestSupport.h"
+#include "tests/uninstall/UninstallTestSupport.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -157,17 +158,85 @@ TEST_F(SilentSetupTest, ATruncatedInstallerIsRefusedWithNothingInstalled)
 {
     QByteArray whole = readAll(QStringLiteral(DORVANT_SETUP));
     ASSERT_GT(whole.size(), 1000);
+    const qsizetype fields = FindPayloadFields(whole);
+    ASSERT_GT(fields, 0);
+    const qsizetype payload = qsizetype(
+        DecodePayloadBlock(reinterpret_cast<const unsigned char*>(whole.constData()) + fields)
+            .offset);
+    // Cuts inside the installer's own image used to die in the system's loader.
+    const struct
+    {
+        const char* what;
+        qsizetype size;
+    } cases[] = {
+        {"300 bytes short", whole.size() - 300},
+        {"inside the payload", payload + 1000},
+        {"at the payload's start", payload},
+        {"inside the image, near its end", payload - 4096},
+        {"inside the image, in its middle", payload / 2},
+        {"inside the image, near its start", 16384},
+    };
     const QString damaged = path("setup-damaged");
-    ASSERT_TRUE(writeAll(damaged, whole.chopped(300)));
-    QFile::setPermissions(damaged, QFile::permissions(QStringLiteral(DORVANT_SETUP)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeAll(damaged, whole.left(c.size)));
+        QFile::setPermissions(damaged, QFile::permissions(QStringLiteral(DORVANT_SETUP)));
 
-    const SetupRun result = run({QStringLiteral("--silent")}, damaged);
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("повреждён"))) << result.err.toStdString();
-    EXPECT_FALSE(result.err.contains(QStringLiteral("1.2  завершена.")));
-    EXPECT_FALSE(QFileInfo::exists(installFolder()));
-    EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications")));
-    EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant")));
+        const SetupRun result = run({QStringLiteral("--silent")}, damaged);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(QStringLiteral("повреждён"))) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(damaged)) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(QStringLiteral("1.2  завершена.")));
+        EXPECT_FALSE(QFileInfo::exists(installFolder()));
+        EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications")));
+        EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant")));
+    }
+}
+
+// The real installer with one flipped bit: in the payload, in its reserved numbers, in its
+// digest. Each is refused before anything is written, naming the file.
+TEST_F(SilentSetupTest, AFlippedBitIsRefusedWithNothingInstalled)
+{
+    const QByteArray whole = readAll(QStringLiteral(DORVANT_SETUP));
+    const qsizetype fields = FindPayloadFields(whole);
+    ASSERT_GT(fields, 0);
+    const PayloadLayout layout =
+        DecodePayloadBlock(reinterpret_cast<const unsigned char*>(whole.constData()) + fields);
+    ASSERT_EQ(quint64(whole.size()), layout.requiredFileSize());
+    const qsizetype payload = qsizetype(layout.offset);
+    const qsizetype settings =
+        payload + qsizetype((layout.programBlocks + layout.uninstallerBlocks) * 128);
+    struct Case
+    {
+        const char* what;
+        qsizetype byte;
+        char mask;
+    };
+    const Case cases[] = {
+        {"the editor's first byte", payload, 0x01},
+        {"the middle of the editor", payload + qsizetype(layout.programBlocks * 64), 0x40},
+        {"the uninstaller's first byte", payload + qsizetype(layout.programBlocks * 128), 0x02},
+        {"the settings' first byte", settings, 0x04},
+        {"the last byte", whole.size() - 1, 0x01},
+        {"the payload offset", fields, 0x01},
+        {"the settings' block count", fields + 24, 0x01},
+        {"the digest", fields + PayloadFieldsSize + 7, (char)0x80},
+    };
+    const QString damaged = path("setup-flipped");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = whole;
+        bytes[c.byte] = char(bytes[c.byte] ^ c.mask);
+        ASSERT_TRUE(writeAll(damaged, bytes));
+        QFile::setPermissions(damaged, QFile::permissions(QStringLiteral(DORVANT_SETUP)));
+        const auto before = snapshot(home.path());
+        const SetupRun result = run({QStringLiteral("--silent")}, damaged);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(damaged)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("повреждён"))) << result.err.toStdString();
+        EXPECT_FALSE(result.out.contains(QStringLiteral("завершена")));
+        EXPECT_EQ(differences(before, snapshot(home.path())), QStringList());
+    }
 }
 
 TEST_F(SilentSetupTest, AReadOnlyTargetIsReportedWithAFailingExitCode)

@@ -47,7 +47,7 @@ protected:
         SetupContext context;
         context.dialogs = &dialogs;
         context.registry = registry;
-        context.payload = {path("setup"), layout};
+        context.payload = {path("setup"), layout, {}};
         context.startProgram = [this](const QString& program, const QString& folder, QString&) {
             started << program + QLatin1Char('|') + folder;
             return true;
@@ -278,6 +278,33 @@ TEST_F(WizardTest, AFolderClickedInTheListIsShownWithItsDrive)
               QStringLiteral("Устанавливается в ") + path("programs/Другая папка/Тивранда 1.2"));
 }
 
+// The first visit of page 3 shows the folder of the edit line in the tree, chosen and in view,
+// not the drive's root.
+TEST_F(WizardTest, TheTreeOpensOnTheFolderOfTheEditLine)
+{
+    // Folders that sort before the chosen one arrive while the tree loads and push it down.
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(QDir().mkpath(path("programs").chopped(8) + QStringLiteral("a%1").arg(i)));
+        ASSERT_TRUE(QDir().mkpath(path("programs/b") + QString::number(i)));
+    }
+    start();
+    passTerms(); // page 3, first visit
+    auto* tree = user->control<QTreeView>("DirectoryListBox1");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(user->control<QLineEdit>("Edit1")->text(), path("programs/Тивранда 1.2"));
+    auto inView = [&] {
+        const QRect rect = tree->visualRect(model->index(path("programs")));
+        return rect.isValid() && tree->viewport()->rect().contains(rect.center());
+    };
+    // Once everything has arrived it is still there.
+    QTest::qWait(1500);
+    EXPECT_TRUE(inView()) << tree->visualRect(model->index(path("programs"))).y();
+    EXPECT_EQ(model->filePath(tree->currentIndex()), path("programs"));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(tree->currentIndex()));
+    EXPECT_TRUE(tree->isExpanded(model->index(path("programs"))));
+}
+
 TEST_F(WizardTest, AMissingProgramFilesFolderIsMadeForPageThree)
 {
     registry.writeText(RegistryHive::LocalMachine, CurrentVersionKey(),
@@ -335,6 +362,43 @@ TEST_F(WizardTest, ADamagedInstallerSaysWhatFailedAndIsNotDone)
     user->next(); // "Готово" ends without starting anything
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(started.isEmpty());
+}
+
+// Damaged before the wizard starts: the first page says so, naming the file, and nothing
+// leads to an installation.
+TEST_F(WizardTest, ADamagedInstallerIsRefusedOnTheFirstPage)
+{
+    const QByteArray whole = readAll(path("setup"));
+    const struct
+    {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"cut inside the payload", whole.chopped(300)},
+        {"a flipped bit in the payload",
+         [&] {
+             QByteArray bytes = whole;
+             bytes[qsizetype(layout.offset) + 3] = char(bytes[qsizetype(layout.offset) + 3] ^ 1);
+             return bytes;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeAll(path("setup"), c.content));
+        start();
+        EXPECT_EQ(user->header(), QStringLiteral("Установка  Тивранда 1.2  невозможна."));
+        EXPECT_TRUE(user->shown("Memo_Errors"));
+        const QString said = user->control<QPlainTextEdit>("Memo_Errors")->toPlainText();
+        EXPECT_TRUE(said.contains(path("setup")) && said.contains(QStringLiteral("повреждён")))
+            << said.toStdString();
+        EXPECT_FALSE(user->shown("Memo1"));
+        EXPECT_FALSE(user->control<QPushButton>("Button_Next")->isEnabled());
+        // Nothing to interrupt: "Отмена" closes without the question.
+        user->click("Button_Cancel");
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(dialogs.questions.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path("programs/Тивранда 1.2")));
+    }
 }
 
 TEST_F(WizardTest, AnUnreadableProgramFilesEntryAsksAndNoEndsWithNothingInstalled)

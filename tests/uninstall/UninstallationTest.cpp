@@ -26,7 +26,12 @@ public:
         asked << caption + QLatin1Char('|') + text;
         return m_answer;
     }
+    void tell(const QString& caption, const QString& text) override
+    {
+        told << caption + QLatin1Char('|') + text;
+    }
     QStringList asked;
+    QStringList told;
 
 private:
     bool m_answer;
@@ -57,20 +62,21 @@ protected:
         context.runOnce = &runOnce;
         context.ownFile = path("running uninstaller");
         context.startedName = QStringLiteral("Uninstall_Dorvant 1.2");
-        context.tempFolder = path("home/tmp");
+        context.stateFolder = path("home/.local/state");
         context.homeFolder = path("home");
     }
 
     QString path(const char* relative) const { return root.filePath(QString::fromUtf8(relative)); }
     QString installFolder() const { return path("home/.local/share/Тивранда 1.2/"); }
-    QString copyPath() const { return path("home/tmp/Uninstall_Dorvant 1.2"); }
+    // The copy that stage one registered for the next logon.
+    QString copyPath() const { return runOnce.program(RunOnceValueName()).value_or(QString()); }
 
-    void install(bool registryUsable = true)
+    void install(bool registryUsable = true, const QString& folder = {})
     {
         WizardState state;
-        state.InstallFolder = installFolder();
+        state.InstallFolder = folder.isEmpty() ? installFolder() : folder;
         state.RegistryUsable = registryUsable;
-        const InstallReport report = InstallFiles(state, registry, {path("setup"), layout});
+        const InstallReport report = InstallFiles(state, registry, {path("setup"), layout, {}});
         ASSERT_TRUE(report.ok()) << report.failures.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -80,6 +86,7 @@ protected:
         RecordingQuestion question(answer);
         UninstallReport report = RunUninstaller(stage, context, question);
         asked = question.asked;
+        told = question.told;
         return report;
     }
 
@@ -95,6 +102,7 @@ protected:
     PayloadLayout layout;
     UninstallContext context;
     QStringList asked;
+    QStringList told;
 };
 
 TEST_F(UninstallTest, TheProgramInTheWorkingFolderDecidesTheStage)
@@ -127,10 +135,16 @@ TEST_F(UninstallTest, BothStagesRemoveTheInstallationAndKeepTheActs)
     EXPECT_FALSE(QFileInfo::exists(path("home/.local/share/applications/Тивранда 1.2")));
     EXPECT_FALSE(QFileInfo::exists(path("home/Desktop/Тивранда 1.2.desktop")));
     EXPECT_TRUE(QFileInfo::exists(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2")));
-    EXPECT_EQ(readAll(copyPath()), QByteArray("the uninstaller's own bytes"));
-    EXPECT_EQ(runOnce.program(RunOnceValueName()), copyPath());
+    const QString copy = copyPath();
+    EXPECT_EQ(readAll(copy), QByteArray("the uninstaller's own bytes"));
+    // A folder of its own, made fresh and private, where a reboot does not empty it.
+    const QFileInfo copyFolder(QFileInfo(copy).absolutePath());
+    EXPECT_EQ(copyFolder.absolutePath(), path("home/.local/state/Dorvant"));
+    EXPECT_EQ(copyFolder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(told.isEmpty());
 
-    context.ownFile = copyPath();
+    context.ownFile = copy;
     const UninstallReport second = run(UninstallStage::Two, path("elsewhere"));
     EXPECT_TRUE(second.ok()) << second.refused.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(installFolder()));
@@ -138,7 +152,8 @@ TEST_F(UninstallTest, BothStagesRemoveTheInstallationAndKeepTheActs)
     EXPECT_FALSE(runOnce.program(RunOnceValueName()).has_value());
     EXPECT_EQ(readAll(path("home/Documents/Тивранда/акт.akt")), QByteArray("an act"));
     EXPECT_TRUE(QFileInfo::exists(path("home/Desktop/Тивранда.desktop")));
-    EXPECT_TRUE(QFileInfo::exists(copyPath()));
+    // The copy and its folder went last.
+    EXPECT_FALSE(QFileInfo::exists(copyFolder.filePath()));
 }
 
 TEST_F(UninstallTest, TheMenuFolderStaysWhenItHoldsSomethingElse)
@@ -262,6 +277,132 @@ TEST_F(UninstallTest, StageOneLeavesAProgramOutsideAnInstallation)
     const UninstallReport report = run(UninstallStage::One, path("elsewhere"));
     EXPECT_FALSE(report.ok());
     EXPECT_EQ(readAll(path("elsewhere/Dorvant 1.2")), QByteArray("someone's file"));
+}
+
+TEST_F(UninstallTest, StageOneThatCannotPrepareStageTwoChangesNothing)
+{
+    install();
+    ASSERT_TRUE(QDir().mkpath(path("home/.local/state")));
+    struct Case
+    {
+        const char* what;
+        const char* blockedByAFile; // a file where stage one needs a folder
+    };
+    const Case cases[] = {
+        {"no folder for the copy", "home/.local/state/Dorvant"},
+        {"no autostart folder", "home/.config/autostart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeAll(path(c.blockedByAFile), "a file"));
+        const auto before = snapshot(root.path());
+        const UninstallReport report = run(UninstallStage::One, installFolder());
+        EXPECT_FALSE(report.ok());
+        EXPECT_FALSE(report.stopped.isEmpty());
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.value(0).contains(QStringLiteral("Ничего не удалено")))
+            << told.value(0).toStdString();
+        EXPECT_EQ(differences(before, snapshot(root.path())), QStringList());
+        ASSERT_TRUE(QFile::remove(path(c.blockedByAFile)));
+    }
+    // The running program cannot be copied (it is gone).
+    context.ownFile = path("no such uninstaller");
+    const auto before = snapshot(root.path());
+    const UninstallReport report = run(UninstallStage::One, installFolder());
+    EXPECT_FALSE(report.stopped.isEmpty());
+    EXPECT_EQ(differences(before, snapshot(root.path())), QStringList());
+}
+
+TEST_F(UninstallTest, StageTwoRemovesOnlyTheFilesTheInstallerWrote)
+{
+    const QString folder = path("home/Documents/Тивранда 1.2/");
+    struct Case
+    {
+        const char* what;
+        bool userSettingsBefore; // a Nastr.ini of the user's own was there before
+        bool recordBeforeItExisted;
+        QStringList foreign;
+        QStringList installed;
+    };
+    const QStringList three = {QStringLiteral("Dorvant 1.2"), QStringLiteral("Nastr.ini"),
+                               QStringLiteral("Uninstall_Dorvant 1.2")};
+    const Case cases[] = {
+        {"foreign files beside the installation",
+         false,
+         false,
+         {QStringLiteral("notes.txt"), QStringLiteral("Праздники.txt")},
+         three},
+        {"the user's own settings file",
+         true,
+         false,
+         {QStringLiteral("Nastr.ini"), QStringLiteral("notes.txt")},
+         {QStringLiteral("Dorvant 1.2"), QStringLiteral("Uninstall_Dorvant 1.2")}},
+        {"an entry made before the record existed",
+         false,
+         true,
+         {QStringLiteral("notes.txt")},
+         three},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(writeAll(folder + QStringLiteral("notes.txt"), "the user's notes"));
+        if (c.userSettingsBefore) {
+            ASSERT_TRUE(writeAll(folder + QStringLiteral("Nastr.ini"), "the user's settings"));
+        }
+        install(true, folder);
+        for (const QString& name : c.foreign) {
+            if (!QFileInfo::exists(folder + name)) {
+                ASSERT_TRUE(writeAll(folder + name, "the user's"));
+            }
+        }
+        if (c.recordBeforeItExisted) {
+            for (const char* value : {"InstallLocation", "InstalledFiles"}) {
+                registry.deleteValue(RegistryHive::CurrentUser, UninstallKey(),
+                                     QString::fromLatin1(value));
+            }
+        }
+        QMap<QString, QByteArray> expected = snapshot(root.path());
+        for (const QString& name : c.installed) {
+            ASSERT_TRUE(expected.remove(QStringLiteral("home/Documents/Тивранда 1.2/") + name));
+        }
+
+        const UninstallReport report = run(UninstallStage::Two, path("elsewhere"));
+        EXPECT_FALSE(report.ok());
+        const QString refused = report.refused.join(QLatin1Char('\n'));
+        for (const QString& name : c.foreign) {
+            EXPECT_TRUE(refused.contains(QStringLiteral("«%1»").arg(name)))
+                << refused.toStdString();
+        }
+        EXPECT_FALSE(refused.contains(QStringLiteral("Dorvant 1.2»"))) << refused.toStdString();
+        EXPECT_FALSE(uninstallString().has_value());
+        QMap<QString, QByteArray> after = snapshot(root.path());
+        after.remove(QStringLiteral("home/.config/Dorvant/registry-user.ini"));
+        expected.remove(QStringLiteral("home/.config/Dorvant/registry-user.ini"));
+        EXPECT_EQ(differences(expected, after), QStringList());
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+}
+
+TEST_F(UninstallTest, AnEditedRecordReachesNothingOutsideTheFolder)
+{
+    install();
+    ASSERT_TRUE(writeAll(path("home/Documents/Тивранда/акт.akt"), "an act"));
+    const QString values[] = {
+        QStringLiteral("../../../Documents/Тивранда/акт.akt|Dorvant 1.2"),
+        path("home/Documents/Тивранда/акт.akt") + QStringLiteral("|Nastr.ini"),
+        QStringLiteral("..|.|Nastr.ini"),
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        registry.writeText(RegistryHive::CurrentUser, UninstallKey(),
+                           QStringLiteral("InstalledFiles"), value);
+        run(UninstallStage::Two, path("elsewhere"));
+        EXPECT_EQ(readAll(path("home/Documents/Тивранда/акт.akt")), QByteArray("an act"));
+        // What the record does not name stays, and is listed.
+        EXPECT_TRUE(QFileInfo::exists(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2")));
+        install();
+    }
 }
 
 } // namespace

@@ -11,4 +11,10 @@ bool QtUninstallQuestion::ask(const QString& caption, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
+void QtUninstallQuestion::tell(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
 } // namespace dorvant

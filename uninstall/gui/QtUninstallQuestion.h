@@ -9,6 +9,7 @@ class QtUninstallQuestion : public UninstallQuestion
 {
 public:
     bool ask(const QString& caption, const QString& text) override;
+    void tell(const QString& caption, const QString& text) override;
 };
 
 } // namespace dorvant

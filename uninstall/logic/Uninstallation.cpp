@@ -7,9 +7,14 @@
 #include "setup/logic/SetupTexts.h"
 #include "uninstall/logic/UninstallTexts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dorvant {
 
@@ -73,39 +78,101 @@ bool usableFolderName(const QString& name)
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    QCryptographicHash hashA(QCryptographicHash::Sha256);
+    QCryptographicHash hashB(QCryptographicHash::Sha256);
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) &&
+           first.size() == second.size() && hashA.addData(&first) && hashB.addData(&second) &&
+           hashA.result() == hashB.result();
+}
+
+// A folder made fresh for the copy, that only this user can enter, in a place that survives a
+// reboot; the copy is checked against the running program. False with the reason; then
+// nothing is left behind.
+bool makePrivateCopy(const UninstallContext& context, QString& copy, QString& error)
+{
+    const QString base = UninstallCopiesFolder(context.stateFolder);
+    if (context.stateFolder.isEmpty() || QDir::isRelativePath(base) || !QDir().mkpath(base)) {
+        error = QStringLiteral("Не удалось создать папку «%1» для копии программы удаления.")
+                    .arg(native(base));
+        return false;
+    }
+    // mkdtemp: a new name that nobody could have prepared, mode 0700.
+    QTemporaryDir folder(base + QStringLiteral("/uninstall-XXXXXX"));
+    // A failure leaves no folder of its own behind.
+    const auto fail = [&](const QString& reason) {
+        error = reason;
+        folder.remove();
+        QDir().rmdir(base);
+        return false;
+    };
+    if (!folder.isValid()) {
+        return fail(
+            QStringLiteral("Не удалось создать папку для копии программы удаления в «%1»: %2")
+                .arg(native(base), folder.errorString()));
+    }
+    struct stat made = {};
+    if (::lstat(QFile::encodeName(folder.path()).constData(), &made) != 0 ||
+        !S_ISDIR(made.st_mode) || made.st_uid != ::getuid() || (made.st_mode & 07777) != 0700) {
+        return fail(
+            QStringLiteral("Папка «%1» для копии программы удаления доступна не только вам.")
+                .arg(native(folder.path())));
+    }
+    copy =
+        folder.filePath(context.startedName.isEmpty() ? UninstallerFileName()
+                                                      : safeFileNameComponent(context.startedName));
+    if (!QFile::copy(context.ownFile, copy) || !sameContent(context.ownFile, copy) ||
+        !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        return fail(
+            QStringLiteral("Не удалось скопировать «%1» в «%2»: копия не совпадает с программой "
+                           "удаления или не записана.")
+                .arg(native(context.ownFile), native(copy)));
+    }
+    folder.setAutoRemove(false);
+    return true;
+}
+
+// The copy, its folder, and the folder of copies when nothing else is in it.
+void removePrivateCopy(const QString& copy)
+{
+    const QString folder = QFileInfo(copy).absolutePath();
+    QFile::remove(copy);
+    QDir().rmdir(folder);
+    QDir().rmdir(QFileInfo(folder).absolutePath());
+}
+
 void stageOne(const UninstallContext& context, UninstallReport& report)
 {
     const Registry& registry = *context.registry;
-    QString folder =
-        InstallationFolderOf(uninstallValue(registry, QStringLiteral("UninstallString")));
+    const InstalledRecord record = ReadInstalledRecord(registry);
+    QString folder = record.folder;
     if (folder.isEmpty()) {
         // An installation without its entry: the program is the one in the working folder.
         folder = context.workingFolder + QLatin1Char('/');
     }
     const QString menuName = uninstallValue(registry, QStringLiteral("Nazva_Papki"));
 
-    QString copy = context.tempFolder;
-    if (!copy.endsWith(QLatin1Char('/'))) {
-        copy += QLatin1Char('/');
-    }
-    copy += context.startedName;
+    // The copy for stage two and its autostart entry come first: until both are in place
+    // nothing is changed, so a failure leaves a working installation behind.
+    QString copy;
     QString error;
-    if (context.runOnce->write(RunOnceValueName(), copy, error)) {
-        report.done << QStringLiteral("Запись автозапуска: %1")
-                           .arg(native(context.runOnce->entryPath(RunOnceValueName())));
-    } else {
-        report.refused << error;
+    if (!makePrivateCopy(context, copy, error)) {
+        report.stopped = error + QStringLiteral(" Ничего не удалено.");
+        report.refused << report.stopped;
+        return;
     }
-
-    if (resolved(copy) != resolved(context.ownFile)) {
-        QFile::remove(copy);
-        if (QFile::copy(context.ownFile, copy)) {
-            report.done << QStringLiteral("Копия программы удаления: %1").arg(native(copy));
-        } else {
-            report.refused << QStringLiteral("Не удалось скопировать «%1» в «%2».")
-                                  .arg(native(context.ownFile), native(copy));
-        }
+    if (!context.runOnce->write(RunOnceValueName(), copy, error)) {
+        removePrivateCopy(copy);
+        report.stopped = error + QStringLiteral(" Ничего не удалено.");
+        report.refused << report.stopped;
+        return;
     }
+    report.done << QStringLiteral("Копия программы удаления: %1").arg(native(copy));
+    report.done << QStringLiteral("Запись автозапуска: %1")
+                       .arg(native(context.runOnce->entryPath(RunOnceValueName())));
 
     const QString program = folder + ProgramFileName();
     const QString uninstaller = folder + UninstallerFileName();
@@ -137,7 +204,12 @@ void stageOne(const UninstallContext& context, UninstallReport& report)
     if (!QFileInfo::exists(program)) {
         return;
     }
-    if (!IsInstallationFolder(folder, context.homeFolder, InstalledActsFolder(registry), reason)) {
+    if (!record.folder.isEmpty() && !record.files.contains(ProgramFileName())) {
+        report.refused << QStringLiteral("Программа «%1» не удалена: её записала не программа "
+                                         "установки.")
+                              .arg(native(program));
+    } else if (!IsInstallationFolder(folder, context.homeFolder, InstalledActsFolder(registry),
+                                     reason)) {
         report.refused
             << QStringLiteral("Программа «%1» не удалена: %2").arg(native(program), reason);
     } else if (QFile::remove(program)) {
@@ -147,17 +219,65 @@ void stageOne(const UninstallContext& context, UninstallReport& report)
     }
 }
 
+// Removes the files the installer recorded, then the folder when nothing else is in it.
+// False when something of the installation could not be removed.
+bool removeInstalledFiles(const QString& folder, const QStringList& files, UninstallReport& report)
+{
+    bool removed = true;
+    const QDir dir(folder);
+    for (const QString& name : files) {
+        const QFileInfo file(dir.filePath(name));
+        if (!file.exists() && !file.isSymLink()) {
+            continue;
+        }
+        if (file.isDir() && !file.isSymLink()) {
+            continue; // not what the installer wrote: it is listed below
+        }
+        if (QFile::remove(file.filePath())) {
+            report.done << QStringLiteral("Удалён файл: %1").arg(native(file.filePath()));
+        } else {
+            report.refused
+                << QStringLiteral("Не удалось удалить файл «%1».").arg(native(file.filePath()));
+            removed = false;
+        }
+    }
+    const QStringList left = dir.entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    if (left.isEmpty()) {
+        if (QDir().rmdir(folder)) {
+            report.done << QStringLiteral("Удалена папка программы: %1").arg(native(folder));
+        } else {
+            report.refused
+                << QStringLiteral("Не удалось удалить папку программы «%1».").arg(native(folder));
+        }
+    } else {
+        QStringList names;
+        for (const QString& name : left) {
+            names << QStringLiteral("«%1»").arg(name);
+        }
+        report.refused << QStringLiteral("Папка «%1» оставлена: в ней файлы, которые программа "
+                                         "установки не записывала: %2.")
+                              .arg(native(folder), names.join(QStringLiteral(", ")));
+    }
+    return removed;
+}
+
 void stageTwo(const UninstallContext& context, UninstallReport& report)
 {
     Registry& registry = *context.registry;
-    QString folder =
-        InstallationFolderOf(uninstallValue(registry, QStringLiteral("UninstallString")));
+    const InstalledRecord record = ReadInstalledRecord(registry);
+    QString folder = record.folder;
     if (folder.size() > 1) {
         folder.chop(1);
     }
     if (folder.isEmpty()) {
         report.done << QStringLiteral("Запись для удаления программы не найдена: "
                                       "папки для удаления нет.");
+    } else if (!record.recordedFolder.isEmpty()) {
+        report.refused << QStringLiteral("Папка «%1» не удалена: программа была установлена в "
+                                         "«%2», запись для удаления изменена.")
+                              .arg(native(folder), native(record.recordedFolder));
+        return;
     } else if (!QDir::isRelativePath(folder) && !QFileInfo::exists(folder) &&
                !QFileInfo(folder).isSymLink()) {
         report.done << QStringLiteral("Папки программы уже нет: %1").arg(native(folder));
@@ -170,12 +290,9 @@ void stageTwo(const UninstallContext& context, UninstallReport& report)
                 << QStringLiteral("Папка «%1» не удалена: %2").arg(native(folder), reason);
             return;
         }
-        if (!QDir(folder).removeRecursively()) {
-            report.refused
-                << QStringLiteral("Папка «%1» удалена не полностью.").arg(native(folder));
+        if (!removeInstalledFiles(folder, record.files, report)) {
             return;
         }
-        report.done << QStringLiteral("Удалена папка программы: %1").arg(native(folder));
     }
     if (registry.deleteKey(RegistryHive::CurrentUser, UninstallKey())) {
         report.done << QStringLiteral("Удалена запись для удаления программы.");
@@ -185,7 +302,32 @@ void stageTwo(const UninstallContext& context, UninstallReport& report)
     }
 }
 
+// Stage two started from a copy that stage one made: the copy and its folder go last.
+void removeOwnCopy(const UninstallContext& context, UninstallReport& report)
+{
+    const QFileInfo own(context.ownFile);
+    const QString folder = own.absolutePath();
+    const QString copies = UninstallCopiesFolder(context.stateFolder);
+    if (context.stateFolder.isEmpty() || QFileInfo(folder).absolutePath() != copies ||
+        !QFileInfo(folder).fileName().startsWith(QStringLiteral("uninstall-"))) {
+        return;
+    }
+    removePrivateCopy(own.absoluteFilePath());
+    if (QFileInfo::exists(folder)) {
+        report.refused << QStringLiteral("Не удалось удалить копию программы удаления «%1».")
+                              .arg(native(own.absoluteFilePath()));
+        return;
+    }
+    report.done << QStringLiteral("Удалена копия программы удаления: %1")
+                       .arg(native(own.absoluteFilePath()));
+}
+
 } // namespace
+
+QString UninstallCopiesFolder(const QString& stateFolder)
+{
+    return QDir::cleanPath(stateFolder + QStringLiteral("/Dorvant"));
+}
 
 UninstallStage DecideStage(const QString& workingFolder)
 {
@@ -195,12 +337,6 @@ UninstallStage DecideStage(const QString& workingFolder)
         return UninstallStage::One;
     }
     return UninstallStage::Two;
-}
-
-QString InstallationFolderOf(const QString& uninstallString)
-{
-    const qsizetype cut = uninstallString.lastIndexOf(QLatin1Char('/'));
-    return cut < 0 ? QString() : uninstallString.left(cut + 1);
 }
 
 bool IsInstallationFolder(const QString& folder, const QString& homeFolder,
@@ -257,8 +393,12 @@ UninstallReport RunUninstaller(UninstallStage stage, const UninstallContext& con
             return report;
         }
         stageOne(context, report);
+        if (!report.stopped.isEmpty()) {
+            question.tell(RemoveQuestionCaption(), report.stopped);
+        }
     } else {
         stageTwo(context, report);
+        removeOwnCopy(context, report);
     }
     return report;
 }
@@ -269,9 +409,11 @@ QString UninstallUsage()
         "Uninstall_Dorvant 1.2 — удаление программы «Тивранда 1.2».\n"
         "\n"
         "Запущенная из папки программы (ярлык в меню), спрашивает «Удалить Тивранда 1.2?»,\n"
-        "удаляет ярлыки и программу и оставляет свою копию, которая при следующем входе\n"
-        "в систему удаляет папку программы и запись для удаления. Запущенная из другой папки,\n"
-        "сразу делает этот второй шаг. Папка актов, акты и ярлык «Тивранда» не удаляются.\n"
+        "копирует себя в свою папку в ~/.local/state/Dorvant, удаляет ярлыки и программу;\n"
+        "копия при следующем входе в систему (также после перезагрузки) удаляет файлы,\n"
+        "записанные программой установки, папку программы, когда в ней больше ничего нет,\n"
+        "запись для удаления и себя. Запущенная из другой папки, сразу делает этот второй\n"
+        "шаг. Папка актов, акты, ярлык «Тивранда» и чужие файлы не удаляются.\n"
         "\n"
         "  \"Uninstall_Dorvant 1.2\" --yes\n"
         "      ответ «Да» на вопрос без показа вопроса (для администраторов и проверок);\n"

@@ -18,7 +18,9 @@ struct UninstallContext
     QString workingFolder; // decides the stage
     QString ownFile;       // the running uninstaller's file
     QString startedName;   // the file name it was started under
-    QString tempFolder;
+    // A folder of the user's that survives a reboot ($XDG_STATE_HOME): stage one makes a
+    // private folder in it for the copy that stage two runs from.
+    QString stateFolder;
     QString homeFolder;
 };
 
@@ -34,6 +36,8 @@ UninstallStage DecideStage(const QString& workingFolder);
 struct UninstallReport
 {
     bool declined = false;
+    // Stage one stopped before it changed anything; the reason is also in `refused`.
+    QString stopped;
     QStringList done;    // one line per thing removed or written
     QStringList refused; // one line per thing left alone or failed, naming it
     bool ok() const { return refused.isEmpty(); }
@@ -44,9 +48,8 @@ struct UninstallReport
 UninstallReport RunUninstaller(UninstallStage stage, const UninstallContext& context,
                                UninstallQuestion& question);
 
-// The installation folder recorded in "UninstallString": the value cut after its last
-// separator, the separator kept; empty when there is none.
-QString InstallationFolderOf(const QString& uninstallString);
+// The folder under `stateFolder` that holds stage one's private folders.
+QString UninstallCopiesFolder(const QString& stateFolder);
 
 // Whether a folder may be deleted as an installation: its name is the product folder's, it
 // holds the uninstaller or the settings file, it is no link, and it is neither the home
