@@ -1,6 +1,7 @@
 #include "editor/analysis/DefectRegister.h"
 
 #include "editor/storage/ActFile.h"
+#include "editor/storage/ActPhotos.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,18 @@ std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& p
         } else {
             RegisterRowsOf(root.relativeFilePath(QFileInfo(path).absoluteFilePath()), act, phrases,
                            today, rows);
+            if (const QString photos = PhotoFolderOf(path); QFileInfo(photos).isDir()) {
+                const PhotoListing listing = ListPhotos(path, act.entries);
+                const QString relative = root.relativeFilePath(QFileInfo(photos).absoluteFilePath());
+                for (std::size_t i = 0; i < rows.size() && i < listing.byEntry.size(); ++i) {
+                    for (const PhotoRecord& record : listing.byEntry[i]) {
+                        ++(record.after ? rows[i].photosAfter : rows[i].photosBefore);
+                    }
+                    if (!listing.byEntry[i].empty()) {
+                        rows[i].photoFolder = relative;
+                    }
+                }
+            }
             sink(rows, act);
         }
     }

@@ -32,6 +32,11 @@ struct RegisterRow
     DayNumber eliminated = 0; // 0: not eliminated
     EntryStatus status = EntryStatus::NotDone;
     std::optional<int> daysLate; // days past the deadline, for late and overdue entries
+    // Pictures of the defect taken before and after its elimination, and the act's photo
+    // folder relative to the acts folder (empty without pictures).
+    int photosBefore = 0;
+    int photosAfter = 0;
+    QString photoFolder;
 };
 
 // The rows of one act, measured against `today`, in place of what `rows` held.

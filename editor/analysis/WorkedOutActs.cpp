@@ -3,6 +3,7 @@
 #include "common/platform/AtomicSave.h"
 #include "common/platform/FileLock.h"
 #include "common/platform/FileNames.h"
+#include "editor/storage/ActPhotos.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,32 @@ bool freeFor(const QString& target, const std::optional<QByteArray>& bytes)
     }
     QFile file(target);
     return file.open(QIODevice::ReadOnly) && file.readAll() == *bytes;
+}
+
+// The act's photo folder goes with it: renamed in one step on one file system, else copied
+// file by file and removed once every copy is in place.
+bool movePhotoFolder(const QString& source, const QString& target, QString& error)
+{
+    if (!QFileInfo(source).isDir()) {
+        return true;
+    }
+    if (QDir().rename(source, target)) {
+        return true;
+    }
+    if (!QDir().mkpath(target)) {
+        error = QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    const QDir from(source);
+    for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) {
+        QByteArray bytes;
+        if (!readWhole(from.filePath(name), bytes, error) ||
+            !SaveWholeFile(QDir(target).filePath(name), bytes, error)) {
+            return false;
+        }
+    }
+    QDir(source).removeRecursively();
+    return true;
 }
 
 bool removeSource(const QString& source, const QString& target, QString& error)
@@ -106,7 +133,10 @@ bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QSt
         if (!targetLock.lock(kLockWaitMs, error)) {
             return false;
         }
-        if (!freeFor(targetAct, actBytes) || !freeFor(targetDocument, documentBytes)) {
+        const QString photos = PhotoFolderOf(act);
+        const QString targetPhotos = PhotoFolderOf(targetAct);
+        if (!freeFor(targetAct, actBytes) || !freeFor(targetDocument, documentBytes) ||
+            (QFileInfo(photos).isDir() && QFileInfo::exists(targetPhotos))) {
             continue;
         }
         if (!SaveWholeFile(targetAct, actBytes, error)) {
@@ -117,6 +147,9 @@ bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QSt
         }
         if (archivedName) {
             *archivedName = QFileInfo(targetAct).fileName();
+        }
+        if (!movePhotoFolder(photos, targetPhotos, error)) {
+            return false;
         }
         if (!removeSource(act, targetAct, error)) {
             return false;

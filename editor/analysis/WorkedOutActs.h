@@ -10,8 +10,8 @@ namespace dorvant {
 // its path (the extension still on), or an empty text.
 QString ActNameOf(const QString& actPath);
 
-// Moves an act file of the acts folder and its document (same name, ".doc"; only when there
-// is one) into the worked-out folder, made when missing, while holding the act's lock. An
+// Moves an act file of the acts folder, its document (same name, ".doc") and its photo
+// folder ("<name>.фото"), each only when there is one, into the worked-out folder, made when missing, while holding the act's lock. An
 // archived file is never replaced by different bytes: the act and its document take the
 // first name free for both, "<name>.cod", "<name> (2).cod", ... (a file there with the same
 // bytes, left by a move cut short, counts as free). A source is deleted only once its copy

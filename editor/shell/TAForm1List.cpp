@@ -5,6 +5,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/shell/EntryListView.h"
 #include "editor/shell/UserDialogs.h"
+#include "editor/storage/ActPhotos.h"
 #include "editor/storage/EntryListModel.h"
 #include "ui_TAForm1.h"
 
@@ -239,7 +240,36 @@ void TAForm1::ListView1ColumnClick(int column)
 
 void TAForm1::Udalit_L1Click()
 {
-    const std::optional<int> next = RemoveEntryAt(m_entries, selectedRow(ui->ListView1));
+    const int row = selectedRow(ui->ListView1);
+    // Pictures never stay behind unseen: the defect's own go too, or are kept as unlinked,
+    // and equal defects after it keep theirs.
+    const QString act = m_state.CurrentFilePath;
+    if (row >= 0 && row < static_cast<int>(m_entries.size()) && !act.isEmpty() &&
+        act != AnalysisSentinel) {
+        const PhotoListing photos = ListPhotos(act, m_entries);
+        const std::size_t own = photos.byEntry[static_cast<std::size_t>(row)].size();
+        QString error;
+        if (own > 0) {
+            const Answer answer = dialogs().question(
+                QStringLiteral("Внимание"),
+                QStringLiteral("У неисправности %1 есть снимки (%2). Удалить и их?\n"
+                               "«Нет» оставит их в папке снимков акта без неисправности.")
+                    .arg(row + 1)
+                    .arg(own));
+            if (answer == Answer::Cancel) {
+                return;
+            }
+            if (answer == Answer::Yes && !RemovePhotosOf(act, m_entries, row, error)) {
+                dialogs().error(error);
+                return;
+            }
+        }
+        if (!RelinkAfterDeletion(act, m_entries, row, error)) {
+            dialogs().error(error);
+            return;
+        }
+    }
+    const std::optional<int> next = RemoveEntryAt(m_entries, row);
     if (!next) {
         return;
     }

@@ -18,13 +18,13 @@ namespace dorvant {
 
 namespace {
 
-constexpr int Columns = 13;
+constexpr int Columns = 14;
 constexpr int MaxWidth = 60;
 
 const std::array<const char*, Columns> RegisterHeadings = {
     "Файл акта",       "Дата проверки", "Околоток",       "Станция/перегон", "ФИО ПД",
     "№ в акте",        "Место",         "Неисправность",  "Срок устранения", "Ответственный",
-    "Дата устранения", "Состояние",     "Просрочено, дни"};
+    "Дата устранения", "Состояние",     "Просрочено, дни", "Фото"};
 
 const std::array<const char*, 5> SummaryHeadings = {"Ответственный", "Всего", "Устранено",
                                                     "Не устранено", "С истёкшими сроками"};
@@ -53,6 +53,15 @@ public:
             appendCp1251AsUtf8(m_utf8, value);
             utf8(row, col, m_utf8, static_cast<int>(value.size()));
         }
+    }
+    // A text that opens a file or folder beside the book.
+    void link(int row, int col, const QString& target, const QString& value)
+    {
+        const QByteArray url = "external:" + target.toUtf8();
+        const QByteArray shown = value.toUtf8();
+        worksheet_write_url_opt(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                url.constData(), nullptr, shown.constData(), nullptr);
+        fit(col, static_cast<int>(value.size()));
     }
     void number(int row, int col, double value)
     {
@@ -187,6 +196,11 @@ void RegisterWorkbook::add(const std::vector<RegisterRow>& rows)
         s.text(r, 11, StatusWord(row.status));
         if (row.daysLate) {
             s.number(r, 12, *row.daysLate);
+        }
+        if (!row.photoFolder.isEmpty()) {
+            // "до/после", opening the act's photo folder.
+            s.link(r, 13, row.photoFolder,
+                   QStringLiteral("%1/%2").arg(row.photosBefore).arg(row.photosAfter));
         }
     }
 }

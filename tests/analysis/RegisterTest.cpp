@@ -148,7 +148,7 @@ TEST(DefectRegister, EveryEntryInTreeOrderWithDateCellsAndASummary)
     QStringList extras;
     const std::vector<Row> rows =
         sheetRows(docx_text::zipEntry(book, "xl/worksheets/sheet1.xml"), extras);
-    EXPECT_EQ(extras, (QStringList{"pane 1 frozen", "filter A1:M5"}));
+    EXPECT_EQ(extras, (QStringList{"pane 1 frozen", "filter A1:N5"}));
     ASSERT_EQ(rows.size(), 5u);
     QStringList header;
     for (const Cell& c : rows[0]) {
@@ -157,7 +157,7 @@ TEST(DefectRegister, EveryEntryInTreeOrderWithDateCellsAndASummary)
     EXPECT_EQ(header, (QStringList{u("Файл акта"), u("Дата проверки"), u("Околоток"),
                                    u("Станция/перегон"), u("ФИО ПД"), u("№ в акте"), u("Место"),
                                    u("Неисправность"), u("Срок устранения"), u("Ответственный"),
-                                   u("Дата устранения"), u("Состояние"), u("Просрочено, дни")}));
+                                   u("Дата устранения"), u("Состояние"), u("Просрочено, дни"), u("Фото")}));
     const struct
     {
         const char* file;
