@@ -1,0 +1,46 @@
+#pragma once
+
+// Pictures for photo tests, made here: plain JPEG and PNG, a JPEG whose own data says it
+// was taken with the camera turned, a damaged JPEG, and a phone's HEIC header.
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+inline QByteArray EncodedPicture(int width, int height, const char* format,
+                                  QColor colour = QColor(200, 60, 40))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A JPEG with an EXIF orientation of 6 (turned 90° clockwise to be upright).
+inline QByteArray TurnedJpeg(int width, int height)
+{
+    QByteArray jpeg = EncodedPicture(width, height, "jpeg");
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("MM\0\x2a\0\0\0\x08", 8) +
+                            QByteArray("\0\x01", 2) +
+                            QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12) +
+                            QByteArray("\0\0\0\0", 4);
+    QByteArray segment("\xff\xe1", 2);
+    const int length = static_cast<int>(exif.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(exif);
+    jpeg.insert(2, segment); // right after the start-of-image marker
+    return jpeg;
+}
+
+inline QByteArray HeicHeader()
+{
+    return QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + QByteArray(200, '\x11');
+}
+
+inline bool WritePicture(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
