@@ -1,0 +1,135 @@
+// Photos of defects as a user handles them in the window: files dropped onto a row,
+// "Фото…", the thumbnails and their removal.
+#include "common/text/Cp1251.h"
+#include "editor/shell/RecordingDialogs.h"
+#include "editor/shell/TAForm1.h"
+#include "editor/storage/ActPhotos.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
+#include "tests/support/TestWindow.h"
+#include "tests/support/UserActions.h"
+
+#include <QListWidget>
+#include <QMimeData>
+#include <QTableView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace dorvant;
+using Kind = RecordingDialogs::Kind;
+
+namespace {
+
+class PhotosWindow : public ::testing::Test, protected EditorSession
+{
+protected:
+    void SetUp() override
+    {
+        start();
+        user->type("DateEdit1", QStringLiteral("12032008"));
+        user->type("ComboBoxNO", QStringLiteral("3"));
+        user->type("ComboBox2", u("Луга"));
+        user->type("Edit6", u("Петров"));
+        user->compose(u("Стр.12"), {"CheckBox131"});
+        user->compose(u("Стр.14"), {"CheckBox131"});
+        for (const char* name : {"one.jpg", "two.png"}) {
+            ASSERT_TRUE(WritePicture(home.filePath(u(name)),
+                                     EncodedPicture(60, 40, name[4] == 'j' ? "jpeg" : "png")));
+        }
+        ASSERT_TRUE(writeAll(home.filePath(u("letter.jpg")), "not a picture"));
+        // The list with its photo strip: "Просмотр".
+        user->key(Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(list()->isVisible());
+    }
+
+    QTableView* list() { return user->control<QTableView>("ListView1"); }
+    QListWidget* strip() { return user->control<QListWidget>("PhotoStrip"); }
+    QPoint rowCentre(int row)
+    {
+        return list()->visualRect(list()->model()->index(row, 2)).center();
+    }
+    void clickRow(int row)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(row));
+    }
+    // What a file manager sends when files are dragged onto a row and let go.
+    bool drop(int row, const QStringList& files)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& file : files) {
+            urls << QUrl::fromLocalFile(file);
+        }
+        data.setUrls(urls);
+        QWidget* target = list()->viewport();
+        QDragEnterEvent enter(rowCentre(row), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent dropped(QPointF(rowCentre(row)), Qt::CopyAction, &data, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    }
+    QStringList thumbnails()
+    {
+        QStringList texts;
+        for (int i = 0; i < strip()->count(); ++i) {
+            texts << strip()->item(i)->text();
+        }
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(PhotosWindow, FilesDroppedOnARowBecomeItsThumbnails)
+{
+    ASSERT_TRUE(drop(1, {home.filePath(u("one.jpg")), home.filePath(u("two.png"))}));
+    // The act got its file first: photos live beside it.
+    const QString act = form->state().CurrentFilePath;
+    ASSERT_FALSE(act.isEmpty());
+    EXPECT_EQ(thumbnails(), (QStringList{u("до"), u("до")}));
+    EXPECT_FALSE(strip()->item(0)->icon().isNull());
+    EXPECT_EQ(ListPhotos(act, form->entries()).byEntry[1].size(), 2u);
+
+    // The other row has none; back on the first, they are there again.
+    clickRow(0);
+    EXPECT_TRUE(thumbnails().isEmpty());
+    clickRow(1);
+    EXPECT_EQ(strip()->count(), 2);
+
+    // A double click opens one large.
+    const QRect first = strip()->visualItemRect(strip()->item(0));
+    UserActions::doubleClick(strip()->viewport(), first.center());
+    ASSERT_EQ(dialogs.count(Kind::Url), 1);
+    EXPECT_TRUE(dialogs.texts(Kind::Url).front().endsWith(u("one.jpg")));
+
+    // "Удалить фото" after a question.
+    QTest::mouseClick(strip()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    dialogs.answers = {Answer::Yes};
+    user->click("Udalit_Foto");
+    EXPECT_EQ(dialogs.count(Kind::Question), 1);
+    EXPECT_EQ(strip()->count(), 1);
+    EXPECT_FALSE(QFile::exists(PhotoFolderOf(act) + u("/one.jpg")));
+    EXPECT_TRUE(QFile::exists(home.filePath(u("one.jpg")))); // the user's own stays
+}
+
+TEST_F(PhotosWindow, APictureThatCannotBeReadAttachesNothing)
+{
+    clickRow(0);
+    dialogs.fileLists = {{home.filePath(u("one.jpg")), home.filePath(u("letter.jpg"))}};
+    user->click("Foto");
+    ASSERT_EQ(dialogs.count(Kind::Message), 1);
+    EXPECT_TRUE(dialogs.texts(Kind::Message).front().contains(u("letter.jpg")));
+    EXPECT_EQ(strip()->count(), 0);
+    // Nothing was attached, so the new act was not even saved for it.
+    EXPECT_TRUE(form->state().CurrentFilePath.isEmpty());
+
+    dialogs.fileLists = {{home.filePath(u("two.png"))}};
+    user->click("Foto");
+    EXPECT_EQ(thumbnails(), QStringList{u("до")});
+}
