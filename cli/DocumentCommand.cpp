@@ -6,8 +6,8 @@
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
 #include "editor/word/ActDocumentBuilder.h"
-#include "editor/word/PhotoPictures.h"
 #include "editor/word/DocumentRenderer.h"
+#include "editor/word/PhotoPictures.h"
 
 #include <QDir>
 

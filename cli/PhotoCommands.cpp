@@ -70,8 +70,8 @@ int runAttach(const QStringList& args)
     if (!problems.isEmpty()) {
         return fail(QStringLiteral("attach: ничего не приложено:\n") + problems.join(u'\n'));
     }
-    if (!AttachPhotos(actPath, act.entries, number - 1, files, parsed.flags.contains(QStringLiteral("--after")),
-                      error)) {
+    if (!AttachPhotos(actPath, act.entries, number - 1, files,
+                      parsed.flags.contains(QStringLiteral("--after")), error)) {
         return fail(error);
     }
     printOut(QStringLiteral("Приложено снимков: %1 (папка «%2»)\n")
@@ -130,7 +130,8 @@ int runPhotos(const QStringList& args)
                         .arg(listing.unlinked.join(QStringLiteral(", ")));
         }
         if (!listing.missing.isEmpty()) {
-            text += QStringLiteral("Нет в папке: %1\n").arg(listing.missing.join(QStringLiteral(", ")));
+            text +=
+                QStringLiteral("Нет в папке: %1\n").arg(listing.missing.join(QStringLiteral(", ")));
         }
         printOut(text.isEmpty() ? QStringLiteral("Снимков нет.\n") : text);
         return 0;

@@ -58,7 +58,8 @@ std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& p
                            today, rows);
             if (const QString photos = PhotoFolderOf(path); QFileInfo(photos).isDir()) {
                 const PhotoListing listing = ListPhotos(path, act.entries);
-                const QString relative = root.relativeFilePath(QFileInfo(photos).absoluteFilePath());
+                const QString relative =
+                    root.relativeFilePath(QFileInfo(photos).absoluteFilePath());
                 for (std::size_t i = 0; i < rows.size() && i < listing.byEntry.size(); ++i) {
                     for (const PhotoRecord& record : listing.byEntry[i]) {
                         ++(record.after ? rows[i].photosAfter : rows[i].photosBefore);

@@ -59,7 +59,8 @@ bool movePhotoFolder(const QString& source, const QString& target, QString& erro
         return true;
     }
     if (!QDir().mkpath(target)) {
-        error = QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(target));
+        error =
+            QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(target));
         return false;
     }
     const QDir from(source);

@@ -185,7 +185,8 @@ QStringList chooseFiles(QWidget* parent, const QString& title, const QString& fo
 
 QString QtUserDialogs::openFile(const QString& title, const QString& folder, const QString& filter)
 {
-    const QStringList chosen = chooseFiles(m_parent, title, folder, filter, QFileDialog::ExistingFile);
+    const QStringList chosen =
+        chooseFiles(m_parent, title, folder, filter, QFileDialog::ExistingFile);
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
 

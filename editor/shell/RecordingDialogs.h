@@ -51,12 +51,12 @@ public:
 
     std::vector<Shown> shown;
     std::vector<BeepKind> beeps;
-    std::deque<Answer> answers;  // for question(); Cancel when empty
-    std::deque<QString> files;   // for openFile(); cancelled when empty
+    std::deque<Answer> answers;        // for question(); Cancel when empty
+    std::deque<QString> files;         // for openFile(); cancelled when empty
     std::deque<QStringList> fileLists; // for openFiles(); cancelled when empty
-    std::deque<int> skinChoices; // for chooseSkin(); cancelled when empty
-    std::deque<int> choices;     // for choose(); closed (-1) when empty
-    bool urlsOpen = true;        // what openUrl() reports
+    std::deque<int> skinChoices;       // for chooseSkin(); cancelled when empty
+    std::deque<int> choices;           // for choose(); closed (-1) when empty
+    bool urlsOpen = true;              // what openUrl() reports
     QString urlFailure = QStringLiteral("Нет программы для таких файлов."); // its reason
 };
 

@@ -223,8 +223,7 @@ bool TAForm1::AttachPhotoFiles(int row, const QStringList& files)
     QString error;
     const bool after = m_state.DispatcherMode;
     const bool attached = AttachPhotos(act, m_entries, row, files, after, error, [&](int done) {
-        ui->StatusPanel1->setText(
-            QStringLiteral("Снимки: %1 из %2").arg(done).arg(files.size()));
+        ui->StatusPanel1->setText(QStringLiteral("Снимки: %1 из %2").arg(done).arg(files.size()));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     if (!attached) {

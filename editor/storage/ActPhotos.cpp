@@ -45,7 +45,8 @@ bool fromJson(const QJsonObject& o, PhotoRecord& r)
     }
     r.file = o.value(QStringLiteral("File")).toString();
     // A name that leaves the folder is no picture of it.
-    if (r.file.isEmpty() || r.file.contains(QLatin1Char('/')) || r.file.startsWith(QLatin1Char('.'))) {
+    if (r.file.isEmpty() || r.file.contains(QLatin1Char('/')) ||
+        r.file.startsWith(QLatin1Char('.'))) {
         return false;
     }
     r.after = o.value(QStringLiteral("Stage")).toString() == QStringLiteral("после");
@@ -143,15 +144,16 @@ PhotoIndex PhotoIndex::load(const QString& actPath)
 bool PhotoIndex::save(QString& error) const
 {
     if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder));
+        error =
+            QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QJsonArray photos;
     for (const PhotoRecord& record : records) {
         photos.append(toJson(record));
     }
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{QStringLiteral("Photos"), photos}}).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("Photos"), photos}})
+                                 .toJson(QJsonDocument::Indented);
     return SaveWholeFile(QDir(folder).filePath(PhotoIndexName), bytes, error);
 }
 

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <iterator>
 #include <numeric>
@@ -119,13 +121,59 @@ namespace {
 
 // "Фотографии": each defect with pictures, "п. N. <defect text>", then its pictures two to
 // a row at the page's width, captioned "до" or "после" and the picture's date.
+struct PreparedPicture
+{
+    PicturePtr picture;
+    QString problem;
+};
+
+// Decoding a camera's JPEG is most of the work: the pictures are made on every core, each
+// thread holding one decoded picture at a time.
+std::vector<PreparedPicture> preparePictures(const QStringList& paths, double maxWidth,
+                                             double maxHeight, const PicturePreparer& prepare)
+{
+    std::vector<PreparedPicture> out(static_cast<std::size_t>(paths.size()));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < paths.size(); i = next++) {
+            PreparedPicture& result = out[static_cast<std::size_t>(i)];
+            if (QFileInfo::exists(paths[i])) {
+                result.picture = prepare(paths[i], maxWidth, maxHeight, result.problem);
+            } else {
+                result.problem =
+                    QStringLiteral("фото не найдено: %1").arg(QFileInfo(paths[i]).fileName());
+            }
+        }
+    };
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads && t < paths.size(); ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    return out;
+}
+
 void writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTable& phrases,
                         const PhotoAppendix& photos)
 {
-    WordGoToEnd(app);
-    WordWriteText(app, cp("\rФотографии\r"), 14, AlignCentre, true, false, true);
     const QDir folder(photos.folder);
     const double columnWidth = app.document->textWidth() / 2;
+    QStringList paths;
+    for (std::size_t i = 0; i < entries.size() && i < photos.byEntry.size(); ++i) {
+        for (const PhotoRecord& record : photos.byEntry[i]) {
+            paths << folder.filePath(record.file);
+        }
+    }
+    const std::vector<PreparedPicture> prepared =
+        preparePictures(paths, columnWidth - 8, columnWidth * 0.9, photos.prepare);
+    std::size_t nextPicture = 0;
+
+    WordGoToEnd(app);
+    WordWriteText(app, cp("\rФотографии\r"), 14, AlignCentre, true, false, true);
     for (std::size_t i = 0; i < entries.size() && i < photos.byEntry.size(); ++i) {
         const std::vector<PhotoRecord>& pictures = photos.byEntry[i];
         if (pictures.empty()) {
@@ -145,22 +193,19 @@ void writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTabl
             const int row = static_cast<int>(k / 2) + 1;
             const int column = static_cast<int>(k % 2) + 1;
             const QString path = folder.filePath(pictures[k].file);
-            QString problem;
-            PicturePtr picture;
-            if (QFileInfo::exists(path)) {
-                picture = photos.prepare(path, columnWidth - 8, columnWidth * 0.9, problem);
-            } else {
-                problem = QStringLiteral("фото не найдено: %1").arg(pictures[k].file);
-            }
+            const PicturePtr& picture = prepared[nextPicture].picture;
+            const QString& problem = prepared[nextPicture].problem;
+            ++nextPicture;
             QString caption = pictures[k].after ? QStringLiteral("после") : QStringLiteral("до");
             if (picture) {
                 need(app, WordSetCellPicture(app, t, row, column, picture));
-                caption += QStringLiteral(", ") +
-                           QFileInfo(path).lastModified().date().toString(QStringLiteral("dd.MM.yyyy"));
+                caption += QStringLiteral(", ") + QFileInfo(path).lastModified().date().toString(
+                                                      QStringLiteral("dd.MM.yyyy"));
             } else {
                 caption += QStringLiteral(": ") + problem;
             }
-            need(app, WordWriteCell(app, t, row, column, 10, AlignCentre, false, toCp1251(caption)));
+            need(app,
+                 WordWriteCell(app, t, row, column, 10, AlignCentre, false, toCp1251(caption)));
         }
         WordGoToEnd(app);
     }

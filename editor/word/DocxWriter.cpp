@@ -408,8 +408,8 @@ public:
 
     void paragraph(const Paragraph& p)
     {
-        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat,
-                       p.length() == 0 && !p.picture, p.keepWithNext);
+        paragraphStart(p.alignment, p.firstLineIndent, p.markFormat, p.length() == 0 && !p.picture,
+                       p.keepWithNext);
         if (p.picture) {
             picture(*p.picture);
         }
@@ -594,9 +594,8 @@ public:
         if (!document.pictures().empty()) {
             m_x.attribute("xmlns:r",
                           "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-            m_x.attribute(
-                "xmlns:wp",
-                "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+            m_x.attribute("xmlns:wp",
+                          "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
             m_x.attribute("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main");
             m_x.attribute("xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture");
         }
@@ -836,25 +835,22 @@ bool DocxPackage(const DocumentModel& document, QByteArray& package, QString& er
     QByteArray contentTypes(kContentTypes);
     QByteArray documentRels(kDocumentRels);
     if (!pictures.empty()) {
-        const QByteArray defaults =
-            R"(<Default Extension="jpeg" ContentType="image/jpeg"/>)"
-            R"(<Default Extension="png" ContentType="image/png"/>)";
+        const QByteArray defaults = R"(<Default Extension="jpeg" ContentType="image/jpeg"/>)"
+                                    R"(<Default Extension="png" ContentType="image/png"/>)";
         contentTypes.insert(contentTypes.indexOf("<Default "), defaults);
         QByteArray relationships;
         for (int i = 1; i <= static_cast<int>(pictures.size()); ++i) {
-            relationships += R"(<Relationship Id=")" + PictureRelationshipId(i) +
-                             R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target=")" +
-                             PicturePartName(i, *pictures[i - 1]) + R"("/>)";
+            relationships +=
+                R"(<Relationship Id=")" + PictureRelationshipId(i) +
+                R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target=")" +
+                PicturePartName(i, *pictures[i - 1]) + R"("/>)";
         }
         documentRels.insert(documentRels.indexOf("</Relationships>"), relationships);
     }
     std::vector<std::pair<QByteArray, QByteArray>> parts{
-        {"[Content_Types].xml", contentTypes},
-        {"_rels/.rels", QByteArray(kPackageRels)},
-        {"word/document.xml", QByteArray()},
-        {"word/_rels/document.xml.rels", documentRels},
-        {"word/styles.xml", stylesXml()},
-        {"word/settings.xml", QByteArray(kSettings)},
+        {"[Content_Types].xml", contentTypes}, {"_rels/.rels", QByteArray(kPackageRels)},
+        {"word/document.xml", QByteArray()},   {"word/_rels/document.xml.rels", documentRels},
+        {"word/styles.xml", stylesXml()},      {"word/settings.xml", QByteArray(kSettings)},
     };
     for (int i = 1; i <= static_cast<int>(pictures.size()); ++i) {
         // Shared, not copied: the model holds the bytes until the package is made.
@@ -893,10 +889,9 @@ bool DocxPackage(const DocumentModel& document, QByteArray& package, QString& er
         // The fastest level: the XML of a long act is large and repetitive anyway. Pictures
         // are compressed already.
         const bool picture = name.startsWith("word/media/");
-        if (index < 0 ||
-            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                     picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, picture ? 0 : 1) <
-                0) {
+        if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                                  picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                  picture ? 0 : 1) < 0) {
             error = QString::fromLocal8Bit(zip_strerror(archive));
             zip_discard(archive);
             return false;

@@ -100,8 +100,7 @@ QImage PhotoThumbnail(const QString& path, int size)
 {
     const QFileInfo source(path);
     const QDir cache(source.dir().filePath(QStringLiteral(".миниатюры")));
-    const QString cached =
-        cache.filePath(source.fileName() + QStringLiteral(".%1.png").arg(size));
+    const QString cached = cache.filePath(source.fileName() + QStringLiteral(".%1.png").arg(size));
     const QFileInfo cachedInfo(cached);
     if (cachedInfo.exists() && cachedInfo.lastModified() >= source.lastModified()) {
         QImage image(cached);

@@ -8,7 +8,7 @@
 #include <QString>
 
 inline QByteArray EncodedPicture(int width, int height, const char* format,
-                                  QColor colour = QColor(200, 60, 40))
+                                 QColor colour = QColor(200, 60, 40))
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
@@ -23,10 +23,9 @@ inline QByteArray EncodedPicture(int width, int height, const char* format,
 inline QByteArray TurnedJpeg(int width, int height)
 {
     QByteArray jpeg = EncodedPicture(width, height, "jpeg");
-    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("MM\0\x2a\0\0\0\x08", 8) +
-                            QByteArray("\0\x01", 2) +
-                            QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12) +
-                            QByteArray("\0\0\0\0", 4);
+    const QByteArray exif =
+        QByteArray("Exif\0\0", 6) + QByteArray("MM\0\x2a\0\0\0\x08", 8) + QByteArray("\0\x01", 2) +
+        QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12) + QByteArray("\0\0\0\0", 4);
     QByteArray segment("\xff\xe1", 2);
     const int length = static_cast<int>(exif.size()) + 2;
     segment.append(char(length >> 8)).append(char(length & 0xff)).append(exif);
@@ -36,7 +35,10 @@ inline QByteArray TurnedJpeg(int width, int height)
 
 inline QByteArray HeicHeader()
 {
-    return QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + QByteArray(200, '\x11');
+    return QByteArray("\0\0\0\x18"
+                      "ftypheic\0\0\0\0mif1heic",
+                      24) +
+           QByteArray(200, '\x11');
 }
 
 inline bool WritePicture(const QString& path, const QByteArray& bytes)

@@ -89,8 +89,8 @@ TEST_F(ActWithPhotos, LinksFollowTheDefectThroughSortingDeletionSavingAndArchivi
 
     // Sorted by place, descending: Стр.3 first, the second Стр.2 stays after the first.
     EntryList sorted = {entries[3], entries[1], entries[2], entries[0]};
-    EXPECT_EQ(links(act, sorted),
-              (std::vector<QStringList>{{u("c.jpg:до")}, {}, {u("a.jpg:до"), u("b.png:после")}, {}}));
+    EXPECT_EQ(links(act, sorted), (std::vector<QStringList>{
+                                      {u("c.jpg:до")}, {}, {u("a.jpg:до"), u("b.png:после")}, {}}));
 
     // The first Стр.2 deleted: the pictures stay with the second, now the only one.
     ASSERT_TRUE(RelinkAfterDeletion(act, entries, 1, error));
@@ -165,7 +165,8 @@ TEST(PhotoPictures, BadPicturesAreRefusedWithTheReason)
         QString problem;
         EXPECT_EQ(CheckPicture(path, problem), row.reason == nullptr) << row.name;
         if (row.reason) {
-            EXPECT_TRUE(problem.contains(u(row.reason))) << row.name << ": " << problem.toStdString();
+            EXPECT_TRUE(problem.contains(u(row.reason)))
+                << row.name << ": " << problem.toStdString();
             EXPECT_TRUE(problem.contains(u(row.name))) << row.name;
         }
     }
@@ -224,8 +225,8 @@ TEST_F(ActWithPhotos, TheDocumentHoldsEachPictureOnceAndAnActWithoutPhotosIsUnch
               docx_text::zipEntry(dir.filePath(u("none.doc")), "word/_rels/document.xml.rels"));
 
     QString error;
-    ASSERT_TRUE(AttachPhotos(act, entries, 1,
-                             {dir.filePath(u("a.jpg")), dir.filePath(u("b.png"))}, false, error));
+    ASSERT_TRUE(AttachPhotos(act, entries, 1, {dir.filePath(u("a.jpg")), dir.filePath(u("b.png"))},
+                             false, error));
     ASSERT_TRUE(AttachPhotos(act, entries, 3, {dir.filePath(u("c.jpg"))}, true, error));
     QFile::remove(QDir(PhotoFolderOf(act)).filePath(u("c.jpg"))); // gone since
     PhotoAppendix photos = none;
@@ -245,18 +246,21 @@ TEST_F(ActWithPhotos, TheDocumentHoldsEachPictureOnceAndAnActWithoutPhotosIsUnch
     ASSERT_EQ(embedded, (QStringList{u("rId3"), u("rId4")}));
     for (int i = 1; i <= 2; ++i) {
         const QString part = u("media/image%1.jpeg").arg(i);
-        EXPECT_TRUE(rels.contains(u(R"(Id="rId%1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="%2")")
-                                      .arg(i + 2)
-                                      .arg(part)))
+        EXPECT_TRUE(rels.contains(
+            u(R"(Id="rId%1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="%2")")
+                .arg(i + 2)
+                .arg(part)))
             << rels.toStdString();
-        EXPECT_FALSE(docx_text::zipEntry(withPhotos, ("word/" + part).toUtf8().constData()).isEmpty());
+        EXPECT_FALSE(
+            docx_text::zipEntry(withPhotos, ("word/" + part).toUtf8().constData()).isEmpty());
     }
     // Sizes in EMU, the same in the frame and the picture.
     const QRegularExpression extent(u(R"x(<wp:extent cx="(\d+)" cy="(\d+)"/>)x"));
     const auto first = extent.match(xml);
     ASSERT_TRUE(first.hasMatch());
     EXPECT_GT(first.captured(1).toLong(), 12700 * 50);
-    EXPECT_TRUE(xml.contains(u(R"(<a:ext cx="%1" cy="%2"/>)").arg(first.captured(1), first.captured(2))));
+    EXPECT_TRUE(
+        xml.contains(u(R"(<a:ext cx="%1" cy="%2"/>)").arg(first.captured(1), first.captured(2))));
     EXPECT_TRUE(xml.contains(u("Фотографии")));
     EXPECT_TRUE(xml.contains(u("п. 2. ")));
     EXPECT_TRUE(xml.contains(u("фото не найдено: c.jpg")));
