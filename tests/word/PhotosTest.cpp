@@ -231,7 +231,10 @@ TEST_F(ActWithPhotos, TheDocumentHoldsEachPictureOnceAndAnActWithoutPhotosIsUnch
     QFile::remove(QDir(PhotoFolderOf(act)).filePath(u("c.jpg"))); // gone since
     PhotoAppendix photos = none;
     photos.byEntry = ListPhotos(act, entries).byEntry;
-    photos.byEntry[3] = {PhotoRecord{u("c.jpg"), true}};
+    PhotoRecord gone;
+    gone.file = u("c.jpg");
+    gone.after = true;
+    photos.byEntry[3] = {gone};
     const QString withPhotos = dir.filePath(u("photos.doc"));
     build(&photos, withPhotos);
 
