@@ -106,7 +106,7 @@ void TAForm1::SetUpPhotoStrip()
     m_photoStrip->setWrapping(false);
     m_photoStrip->setMovement(QListView::Static);
     m_photoStrip->setIconSize(QSize(kThumbnailPixels, kThumbnailPixels));
-    m_photoStrip->setFixedHeight(kThumbnailPixels + 40);
+    m_photoStrip->setFixedHeight(kThumbnailPixels + 30);
     m_photoStrip->setContextMenuPolicy(Qt::CustomContextMenu);
     m_photoStrip->setToolTip(QStringLiteral("Снимки выбранной неисправности; двойной щелчок "
                                             "открывает снимок, файлы можно перетащить на строку"));
@@ -120,7 +120,10 @@ void TAForm1::SetUpPhotoStrip()
     buttons->addWidget(remove);
     buttons->addStretch();
     row->addLayout(buttons);
+    // The list takes the room; the strip keeps the height of one row of thumbnails.
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ui->Panel1Layout->addWidget(bar);
+    ui->Panel1Layout->setStretchFactor(ui->ListView1, 1);
 
     connect(add, &QPushButton::clicked, this, handler(&TAForm1::FotoClick));
     connect(remove, &QPushButton::clicked, this, handler(&TAForm1::Udalit_FotoClick));

@@ -1,10 +1,13 @@
 // Draws the main window, or one of its dialogs, into a PNG:
-//   shell_screenshot <file.png> [skin index] [about | message | skins]
+//   shell_screenshot <file.png> [skin index] [about | message | skins | photos]
 // Runs on any platform plugin, also offscreen; the window reads no settings file.
 #include "common/platform/Clock.h"
 #include "editor/shell/TAForm1.h"
+#include "editor/storage/ActFile.h"
+#include "editor/storage/ActPhotos.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,7 +21,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr,
-                     "usage: shell_screenshot <file.png> [skin index] [about | message | skins]\n");
+                     "usage: shell_screenshot <file.png> [skin index] [about | message | skins | photos]\n");
         return 2;
     }
     const QString file = args.at(1);
@@ -34,11 +37,40 @@ int main(int argc, char** argv)
         window.ApplySkin(args.at(2).toInt());
     }
     window.show();
+    if (dialog == QStringLiteral("photos")) {
+        // An act of three defects, the second with two photos, shown in the list.
+        const QString act = folder.filePath(QStringLiteral("ПД-3 28.08.2008.cod"));
+        ActHeader header;
+        header.InspectionDate = "28.08.2008";
+        header.SectionNo = "3";
+        EntryList entries(3);
+        for (int i = 0; i < 3; ++i) {
+            entries[i].Place = QByteArray("Str.") + QByteArray::number(12 + i);
+            entries[i].PhraseCode = static_cast<quint8>(5 + i);
+            entries[i].Deadline = 39700;
+            entries[i].ResponsibleIndex = 1;
+            entries[i].SectionNo = "3";
+        }
+        QString error;
+        SaveActFile(act, header, entries, error);
+        QStringList pictures;
+        for (const QColor colour : {QColor(180, 60, 40), QColor(40, 120, 190)}) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(colour);
+            const QString path = folder.filePath(colour.name().mid(1) + QStringLiteral(".jpg"));
+            image.save(path, "jpeg");
+            pictures << path;
+        }
+        AttachPhotos(act, entries, 1, pictures, false, error);
+        window.LoadAct(act, true);
+        window.Pred_SmotrClick();
+        window.SelectRow(1);
+    }
 
     int status = 1;
     // A dialog runs its own loop: it is drawn from inside that loop, then closed.
     QTimer::singleShot(300, &app, [&] {
-        if (dialog.isEmpty()) {
+        if (dialog.isEmpty() || dialog == QStringLiteral("photos")) {
             status = window.grab().save(file) ? 0 : 1;
             app.quit();
             return;
