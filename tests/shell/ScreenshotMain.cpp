@@ -20,8 +20,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr,
-                     "usage: shell_screenshot <file.png> [skin index] [about | message | skins | photos]\n");
+        std::fprintf(
+            stderr,
+            "usage: shell_screenshot <file.png> [skin index] [about | message | skins | photos]\n");
         return 2;
     }
     const QString file = args.at(1);
