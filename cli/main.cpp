@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -40,6 +41,7 @@ const Command kCommands[] = {
     {"due", "неисправности, срок которых истекает в ближайшие рабочие дни", runDue},
     {"register", "реестр всех неисправностей всех актов в книге Excel (.xlsx)", runRegister},
     {"repeats", "повторяющиеся неисправности по актам папки и вложенных папок", runRepeats},
+    {"stats", "сводка по актам папки: числа четырёх диаграмм (JSON) или их картинка", runStats},
 };
 
 QString usage()
@@ -69,8 +71,15 @@ int main(int argc, char* argv[])
     // Drawing PDF pages needs fonts, so a command asked for a PDF runs a GUI application
     // without a screen; everything else stays with the core, which starts much faster.
     std::unique_ptr<QCoreApplication> app;
+    // Charts are graphics items of the widgets module: a picture of them needs QApplication.
     if (std::any_of(argv + 1, argv + argc,
-                    [](const char* arg) { return qstrcmp(arg, "--pdf") == 0; })) {
+                    [](const char* arg) { return qstrcmp(arg, "--png") == 0; })) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        app = std::make_unique<QApplication>(argc, argv);
+    } else if (std::any_of(argv + 1, argv + argc,
+                           [](const char* arg) { return qstrcmp(arg, "--pdf") == 0; })) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }

@@ -1,0 +1,214 @@
+#include "editor/analysis/DashboardStats.h"
+
+#include "common/text/Cp1251.h"
+#include "editor/analysis/ResponsibleSummary.h"
+#include "editor/storage/ActFile.h"
+#include "editor/storage/EntryRules.h"
+
+#include <algorithm>
+
+namespace dorvant {
+
+namespace {
+
+int monthIndex(const QDate& date)
+{
+    return date.year() * 12 + date.month() - 1;
+}
+int monthOf(DayNumber day)
+{
+    return monthIndex(dateOf(day));
+}
+
+// The texts SameDefect compares, each with its length so that no two keys run together.
+QByteArray defectKey(const DefectEntry& e)
+{
+    QByteArray key;
+    const QByteArray& last = e.PhraseCode == 0 ? e.FreeText.text() : e.SectionNo.text();
+    for (const QByteArray* part : {&e.Place.text(), &e.Station.text(), &last}) {
+        key += QByteArray::number(part->size());
+        key += ':';
+        key += *part;
+    }
+    key += char(e.PhraseCode);
+    return key;
+}
+
+bool byCodePoints(const QByteArray& a, const QByteArray& b)
+{
+    return fromCp1251(a) < fromCp1251(b);
+}
+
+} // namespace
+
+int OverdueAgeBand(int daysPast)
+{
+    if (daysPast <= 3) {
+        return 0;
+    }
+    if (daysPast <= 7) {
+        return 1;
+    }
+    if (daysPast <= 30) {
+        return 2;
+    }
+    return daysPast <= 90 ? 3 : 4;
+}
+
+DashboardCounter::DashboardCounter(DayNumber today) : m_today(today), m_todayMonth(monthOf(today))
+{
+}
+
+void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
+{
+    ++m_entries;
+    if (inspection > 0) {
+        ++m_byMonth[monthOf(inspection)].found;
+    }
+    const DayNumber eliminated = entry.EliminationDate;
+    if (eliminated > 0) {
+        ++m_byMonth[monthOf(eliminated)].eliminated;
+    }
+    // Overdue at a month's end L when I <= L, D < L and E is none or after L: the month-ends
+    // from the first on or after max(I, D + 1) to the last before E form one run.
+    const DayNumber from = std::max(inspection, entry.Deadline + 1);
+    if (from <= m_today) {
+        const int first = monthOf(from);
+        const int last =
+            eliminated == 0 || eliminated > m_today ? m_todayMonth : monthOf(eliminated) - 1;
+        if (first <= last) {
+            ++m_byMonth[first].overdueDelta;
+            --m_byMonth[last + 1].overdueDelta;
+        }
+    }
+
+    const EntryStatus status = ClassifyEntry(entry, inspection, m_today);
+    const QByteArray name = ResponsibleLabel(entry).left(SummaryNameCapacity);
+    auto found = m_personOf.constFind(name);
+    if (found == m_personOf.constEnd()) {
+        found = m_personOf.insert(name, m_people.size());
+        m_people.push_back(DashboardPerson{name});
+    }
+    DashboardPerson& person = m_people[*found];
+    switch (status) {
+    case EntryStatus::DoneInTime:
+        ++person.inTime;
+        break;
+    case EntryStatus::DoneLate:
+        ++person.late;
+        break;
+    case EntryStatus::NotDone:
+        ++person.notEliminated;
+        break;
+    case EntryStatus::Overdue:
+        ++person.overdue;
+        ++m_ages[static_cast<std::size_t>(OverdueAgeBand(m_today - entry.Deadline))];
+        break;
+    }
+
+    RepeatCount& repeat = m_defects[defectKey(entry)];
+    if (repeat.count++ == 0) {
+        repeat.station = entry.Station.text();
+        repeat.place = entry.Place.text();
+    }
+}
+
+DashboardStats DashboardCounter::result(int months) const
+{
+    DashboardStats stats;
+    stats.today = m_today;
+    stats.entries = m_entries;
+    stats.overdueAges = m_ages;
+
+    int first = m_todayMonth - std::max(months, 1) + 1;
+    if (months == AllMonths) {
+        for (const auto& [month, counts] : m_byMonth) {
+            if (counts.found > 0 || counts.eliminated > 0) {
+                first = std::min(month, m_todayMonth);
+                break;
+            }
+        }
+    }
+    int overdue = 0;
+    auto at = m_byMonth.cbegin();
+    for (; at != m_byMonth.cend() && at->first < first; ++at) {
+        overdue += at->second.overdueDelta;
+    }
+    for (int month = first; month <= m_todayMonth; ++month) {
+        DashboardMonth row{month / 12, month % 12 + 1};
+        if (at != m_byMonth.cend() && at->first == month) {
+            row.found = at->second.found;
+            row.eliminated = at->second.eliminated;
+            overdue += at->second.overdueDelta;
+            ++at;
+        }
+        row.overdueAtEnd = overdue;
+        stats.months.push_back(row);
+    }
+
+    stats.responsible = m_people;
+    std::sort(stats.responsible.begin(), stats.responsible.end(),
+              [](const DashboardPerson& a, const DashboardPerson& b) {
+                  if (a.total() != b.total()) {
+                      return a.total() > b.total();
+                  }
+                  return byCodePoints(a.name, b.name);
+              });
+
+    std::map<std::pair<QByteArray, QByteArray>, DashboardPlace> places;
+    for (const RepeatCount& repeat : m_defects) {
+        if (repeat.count < 2) {
+            continue;
+        }
+        DashboardPlace& place = places[{repeat.station, repeat.place}];
+        place.station = repeat.station;
+        place.place = repeat.place;
+        ++place.defects;
+        place.repeats += repeat.count;
+    }
+    for (auto& [key, place] : places) {
+        stats.repeatedPlaces.push_back(std::move(place));
+    }
+    std::sort(stats.repeatedPlaces.begin(), stats.repeatedPlaces.end(),
+              [](const DashboardPlace& a, const DashboardPlace& b) {
+                  if (a.repeats != b.repeats) {
+                      return a.repeats > b.repeats;
+                  }
+                  if (a.station != b.station) {
+                      return byCodePoints(a.station, b.station);
+                  }
+                  return byCodePoints(a.place, b.place);
+              });
+    if (stats.repeatedPlaces.size() > DashboardPlaceCount) {
+        stats.repeatedPlaces.resize(DashboardPlaceCount);
+    }
+    return stats;
+}
+
+DashboardScan CountDashboard(const QString& folder, DashboardCounter& counter,
+                             const std::function<void(int read, int found)>& progress)
+{
+    DashboardScan scan;
+    const std::vector<ListedFile> files = ListActTree(folder);
+    scan.acts = static_cast<int>(files.size());
+    for (int i = 0; i < scan.acts; ++i) {
+        const ListedFile& file = files[static_cast<std::size_t>(i)];
+        ActContent act;
+        QString error;
+        if (LoadActFile(file.native, file.path, act, error) == ActLoadResult::Loaded) {
+            DayNumber inspection = 0;
+            tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
+            for (const DefectEntry& entry : act.entries) {
+                counter.add(entry, inspection);
+            }
+        } else {
+            scan.damaged.push_back({file.path, error});
+        }
+        if (progress) {
+            progress(i + 1, scan.acts);
+        }
+    }
+    return scan;
+}
+
+} // namespace dorvant
