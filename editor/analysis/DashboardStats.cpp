@@ -186,7 +186,7 @@ DashboardStats DashboardCounter::result(int months) const
 }
 
 DashboardScan CountDashboard(const QString& folder, DashboardCounter& counter,
-                             const std::function<void(int read, int found)>& progress)
+                             const std::function<bool(int read, int found)>& progress)
 {
     DashboardScan scan;
     const std::vector<ListedFile> files = ListActTree(folder);
@@ -204,8 +204,9 @@ DashboardScan CountDashboard(const QString& folder, DashboardCounter& counter,
         } else {
             scan.damaged.push_back({file.path, error});
         }
-        if (progress) {
-            progress(i + 1, scan.acts);
+        if (progress && !progress(i + 1, scan.acts)) {
+            scan.stopped = true;
+            break;
         }
     }
     return scan;

@@ -100,11 +100,13 @@ struct DashboardScan
 {
     int acts = 0; // act files found
     std::vector<DamagedAct> damaged;
+    bool stopped = false; // the progress asked to stop: the counter holds a part
 };
 
 // Every act under `folder` into `counter`, in the repeat search's order (archived acts
-// included), one act at a time. `progress` gets files read of files found.
+// included), one act at a time. `progress` gets files read of files found and returns
+// whether to go on.
 DashboardScan CountDashboard(const QString& folder, DashboardCounter& counter,
-                             const std::function<void(int read, int found)>& progress = {});
+                             const std::function<bool(int read, int found)>& progress = {});
 
 } // namespace dorvant
