@@ -113,14 +113,15 @@ DashboardWindow::DashboardWindow(const QString& actsFolder, DayNumber today, Use
         auto* view = new QChartView;
         view->setObjectName(QString::fromLatin1(kViewNames[k]));
         view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumSize(420, 300);
+        // The per-person chart needs this height for its sixteen names.
+        view->setMinimumSize(460, 420);
         grid->addWidget(view, k / 2, k % 2);
         m_views[static_cast<std::size_t>(k)] = view;
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(grid, 1);
-    resize(1280, 860);
+    resize(1400, 960);
 
     connect(m_period, &QComboBox::currentIndexChanged, this, [this] {
         if (m_loaded) {

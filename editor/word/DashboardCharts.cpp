@@ -42,6 +42,30 @@ QValueAxis* countAxis(int largest)
     return axis;
 }
 
+// Rows of a horizontal chart go upwards: reversed, the first stands at the top.
+void topDown(QStringList& categories, std::initializer_list<QBarSet*> sets)
+{
+    std::reverse(categories.begin(), categories.end());
+    for (QBarSet* set : sets) {
+        QList<qreal> values;
+        for (int i = set->count() - 1; i >= 0; --i) {
+            values << set->at(i);
+        }
+        set->remove(0, set->count());
+        set->append(values);
+    }
+}
+
+// Qt Charts cuts a label taller than its row to "...": many rows get a smaller font.
+void smallLabels(QAbstractAxis* axis, int rows)
+{
+    if (rows > 8) {
+        QFont font = axis->labelsFont();
+        font.setPointSizeF(std::max(6.5, font.pointSizeF() * (rows > 12 ? 0.75 : 0.85)));
+        axis->setLabelsFont(font);
+    }
+}
+
 QChart* newChart(const QString& title)
 {
     auto* chart = new QChart;
@@ -79,7 +103,8 @@ QChart* monthsChart(const DashboardStats& stats)
     chart->addSeries(overdue);
     auto* months = new QBarCategoryAxis;
     months->append(categories);
-    if (categories.size() > 12) {
+    // Month names side by side would be cut to their first letters.
+    if (categories.size() > 6) {
         months->setLabelsAngle(-90);
     }
     chart->addAxis(months, Qt::AlignBottom);
@@ -123,12 +148,15 @@ QChart* responsibleChart(const DashboardStats& stats)
     for (std::size_t i = 0; i < stats.responsible.size(); ++i) {
         const DashboardPerson& person = stats.responsible[i];
         if (i < DashboardPeopleShown) {
-            QString name = fromCp1251(person.name).simplified();
+            QString name = shortened(fromCp1251(person.name).simplified(), 30);
+            if (name.isEmpty()) {
+                name = QStringLiteral("(не указан)");
+            }
             // Two people can differ only in what the axis cannot show.
-            while (name.isEmpty() || categories.contains(name)) {
+            while (categories.contains(name)) {
                 name += QChar(0x200b);
             }
-            add(person, shortened(name, 30));
+            add(person, name);
         } else {
             rest.inTime += person.inTime;
             rest.late += person.late;
@@ -139,6 +167,7 @@ QChart* responsibleChart(const DashboardStats& stats)
     if (stats.responsible.size() > DashboardPeopleShown) {
         add(rest, QStringLiteral("Остальные"));
     }
+    topDown(categories, {sets[0], sets[1], sets[2], sets[3]});
     auto* series = new QHorizontalStackedBarSeries;
     for (QBarSet* set : sets) {
         series->append(set);
@@ -146,7 +175,7 @@ QChart* responsibleChart(const DashboardStats& stats)
     chart->addSeries(series);
     auto* people = new QBarCategoryAxis;
     people->append(categories);
-    people->setReverse(true); // the first at the top
+    smallLabels(people, categories.size());
     chart->addAxis(people, Qt::AlignLeft);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignBottom);
@@ -175,13 +204,14 @@ QChart* placesChart(const DashboardStats& stats)
         *repeats << place.repeats;
         largest = std::max(largest, place.repeats);
     }
+    topDown(categories, {defects, repeats});
     auto* series = new QHorizontalBarSeries;
     series->append(defects);
     series->append(repeats);
     chart->addSeries(series);
     auto* places = new QBarCategoryAxis;
     places->append(categories);
-    places->setReverse(true);
+    smallLabels(places, categories.size());
     chart->addAxis(places, Qt::AlignLeft);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignBottom);
@@ -204,9 +234,9 @@ QChart* agesChart(const DashboardStats& stats)
     series->append(set);
     chart->addSeries(series);
     auto* bands = new QBarCategoryAxis;
-    bands->append({QStringLiteral("1–3 дня"), QStringLiteral("4–7 дней"),
-                   QStringLiteral("8–30 дней"), QStringLiteral("31–90 дней"),
-                   QStringLiteral("более 90 дней")});
+    bands->append({QStringLiteral("1–3"), QStringLiteral("4–7"), QStringLiteral("8–30"),
+                   QStringLiteral("31–90"), QStringLiteral("более 90")});
+    bands->setTitleText(QStringLiteral("дней после срока"));
     chart->addAxis(bands, Qt::AlignBottom);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignLeft);

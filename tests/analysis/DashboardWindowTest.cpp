@@ -29,6 +29,14 @@ QChart* chartOf(DashboardWindow* window, const char* name)
     return view ? view->chart() : nullptr;
 }
 
+// Horizontal charts list their rows bottom up; these read them top down, as a user does.
+bool horizontal(QChart* chart)
+{
+    return chart->series().size() == 1 &&
+           (chart->series().front()->type() == QAbstractSeries::SeriesTypeHorizontalBar ||
+            chart->series().front()->type() == QAbstractSeries::SeriesTypeHorizontalStackedBar);
+}
+
 QStringList categories(QChart* chart)
 {
     for (QAbstractAxis* axis : chart->axes()) {
@@ -36,6 +44,9 @@ QStringList categories(QChart* chart)
             QStringList names = categories->categories();
             for (QString& name : names) {
                 name.remove(QChar(0x200b));
+            }
+            if (horizontal(chart)) {
+                std::reverse(names.begin(), names.end());
             }
             return names;
         }
@@ -55,6 +66,9 @@ QList<int> values(QChart* chart, const QString& name)
                         out << qRound(set->at(i));
                     }
                 }
+            }
+            if (horizontal(chart)) {
+                std::reverse(out.begin(), out.end());
             }
         } else if (auto* line = qobject_cast<QLineSeries*>(series); line && line->name() == name) {
             for (const QPointF& point : line->points()) {
