@@ -185,6 +185,16 @@ DashboardStats DashboardCounter::result(int months) const
     return stats;
 }
 
+DashboardStats DashboardOfList(const EntryList& entries, const std::vector<DayNumber>& actDates,
+                               DayNumber today, int months)
+{
+    DashboardCounter counter(today);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        counter.add(entries[i], i < actDates.size() ? actDates[i] : 0);
+    }
+    return counter.result(months);
+}
+
 DashboardScan CountDashboard(const QString& folder, DashboardCounter& counter,
                              const std::function<bool(int read, int found)>& progress)
 {

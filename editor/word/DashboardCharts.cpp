@@ -295,9 +295,10 @@ QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats)
     return chart;
 }
 
-QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size)
+QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size,
+                          qreal scale)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QGraphicsScene scene;
     QChart* chart = MakeDashboardChart(which, stats);
@@ -306,6 +307,7 @@ QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSi
     chart->layout()->activate();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
                  QRectF(QPointF(0, 0), QSizeF(size)));
     return image;
@@ -322,6 +324,23 @@ QImage DrawDashboard(const DashboardStats& stats, QSize size)
         painter.drawImage(at, DrawDashboardChart(static_cast<DashboardChart>(k), stats, cell));
     }
     return image;
+}
+
+PicturePtr DashboardChartPicture(DashboardChart which, const DashboardStats& stats)
+{
+    if (!HasDashboardData(which, stats)) {
+        return {};
+    }
+    // Laid out larger than the page's text width and shrunk onto it, so that sixteen names
+    // and the legend fit; drawn at 1.5 pixels per layout unit, so that it prints sharp.
+    const QSize layout(640, which == DashboardChart::Responsible ? 520 : 380);
+    constexpr double textWidth = 470; // points
+    auto picture = std::make_shared<Picture>();
+    picture->bytes = PngBytes(DrawDashboardChart(which, stats, layout, 1.5));
+    picture->png = true;
+    picture->width = textWidth;
+    picture->height = textWidth * layout.height() / layout.width();
+    return picture->bytes.isEmpty() ? PicturePtr() : picture;
 }
 
 QByteArray PngBytes(const QImage& image)

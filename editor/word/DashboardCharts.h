@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/analysis/DashboardStats.h"
+#include "editor/word/DocumentModel.h"
 
 #include <QImage>
 #include <QSize>
@@ -32,11 +33,17 @@ QString RussianMonthText(int year, int month);
 
 // One chart drawn without a display (needs a QApplication, also with the offscreen
 // platform).
-QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size);
+// `scale` multiplies the pixels, not the layout: a picture for print.
+QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size,
+                          qreal scale = 1);
 // The four charts two by two.
 QImage DrawDashboard(const DashboardStats& stats, QSize size);
 // The image as PNG bytes.
 QByteArray PngBytes(const QImage& image);
+
+// The chart as a document picture across a portrait page's text width (PNG), or none when
+// the stats have nothing for it.
+PicturePtr DashboardChartPicture(DashboardChart which, const DashboardStats& stats);
 
 // Whether the stats have anything to draw in that chart.
 bool HasDashboardData(DashboardChart which, const DashboardStats& stats);

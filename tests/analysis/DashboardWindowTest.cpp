@@ -2,6 +2,7 @@
 #include "editor/shell/DashboardWindow.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DashboardFolder.h"
+#include "tests/support/DocxText.h"
 #include "tests/support/UserActions.h"
 
 #include <QBarCategoryAxis>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,43 @@ TEST_F(DashboardWindowTest, SavesTheChartsAsAPicture)
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("SavePng")), Qt::LeftButton);
     ASSERT_EQ(dialogs.count(Kind::Message), 1);
     EXPECT_TRUE(dialogs.texts(Kind::Message).front().contains(QStringLiteral("сводка.png")));
+}
+
+// How many pictures the document holds, and the first one.
+int pictureCount(const QString& docx, QImage* first = nullptr)
+{
+    const QByteArray xml = docx_text::documentXml(docx);
+    EXPECT_FALSE(xml.isEmpty()) << docx.toStdString();
+    if (first) {
+        *first = QImage::fromData(docx_text::zipEntry(docx, "word/media/image1.png"), "PNG");
+    }
+    return static_cast<int>(xml.count("<w:drawing>"));
+}
+
+TEST_F(DashboardWindowTest, ReportAndOverdueListCarryTheirCharts)
+{
+    // The window's report: the per-person chart under the table.
+    user->chooseMenu("rabot", "V_AnalKMO");
+    ASSERT_EQ(dialogs.count(Kind::Url), 1);
+    QImage chart;
+    EXPECT_EQ(pictureCount(QUrl(dialogs.texts(Kind::Url)[0]).toLocalFile(), &chart), 1);
+    ASSERT_FALSE(chart.isNull());
+    EXPECT_EQ(chart.size(), QSize(960, 780));
+
+    // The command line's documents: the report, the overdue list with the age chart, and
+    // the late list without one.
+    const struct
+    {
+        const char* command;
+        int pictures;
+    } cases[] = {{"report", 1}, {"overdue", 1}, {"late", 0}};
+    for (const auto& c : cases) {
+        const QString out = home.filePath(QString::fromLatin1(c.command) + QStringLiteral(".doc"));
+        const CliRun run = cli({QString::fromLatin1(c.command), folders.acts, QStringLiteral("-o"),
+                                out, QStringLiteral("--today"), dashboard_folder::TodayText});
+        ASSERT_EQ(run.exitCode, 0) << c.command << run.err.toStdString();
+        EXPECT_EQ(pictureCount(out), c.pictures) << c.command;
+    }
 }
 
 TEST(DashboardCharts, PeopleBeyondFifteenAreSummedAsTheRest)
