@@ -57,11 +57,12 @@ TEST_F(StatsCli, SeriesOfAFolderCountedByHand)
         {"Today", QStringLiteral("15.03.2024")},
         // December: the older act in a sub-folder; January ends with the deadline-0 defect
         // and December's overdue one; February ends on the 29th with the defect eliminated
-        // on 5 March still overdue; March ends today.
-        {"Months", QJsonArray{month("2023-12", 3, 2, 1), month("2024-01", 3, 0, 2),
-                              month("2024-02", 5, 3, 3), month("2024-03", 0, 1, 4)}},
+        // on 5 March still overdue and the one due that day not yet; March ends today, with the
+        // defect due today not overdue.
+        {"Months", QJsonArray{month("2023-12", 3, 2, 1), month("2024-01", 4, 0, 2),
+                              month("2024-02", 6, 3, 3), month("2024-03", 0, 2, 4)}},
         // Names differing in case are two people; ties go by code point (И < П < и).
-        {"Responsible", QJsonArray{person("ПД-3", 4, 1, 1, 2), person("Иванов И.И.", 0, 1, 0, 0),
+        {"Responsible", QJsonArray{person("ПД-3", 4, 2, 2, 2), person("Иванов И.И.", 0, 1, 0, 0),
                                    person("ПЧУ", 0, 0, 0, 1), person("иванов И.И.", 0, 0, 0, 1)}},
         // The archived act repeats the January defects; the hidden folder counts nowhere.
         {"RepeatedPlaces",
