@@ -11,27 +11,45 @@ namespace dorvant {
 
 namespace {
 
-int monthIndex(const QDate& date)
+int monthIndex(const QDate& date) { return date.year() * 12 + date.month() - 1; }
+
+// The first day of every month from 1900 to 2199: a day's month by a binary search instead
+// of a calendar conversion, which costs more for every date of every entry.
+constexpr int kFirstTableYear = 1900;
+const std::vector<DayNumber>& monthStarts()
 {
-    return date.year() * 12 + date.month() - 1;
+    static const std::vector<DayNumber> starts = [] {
+        std::vector<DayNumber> out;
+        for (int year = kFirstTableYear; year < 2200; ++year) {
+            for (int month = 1; month <= 12; ++month) {
+                out.push_back(dayNumber(QDate(year, month, 1)));
+            }
+        }
+        return out;
+    }();
+    return starts;
 }
+
 int monthOf(DayNumber day)
 {
-    return monthIndex(dateOf(day));
+    const std::vector<DayNumber>& starts = monthStarts();
+    if (day < starts.front() || day >= starts.back()) {
+        return monthIndex(dateOf(day));
+    }
+    const auto after = std::upper_bound(starts.begin(), starts.end(), day);
+    return kFirstTableYear * 12 + static_cast<int>(after - starts.begin()) - 1;
 }
 
 // The texts SameDefect compares, each with its length so that no two keys run together.
-QByteArray defectKey(const DefectEntry& e)
+void appendDefectKey(QByteArray& key, const DefectEntry& e)
 {
-    QByteArray key;
     const QByteArray& last = e.PhraseCode == 0 ? e.FreeText.text() : e.SectionNo.text();
     for (const QByteArray* part : {&e.Place.text(), &e.Station.text(), &last}) {
-        key += QByteArray::number(part->size());
-        key += ':';
+        key += char(part->size() & 0xff);
+        key += char(part->size() >> 8);
         key += *part;
     }
     key += char(e.PhraseCode);
-    return key;
 }
 
 bool byCodePoints(const QByteArray& a, const QByteArray& b)
@@ -83,9 +101,13 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
     }
 
     const EntryStatus status = ClassifyEntry(entry, inspection, m_today);
-    const QByteArray name = ResponsibleLabel(entry).left(SummaryNameCapacity);
-    auto found = m_personOf.constFind(name);
+    // One buffer for every entry's texts: a copy is kept only for a new person or defect.
+    m_buffer.resize(0);
+    AppendResponsibleLabel(m_buffer, entry);
+    m_buffer.truncate(SummaryNameCapacity);
+    auto found = m_personOf.constFind(m_buffer);
     if (found == m_personOf.constEnd()) {
+        const QByteArray name(m_buffer.constData(), m_buffer.size());
         found = m_personOf.insert(name, m_people.size());
         m_people.push_back(DashboardPerson{name});
     }
@@ -106,11 +128,14 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
         break;
     }
 
-    RepeatCount& repeat = m_defects[defectKey(entry)];
-    if (repeat.count++ == 0) {
-        repeat.station = entry.Station.text();
-        repeat.place = entry.Place.text();
+    m_buffer.resize(0);
+    appendDefectKey(m_buffer, entry);
+    auto repeat = m_defects.find(m_buffer);
+    if (repeat == m_defects.end()) {
+        repeat = m_defects.insert(QByteArray(m_buffer.constData(), m_buffer.size()),
+                                  RepeatCount{0, entry.Station.text(), entry.Place.text()});
     }
+    ++repeat->count;
 }
 
 DashboardStats DashboardCounter::result(int months) const

@@ -94,6 +94,7 @@ private:
     QHash<QByteArray, RepeatCount> m_defects; // keyed as the repeat search compares
     OverdueAges m_ages{};
     int m_entries = 0;
+    QByteArray m_buffer;
 };
 
 // The stats of a list already read, each entry against its act's date in `actDates` (the

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -153,13 +155,23 @@ void DashboardWindow::load()
 {
     m_progress->show();
     m_status->setText(QStringLiteral("Чтение актов…"));
-    const DashboardScan scan = CountDashboard(m_folder, m_counter, [this](int read, int found) {
-        m_progress->setRange(0, found);
-        m_progress->setValue(read);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return !m_closing;
-    });
-    if (scan.stopped) {
+    // Painted a few times a second (painting after every act would cost more than reading),
+    // and the user can close the window meanwhile: the reading then stops, and nothing of
+    // the window is touched once it may be gone.
+    QPointer<DashboardWindow> self(this);
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const DashboardScan scan =
+        CountDashboard(m_folder, m_counter, [this, &self, &sincePaint](int read, int found) {
+            if (sincePaint.elapsed() >= 100) {
+                m_progress->setRange(0, found);
+                m_progress->setValue(read);
+                QCoreApplication::processEvents();
+                sincePaint.restart();
+            }
+            return !self.isNull() && !m_closing;
+        });
+    if (self.isNull() || scan.stopped) {
         return;
     }
     m_progress->hide();
