@@ -6,12 +6,16 @@
 #include "editor/storage/EntryRules.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dorvant {
 
 namespace {
 
-int monthIndex(const QDate& date) { return date.year() * 12 + date.month() - 1; }
+int monthIndex(const QDate& date)
+{
+    return date.year() * 12 + date.month() - 1;
+}
 
 // The first day of every month from 1900 to 2199: a day's month by a binary search instead
 // of a calendar conversion, which costs more for every date of every entry.
@@ -40,16 +44,25 @@ int monthOf(DayNumber day)
     return kFirstTableYear * 12 + static_cast<int>(after - starts.begin()) - 1;
 }
 
-// The texts SameDefect compares, each with its length so that no two keys run together.
-void appendDefectKey(QByteArray& key, const DefectEntry& e)
+// The texts SameDefect compares, each after its length so that no two keys run together;
+// written in place, as appending byte by byte costs more than the hash itself.
+void writeDefectKey(QByteArray& key, const DefectEntry& e)
 {
     const QByteArray& last = e.PhraseCode == 0 ? e.FreeText.text() : e.SectionNo.text();
-    for (const QByteArray* part : {&e.Place.text(), &e.Station.text(), &last}) {
-        key += char(part->size() & 0xff);
-        key += char(part->size() >> 8);
-        key += *part;
+    const QByteArray* parts[] = {&e.Place.text(), &e.Station.text(), &last};
+    qsizetype size = 1;
+    for (const QByteArray* part : parts) {
+        size += 2 + part->size();
     }
-    key += char(e.PhraseCode);
+    key.resize(size);
+    char* out = key.data();
+    for (const QByteArray* part : parts) {
+        *out++ = char(part->size() & 0xff);
+        *out++ = char(part->size() >> 8);
+        std::memcpy(out, part->constData(), static_cast<std::size_t>(part->size()));
+        out += part->size();
+    }
+    *out = char(e.PhraseCode);
 }
 
 bool byCodePoints(const QByteArray& a, const QByteArray& b)
@@ -128,8 +141,7 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
         break;
     }
 
-    m_buffer.resize(0);
-    appendDefectKey(m_buffer, entry);
+    writeDefectKey(m_buffer, entry);
     auto repeat = m_defects.find(m_buffer);
     if (repeat == m_defects.end()) {
         repeat = m_defects.insert(QByteArray(m_buffer.constData(), m_buffer.size()),

@@ -14,12 +14,12 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolTip>
