@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace dorvant {
 
@@ -72,6 +73,13 @@ bool byCodePoints(const QByteArray& a, const QByteArray& b)
 
 } // namespace
 
+size_t qHash(const FastKey& key, size_t seed)
+{
+    return std::hash<std::string_view>{}(std::string_view(
+               key.bytes.constData(), static_cast<std::size_t>(key.bytes.size()))) ^
+           seed;
+}
+
 int OverdueAgeBand(int daysPast)
 {
     if (daysPast <= 3) {
@@ -118,10 +126,10 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
     m_buffer.resize(0);
     AppendResponsibleLabel(m_buffer, entry);
     m_buffer.truncate(SummaryNameCapacity);
-    auto found = m_personOf.constFind(m_buffer);
+    auto found = m_personOf.constFind(FastKey{m_buffer});
     if (found == m_personOf.constEnd()) {
         const QByteArray name(m_buffer.constData(), m_buffer.size());
-        found = m_personOf.insert(name, m_people.size());
+        found = m_personOf.insert(FastKey{name}, m_people.size());
         m_people.push_back(DashboardPerson{name});
     }
     DashboardPerson& person = m_people[*found];
@@ -142,9 +150,9 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
     }
 
     writeDefectKey(m_buffer, entry);
-    auto repeat = m_defects.find(m_buffer);
+    auto repeat = m_defects.find(FastKey{m_buffer});
     if (repeat == m_defects.end()) {
-        repeat = m_defects.insert(QByteArray(m_buffer.constData(), m_buffer.size()),
+        repeat = m_defects.insert(FastKey{QByteArray(m_buffer.constData(), m_buffer.size())},
                                   RepeatCount{0, entry.Station.text(), entry.Place.text()});
     }
     ++repeat->count;

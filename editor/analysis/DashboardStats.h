@@ -61,6 +61,15 @@ struct DashboardStats
 // All months from the first with a finding or an elimination.
 constexpr int AllMonths = 0;
 
+// A text as a hash key hashed by the standard library: Qt's byte-array hash is the larger
+// part of counting an entry where Qt is built without AES instructions.
+struct FastKey
+{
+    QByteArray bytes;
+    bool operator==(const FastKey& other) const { return bytes == other.bytes; }
+};
+size_t qHash(const FastKey& key, size_t seed = 0);
+
 // Counts the dashboard entry by entry: what it keeps grows with the months, the people and
 // the distinct defects, never with the entries.
 class DashboardCounter
@@ -90,8 +99,8 @@ private:
     int m_todayMonth;
     std::map<int, MonthCounts> m_byMonth; // by year * 12 + month - 1
     std::vector<DashboardPerson> m_people;
-    QHash<QByteArray, std::size_t> m_personOf;
-    QHash<QByteArray, RepeatCount> m_defects; // keyed as the repeat search compares
+    QHash<FastKey, std::size_t> m_personOf;
+    QHash<FastKey, RepeatCount> m_defects; // keyed as the repeat search compares
     OverdueAges m_ages{};
     int m_entries = 0;
     QByteArray m_buffer;
