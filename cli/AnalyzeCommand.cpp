@@ -5,8 +5,10 @@
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
+#include "editor/analysis/DashboardStats.h"
 #include "editor/analysis/ResponsibleSummary.h"
 #include "editor/word/AnalysisReportBuilder.h"
+#include "editor/word/DashboardCharts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -155,8 +157,10 @@ int runReport(const QStringList& args)
     }
     NoProgress progress;
     return writeDocument(parsed, [&](WordApp& app) {
-        return WriteAnalysisReport(app, ResponsibleSummary(scan.entries, today), dateOf(today),
-                                   progress, false);
+        return WriteAnalysisReport(
+            app, ResponsibleSummary(scan.entries, today), dateOf(today), progress, false,
+            DashboardChartPicture(DashboardChart::Responsible,
+                                  DashboardOfList(scan.entries, scan.dates, today)));
     });
 }
 

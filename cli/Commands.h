@@ -35,6 +35,7 @@ int runLate(const QStringList& args);
 int runRepeats(const QStringList& args);
 int runDue(const QStringList& args);
 int runRegister(const QStringList& args);
+int runStats(const QStringList& args);
 
 // The six counters as the JSON of mark and analyze carries them (the value of the key
 // given last).

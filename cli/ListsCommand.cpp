@@ -7,11 +7,13 @@
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
+#include "editor/analysis/DashboardStats.h"
 #include "editor/analysis/DefectLists.h"
 #include "editor/analysis/RepeatSearch.h"
 #include "editor/catalogue/DayOffCalendar.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/EntryRules.h"
+#include "editor/word/DashboardCharts.h"
 #include "editor/word/DefectListBuilder.h"
 #include "editor/word/DocumentRenderer.h"
 #include "editor/word/RepeatReportBuilder.h"
@@ -145,8 +147,13 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
         }
         NoProgress progress;
         return writeDocument(parsed, [&](WordApp& app) {
+            const PicturePtr chart =
+                kind == DefectListKind::Expired
+                    ? DashboardChartPicture(DashboardChart::OverdueAges,
+                                            DashboardOfList(entries, dates, today))
+                    : PicturePtr();
             return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress,
-                                   false);
+                                   false, chart);
         });
     }
     // Keys go in the order QJsonObject sorts them.

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -40,6 +41,7 @@ const Command kCommands[] = {
     {"due", "неисправности, срок которых истекает в ближайшие рабочие дни", runDue},
     {"register", "реестр всех неисправностей всех актов в книге Excel (.xlsx)", runRegister},
     {"repeats", "повторяющиеся неисправности по актам папки и вложенных папок", runRepeats},
+    {"stats", "сводка по актам папки: числа четырёх диаграмм (JSON) или их картинка", runStats},
 };
 
 QString usage()
@@ -68,13 +70,24 @@ int main(int argc, char* argv[])
     guardStandardStreams();
     // Drawing PDF pages needs fonts, so a command asked for a PDF runs a GUI application
     // without a screen; everything else stays with the core, which starts much faster.
+    const auto given = [&](const char* option) {
+        return std::any_of(argv + 1, argv + argc,
+                           [option](const char* arg) { return qstrcmp(arg, option) == 0; });
+    };
+    const auto command = [&](const char* name) { return argc > 1 && qstrcmp(argv[1], name) == 0; };
+    // Charts (the stats picture, the charts of the report and of the overdue list) are
+    // graphics items of the widgets module and need QApplication, also without a screen.
+    const bool charts = given("--png") || command("report") || (command("overdue") && given("-o"));
     std::unique_ptr<QCoreApplication> app;
-    if (std::any_of(argv + 1, argv + argc,
-                    [](const char* arg) { return qstrcmp(arg, "--pdf") == 0; })) {
+    if (charts || given("--pdf")) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (charts) {
+            app = std::make_unique<QApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        }
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -221,6 +221,20 @@ QStringList chooseFiles(QWidget* parent, const QString& title, const QString& fo
     return dialog.selectedFiles();
 }
 
+QString QtUserDialogs::saveFile(const QString& title, const QString& proposed, const QString& filter)
+{
+    QFileDialog dialog(m_parent, title, proposed, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(proposed);
+    dialog.resize(760, 460);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 int QtUserDialogs::chooseSkin(const QString& title, const QStringList& names, int current)
 {
     SkinChooser chooser(m_parent, title, names, current);

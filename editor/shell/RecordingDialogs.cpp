@@ -58,6 +58,13 @@ QStringList RecordingDialogs::openFiles(const QString& title, const QString& fol
     return takeFront(fileLists, QStringList());
 }
 
+QString RecordingDialogs::saveFile(const QString& title, const QString& proposed,
+                                   const QString& filter)
+{
+    shown.push_back({Kind::SaveFile, title, proposed, NoPicture, {filter}, -1});
+    return takeFront(saveFiles, QString());
+}
+
 int RecordingDialogs::chooseSkin(const QString& title, const QStringList& names, int current)
 {
     shown.push_back({Kind::SkinChooser, title, QString(), NoPicture, names, current});

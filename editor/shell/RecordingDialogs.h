@@ -18,6 +18,7 @@ public:
         Question,
         Error,
         OpenFile,
+        SaveFile,
         SkinChooser,
         Url,
         Choice
@@ -41,6 +42,7 @@ public:
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& title, const QString& folder,
                           const QString& filter) override;
+    QString saveFile(const QString& title, const QString& proposed, const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
     bool openUrl(const QUrl& url, QString& reason) override;
 
@@ -54,6 +56,7 @@ public:
     std::deque<Answer> answers;        // for question(); Cancel when empty
     std::deque<QString> files;         // for openFile(); cancelled when empty
     std::deque<QStringList> fileLists; // for openFiles(); cancelled when empty
+    std::deque<QString> saveFiles;     // for saveFile(); cancelled when empty
     std::deque<int> skinChoices;       // for chooseSkin(); cancelled when empty
     std::deque<int> choices;           // for choose(); closed (-1) when empty
     bool urlsOpen = true;              // what openUrl() reports

@@ -151,6 +151,7 @@ void TAForm1::ConnectShellHandlers()
         {ui->V_Prosr, &TAForm1::V_ProsrClick},       {ui->V_Pr, &TAForm1::V_PrClick},
         {ui->Pois_Povtr, &TAForm1::Pois_PovtrClick}, {ui->Srok_Ist, &TAForm1::Srok_IstClick},
         {ui->Reestr, &TAForm1::ReestrClick},         {ui->O_mne, &TAForm1::O_mneClick},
+        {ui->Svodka, &TAForm1::SvodkaClick},
     };
     for (const auto& item : menu) {
         connect(item.action, &QAction::triggered, this, handler(item.method));

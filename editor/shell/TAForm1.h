@@ -202,6 +202,8 @@ public slots:
     void Srok_IstClick();
     // "  Реестр в Excel": every defect of every act, archived ones too, as a spreadsheet.
     void ReestrClick();
+    // "  Сводка": the dashboard window of the acts folder (TAForm1Dashboard.cpp).
+    void SvodkaClick();
 
     // --- Dispatcher mode and analysis (TAForm1Dispatcher.cpp) ---
     void DisprClick();

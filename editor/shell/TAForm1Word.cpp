@@ -5,6 +5,7 @@
 #include "common/text/Cp1251.h"
 #include "common/text/Plural.h"
 #include "editor/analysis/ActScan.h"
+#include "editor/analysis/DashboardStats.h"
 #include "editor/analysis/DefectRegister.h"
 #include "editor/analysis/RepeatSearch.h"
 #include "editor/analysis/ResponsibleSummary.h"
@@ -13,6 +14,7 @@
 #include "editor/storage/EntryListOps.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/AnalysisReportBuilder.h"
+#include "editor/word/DashboardCharts.h"
 #include "editor/word/DefectListBuilder.h"
 #include "editor/word/DesktopDocumentOutput.h"
 #include "editor/word/ProgressDisplay.h"
@@ -201,7 +203,14 @@ void TAForm1::WriteDefectListDocument(DefectListKind kind)
     WindowDocumentOutput output(dialogs());
     app.output = &output;
     ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
-    const bool shown = WriteDefectList(app, table, m_entries, phrases(), kind, today, progress);
+    // The overdue list shows how old its defects are.
+    const PicturePtr chart =
+        kind == DefectListKind::Expired
+            ? DashboardChartPicture(DashboardChart::OverdueAges,
+                                    DashboardOfList(m_entries, m_actDates, dayNumber(today)))
+            : PicturePtr();
+    const bool shown =
+        WriteDefectList(app, table, m_entries, phrases(), kind, today, progress, true, chart);
     app.output = nullptr;
     if (!shown) {
         MessageBoxHelper(QStringLiteral("Список не показан: %1").arg(app.lastError), true);
@@ -219,7 +228,10 @@ void TAForm1::V_AnalKMOClick()
     WindowDocumentOutput output(dialogs());
     app.output = &output;
     ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
-    const bool shown = WriteAnalysisReport(app, rows, today, progress);
+    // The chart counts the same entries as the table above it.
+    const PicturePtr chart = DashboardChartPicture(
+        DashboardChart::Responsible, DashboardOfList(m_entries, m_actDates, dayNumber(today)));
+    const bool shown = WriteAnalysisReport(app, rows, today, progress, true, chart);
     app.output = nullptr;
     if (!m_state.DispatcherMode) {
         // Composing goes on with a new act, not inside the merged list that is never saved.

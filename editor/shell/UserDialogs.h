@@ -47,6 +47,10 @@ public:
     // Existing files chosen by the user (several at once), or none when cancelled.
     virtual QStringList openFiles(const QString& title, const QString& folder,
                                   const QString& filter) = 0;
+    // A file to write, chosen by the user (`proposed` is the folder and name shown first), or
+    // an empty text when cancelled. The dialog asks before an existing file is replaced.
+    virtual QString saveFile(const QString& title, const QString& proposed,
+                             const QString& filter) = 0;
     // The chosen position in `names` (shown positioned on `current`), or -1 when cancelled.
     virtual int chooseSkin(const QString& title, const QStringList& names, int current) = 0;
     // Asks the desktop to open a file or an address; false with the reason (Russian) when

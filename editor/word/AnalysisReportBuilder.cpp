@@ -5,7 +5,7 @@
 namespace dorvant {
 
 bool WriteAnalysisReport(WordApp& app, const std::vector<SummaryRow>& rows, const QDate& today,
-                         DocumentProgress& progress, bool show)
+                         DocumentProgress& progress, bool show, PicturePtr chart)
 {
     const int r = static_cast<int>(rows.size());
     const int step = 100 / (r + 3);
@@ -71,6 +71,9 @@ bool WriteAnalysisReport(WordApp& app, const std::vector<SummaryRow>& rows, cons
     }
     WordCollapseToEnd(app);
     WordGoToEnd(app);
+    if (chart && !WordInsertPicture(app, chart, AlignCentre)) {
+        return done(false);
+    }
     progress.set(100);
     const bool shown = !show || WordSetVisible(app, true);
     progress.close();

@@ -12,9 +12,9 @@ namespace dorvant {
 
 // The one-page analysis per responsible person, built through the toolkit: title with
 // today's date, and a ruled table of six columns. Shown unsaved when `show` is set (the
-// editor), left hidden for saving otherwise (the command line). False when a step failed;
-// app.lastError says why.
+// editor), left hidden for saving otherwise (the command line). `chart`, when given, stands
+// under the table. False when a step failed; app.lastError says why.
 bool WriteAnalysisReport(WordApp& app, const std::vector<SummaryRow>& rows, const QDate& today,
-                         DocumentProgress& progress, bool show = true);
+                         DocumentProgress& progress, bool show = true, PicturePtr chart = {});
 
 } // namespace dorvant

@@ -12,7 +12,7 @@ QByteArray ListDeadlineText(const DefectEntry& entry)
 
 bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList& entries,
                      const PhraseTable& phrases, DefectListKind kind, const QDate& today,
-                     DocumentProgress& progress, bool show)
+                     DocumentProgress& progress, bool show, PicturePtr chart)
 {
     const double step = 100.0 / (table.entries + table.groups + 2);
     const auto gauge = [&](double factor) { progress.set(static_cast<int>(step * factor)); };
@@ -86,6 +86,10 @@ bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList
     }
     WordCollapseToEnd(app);
     WordGoToEnd(app);
+    if (chart && !WordInsertPicture(app, chart, AlignCentre)) {
+        progress.close();
+        return false;
+    }
     progress.set(100);
     const bool shown = !show || WordSetVisible(app, true);
     progress.close();

@@ -17,10 +17,10 @@ QByteArray ListDeadlineText(const DefectEntry& entry);
 // The list of defects past their deadline (kind 1), eliminated late (kind 2) or coming due
 // (kind 3) as a document: title with today's date, a ruled table of five columns, a bold row per
 // station group. The caller builds nothing when the table lists nothing. Shown unsaved
-// when `show` is set, left hidden for saving otherwise. False when a step failed;
-// app.lastError says why.
+// when `show` is set, left hidden for saving otherwise. `chart`, when given, stands under
+// the table. False when a step failed; app.lastError says why.
 bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList& entries,
                      const PhraseTable& phrases, DefectListKind kind, const QDate& today,
-                     DocumentProgress& progress, bool show = true);
+                     DocumentProgress& progress, bool show = true, PicturePtr chart = {});
 
 } // namespace dorvant

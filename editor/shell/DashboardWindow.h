@@ -1,0 +1,65 @@
+#pragma once
+
+#include "editor/analysis/DashboardStats.h"
+#include "editor/word/DashboardCharts.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QChartView;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+QT_END_NAMESPACE
+
+namespace dorvant {
+
+class UserDialogs;
+
+// "Сводка": four charts over every act of the acts folder. The folder is read once, act by
+// act, when the window is first shown; the period only cuts the months differently.
+class DashboardWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DashboardWindow(const QString& actsFolder, DayNumber today, UserDialogs& dialogs,
+                    QWidget* parent = nullptr);
+    ~DashboardWindow() override;
+
+    // Months of the period choice, in its order.
+    static constexpr std::array<int, 3> PeriodMonths{12, 24, AllMonths};
+
+    bool loaded() const { return m_loaded; }
+    const DashboardStats& stats() const { return m_stats; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void load();
+    void showCharts();
+    void savePng();
+
+    QString m_folder;
+    DayNumber m_today;
+    UserDialogs& m_dialogs;
+    DashboardCounter m_counter;
+    DashboardStats m_stats;
+    bool m_started = false;
+    bool m_loaded = false;
+    bool m_closing = false;
+
+    QComboBox* m_period;
+    QPushButton* m_save;
+    QProgressBar* m_progress;
+    QLabel* m_status;
+    std::array<QChartView*, DashboardChartCount> m_views{};
+};
+
+} // namespace dorvant

@@ -1,0 +1,355 @@
+#include "editor/word/DashboardCharts.h"
+
+#include "common/text/Cp1251.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QLegend>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPainter>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace dorvant {
+
+namespace {
+
+const QLocale kRussian(QLocale::Russian, QLocale::Russia);
+
+// Long station and place texts would squeeze the bars to nothing.
+QString shortened(const QString& text, int most)
+{
+    return text.size() <= most ? text : text.left(most - 1) + QChar(0x2026);
+}
+
+QValueAxis* countAxis(int largest)
+{
+    auto* axis = new QValueAxis;
+    axis->setLabelFormat(QStringLiteral("%d"));
+    axis->setRange(0, std::max(largest, 1) + (largest >= 10 ? largest / 10 : 1));
+    axis->applyNiceNumbers();
+    axis->setLabelFormat(QStringLiteral("%d"));
+    return axis;
+}
+
+// Rows of a horizontal chart go upwards: reversed, the first stands at the top.
+void topDown(QStringList& categories, std::initializer_list<QBarSet*> sets)
+{
+    std::reverse(categories.begin(), categories.end());
+    for (QBarSet* set : sets) {
+        QList<qreal> values;
+        for (int i = set->count() - 1; i >= 0; --i) {
+            values << set->at(i);
+        }
+        set->remove(0, set->count());
+        set->append(values);
+    }
+}
+
+// Qt Charts cuts a label taller than its row to "...": many rows get a smaller font.
+void smallLabels(QAbstractAxis* axis, int rows)
+{
+    if (rows > 8) {
+        QFont font = axis->labelsFont();
+        font.setPointSizeF(std::max(6.5, font.pointSizeF() * (rows > 12 ? 0.75 : 0.85)));
+        axis->setLabelsFont(font);
+    }
+}
+
+QChart* newChart(const QString& title)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    QFont font = chart->titleFont();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    chart->setTitleFont(font);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    return chart;
+}
+
+QChart* monthsChart(const DashboardStats& stats)
+{
+    QChart* chart = newChart(QStringLiteral("Неисправности по месяцам"));
+    auto* found = new QBarSet(QStringLiteral("Выявлено"));
+    auto* eliminated = new QBarSet(QStringLiteral("Устранено"));
+    auto* overdue = new QLineSeries;
+    overdue->setName(QStringLiteral("Просрочено на конец месяца"));
+    QStringList categories;
+    int largest = 0;
+    for (std::size_t i = 0; i < stats.months.size(); ++i) {
+        const DashboardMonth& month = stats.months[i];
+        categories << RussianMonthText(month.year, month.month);
+        *found << month.found;
+        *eliminated << month.eliminated;
+        overdue->append(static_cast<qreal>(i), month.overdueAtEnd);
+        largest = std::max({largest, month.found, month.eliminated, month.overdueAtEnd});
+    }
+    auto* bars = new QBarSeries;
+    bars->append(found);
+    bars->append(eliminated);
+    chart->addSeries(bars);
+    chart->addSeries(overdue);
+    auto* months = new QBarCategoryAxis;
+    months->append(categories);
+    // Month names side by side would be cut to their first letters.
+    if (categories.size() > 6) {
+        months->setLabelsAngle(-90);
+    }
+    chart->addAxis(months, Qt::AlignBottom);
+    QValueAxis* counts = countAxis(largest);
+    chart->addAxis(counts, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(months);
+        series->attachAxis(counts);
+    }
+    QPen pen(QColor(0xc0, 0x20, 0x20));
+    pen.setWidthF(2.5);
+    overdue->setPen(pen);
+    overdue->setPointsVisible(true);
+    return chart;
+}
+
+QChart* responsibleChart(const DashboardStats& stats)
+{
+    QChart* chart = newChart(QStringLiteral("Неисправности по ответственным"));
+    const QString labels[4] = {QStringLiteral("Устранено в срок"),
+                               QStringLiteral("Устранено не в срок"),
+                               QStringLiteral("Не устранено"), QStringLiteral("Просрочено")};
+    const QColor colors[4] = {QColor(0x3a, 0x9a, 0x4a), QColor(0xe0, 0xa0, 0x20),
+                              QColor(0x50, 0x80, 0xc0), QColor(0xc0, 0x20, 0x20)};
+    QBarSet* sets[4];
+    for (int k = 0; k < 4; ++k) {
+        sets[k] = new QBarSet(labels[k]);
+        sets[k]->setColor(colors[k]);
+    }
+    QStringList categories;
+    DashboardPerson rest;
+    int largest = 0;
+    const auto add = [&](const DashboardPerson& person, const QString& name) {
+        categories << name;
+        *sets[0] << person.inTime;
+        *sets[1] << person.late;
+        *sets[2] << person.notEliminated;
+        *sets[3] << person.overdue;
+        largest = std::max(largest, person.total());
+    };
+    for (std::size_t i = 0; i < stats.responsible.size(); ++i) {
+        const DashboardPerson& person = stats.responsible[i];
+        if (i < DashboardPeopleShown) {
+            QString name = shortened(fromCp1251(person.name).simplified(), 30);
+            if (name.isEmpty()) {
+                name = QStringLiteral("(не указан)");
+            }
+            // Two people can differ only in what the axis cannot show.
+            while (categories.contains(name)) {
+                name += QChar(0x200b);
+            }
+            add(person, name);
+        } else {
+            rest.inTime += person.inTime;
+            rest.late += person.late;
+            rest.notEliminated += person.notEliminated;
+            rest.overdue += person.overdue;
+        }
+    }
+    if (stats.responsible.size() > DashboardPeopleShown) {
+        add(rest, QStringLiteral("Остальные"));
+    }
+    topDown(categories, {sets[0], sets[1], sets[2], sets[3]});
+    auto* series = new QHorizontalStackedBarSeries;
+    for (QBarSet* set : sets) {
+        series->append(set);
+    }
+    chart->addSeries(series);
+    auto* people = new QBarCategoryAxis;
+    people->append(categories);
+    smallLabels(people, categories.size());
+    chart->addAxis(people, Qt::AlignLeft);
+    QValueAxis* counts = countAxis(largest);
+    chart->addAxis(counts, Qt::AlignBottom);
+    series->attachAxis(people);
+    series->attachAxis(counts);
+    return chart;
+}
+
+QChart* placesChart(const DashboardStats& stats)
+{
+    QChart* chart = newChart(QStringLiteral("Места с повторяющимися неисправностями"));
+    auto* defects = new QBarSet(QStringLiteral("Повторяющихся неисправностей"));
+    auto* repeats = new QBarSet(QStringLiteral("Повторений"));
+    QStringList categories;
+    int largest = 0;
+    for (const DashboardPlace& place : stats.repeatedPlaces) {
+        QString name =
+            shortened(QStringLiteral("%1, %2").arg(fromCp1251(place.station).simplified(),
+                                                   fromCp1251(place.place).simplified()),
+                      40);
+        while (categories.contains(name)) {
+            name += QChar(0x200b);
+        }
+        categories << name;
+        *defects << place.defects;
+        *repeats << place.repeats;
+        largest = std::max(largest, place.repeats);
+    }
+    topDown(categories, {defects, repeats});
+    auto* series = new QHorizontalBarSeries;
+    series->append(defects);
+    series->append(repeats);
+    chart->addSeries(series);
+    auto* places = new QBarCategoryAxis;
+    places->append(categories);
+    smallLabels(places, categories.size());
+    chart->addAxis(places, Qt::AlignLeft);
+    QValueAxis* counts = countAxis(largest);
+    chart->addAxis(counts, Qt::AlignBottom);
+    series->attachAxis(places);
+    series->attachAxis(counts);
+    return chart;
+}
+
+QChart* agesChart(const DashboardStats& stats)
+{
+    QChart* chart = newChart(QStringLiteral("Просроченные неисправности по дням просрочки"));
+    auto* set = new QBarSet(QStringLiteral("Просроченных неисправностей"));
+    set->setColor(QColor(0xc0, 0x20, 0x20));
+    int largest = 0;
+    for (const int count : stats.overdueAges) {
+        *set << count;
+        largest = std::max(largest, count);
+    }
+    auto* series = new QBarSeries;
+    series->append(set);
+    chart->addSeries(series);
+    auto* bands = new QBarCategoryAxis;
+    bands->append({QStringLiteral("1–3"), QStringLiteral("4–7"), QStringLiteral("8–30"),
+                   QStringLiteral("31–90"), QStringLiteral("более 90")});
+    bands->setTitleText(QStringLiteral("дней после срока"));
+    chart->addAxis(bands, Qt::AlignBottom);
+    QValueAxis* counts = countAxis(largest);
+    chart->addAxis(counts, Qt::AlignLeft);
+    series->attachAxis(bands);
+    series->attachAxis(counts);
+    return chart;
+}
+
+} // namespace
+
+QString RussianMonthText(int year, int month)
+{
+    return QStringLiteral("%1 %2")
+        .arg(kRussian.standaloneMonthName(month, QLocale::ShortFormat))
+        .arg(year);
+}
+
+bool HasDashboardData(DashboardChart which, const DashboardStats& stats)
+{
+    switch (which) {
+    case DashboardChart::Months:
+        return std::any_of(stats.months.begin(), stats.months.end(), [](const DashboardMonth& m) {
+            return m.found + m.eliminated + m.overdueAtEnd > 0;
+        });
+    case DashboardChart::Responsible:
+        return !stats.responsible.empty();
+    case DashboardChart::RepeatedPlaces:
+        return !stats.repeatedPlaces.empty();
+    case DashboardChart::OverdueAges:
+        return std::any_of(stats.overdueAges.begin(), stats.overdueAges.end(),
+                           [](int n) { return n > 0; });
+    }
+    return false;
+}
+
+QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats)
+{
+    QChart* chart = nullptr;
+    switch (which) {
+    case DashboardChart::Months:
+        chart = monthsChart(stats);
+        break;
+    case DashboardChart::Responsible:
+        chart = responsibleChart(stats);
+        break;
+    case DashboardChart::RepeatedPlaces:
+        chart = placesChart(stats);
+        break;
+    case DashboardChart::OverdueAges:
+        chart = agesChart(stats);
+        break;
+    }
+    if (!HasDashboardData(which, stats)) {
+        chart->setTitle(chart->title() + QStringLiteral(" — нет данных"));
+    }
+    return chart;
+}
+
+QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size,
+                          qreal scale)
+{
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QGraphicsScene scene;
+    QChart* chart = MakeDashboardChart(which, stats);
+    scene.addItem(chart); // the scene deletes it
+    chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+    chart->layout()->activate();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                 QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+QImage DrawDashboard(const DashboardStats& stats, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QSize cell(size.width() / 2, size.height() / 2);
+    for (int k = 0; k < DashboardChartCount; ++k) {
+        const QPoint at((k % 2) * cell.width(), (k / 2) * cell.height());
+        painter.drawImage(at, DrawDashboardChart(static_cast<DashboardChart>(k), stats, cell));
+    }
+    return image;
+}
+
+PicturePtr DashboardChartPicture(DashboardChart which, const DashboardStats& stats)
+{
+    if (!HasDashboardData(which, stats)) {
+        return {};
+    }
+    // Laid out larger than the page's text width and shrunk onto it, so that sixteen names
+    // and the legend fit; drawn at 1.5 pixels per layout unit, so that it prints sharp.
+    const QSize layout(640, which == DashboardChart::Responsible ? 520 : 380);
+    constexpr double textWidth = 470; // points
+    auto picture = std::make_shared<Picture>();
+    picture->bytes = PngBytes(DrawDashboardChart(which, stats, layout, 1.5));
+    picture->png = true;
+    picture->width = textWidth;
+    picture->height = textWidth * layout.height() / layout.width();
+    return picture->bytes.isEmpty() ? PicturePtr() : picture;
+}
+
+QByteArray PngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace dorvant

@@ -1,0 +1,81 @@
+#pragma once
+
+// A small acts folder whose dashboard was counted by hand (today 15.03.2024): month
+// boundaries, deadlines on a month's last day and on today, a defect eliminated a month later, a
+// deadline of 0, an archived act, an older act in a sub-folder, a hidden folder that must not
+// count, and two people whose names differ only in case.
+#include "common/text/Cp1251.h"
+#include "editor/storage/ActFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+namespace dashboard_folder {
+
+using namespace dorvant;
+
+inline const QString TodayText = QStringLiteral("15.03.2024");
+
+inline DayNumber day(int d, int m, int y)
+{
+    return dayNumber(QDate(y, m, d));
+}
+
+inline DefectEntry entry(const char* station, const char* place, int code, DayNumber deadline,
+                         DayNumber eliminated, int responsible = 1, const char* person = "")
+{
+    DefectEntry e;
+    e.Station = cp(station);
+    e.Place = cp(place);
+    e.PhraseCode = static_cast<quint8>(code);
+    if (code == 0) {
+        e.FreeText = cp("Мусор на пути");
+    }
+    e.SectionNo = "3";
+    e.Deadline = deadline;
+    e.EliminationDate = eliminated;
+    e.ResponsibleIndex = static_cast<quint8>(responsible);
+    e.ResponsibleText = cp(person);
+    return e;
+}
+
+inline bool store(const QString& path, const char* inspection, const EntryList& entries)
+{
+    ActHeader header;
+    header.InspectionDate = inspection;
+    header.SectionNo = "3";
+    QString error;
+    return QDir().mkpath(QFileInfo(path).absolutePath()) &&
+           SaveActFile(path, header, entries, error);
+}
+
+inline bool make(const QString& folder)
+{
+    const auto at = [&](const char* name) {
+        return folder + QStringLiteral("/") + QString::fromUtf8(name);
+    };
+    return store(at("ПД-3 31.01.2024.cod"), "31.01.2024",
+                 {entry("Зеленый", "Стр.1", 5, day(5, 2, 2024), day(10, 2, 2024)),
+                  entry("Зеленый", "Стр.1", 5, day(10, 2, 2024), day(5, 3, 2024), 5, "Иванов И.И."),
+                  entry("Зеленый", "Стр.2", 0, 0, 0, 5, "иванов И.И."),
+                  // Due on February's last day: not overdue at its end.
+                  entry("Зеленый", "Стр.3", 5, day(29, 2, 2024), day(1, 3, 2024))}) &&
+           store(at("Отработанные/ПД-3 01.02.2024.cod"), "01.02.2024",
+                 {entry("Зеленый", "Стр.1", 5, day(8, 2, 2024), day(8, 2, 2024)),
+                  entry("Зеленый", "Стр.2", 0, day(12, 3, 2024), 0)}) &&
+           store(at("ПД-3 29.02.2024.cod"), "29.02.2024",
+                 {entry("Березовая", "Стр.5", 5, day(20, 3, 2024), 0),
+                  entry("Березовая", "Стр.5", 5, day(7, 3, 2024), 0, 2),
+                  entry("Березовая", "Стр.6", 5, day(1, 3, 2024), day(29, 2, 2024)),
+                  // Due today: not overdue yet.
+                  entry("Березовая", "Стр.7", 5, day(15, 3, 2024), 0)}) &&
+           store(at("Старые/ПД-3 15.12.2023.cod"), "15.12.2023",
+                 {entry("Березовая", "Стр.9", 5, day(20, 12, 2023), 0),
+                  entry("Зеленый", "Стр.1", 7, day(20, 12, 2023), day(18, 12, 2023)),
+                  entry("Зеленый", "Стр.1", 7, day(20, 12, 2023), day(18, 12, 2023))}) &&
+           store(at(".Скрытая/ПД-3 01.03.2024.cod"), "01.03.2024",
+                 {entry("Зеленый", "Стр.1", 5, 0, 0)});
+}
+
+} // namespace dashboard_folder
