@@ -61,7 +61,12 @@ void smallLabels(QAbstractAxis* axis, int rows)
 {
     if (rows > 8) {
         QFont font = axis->labelsFont();
-        font.setPointSizeF(std::max(6.5, font.pointSizeF() * (rows > 12 ? 0.75 : 0.85)));
+        const double factor = rows > 12 ? 0.75 : 0.85;
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(std::max(6.5, font.pointSizeF() * factor));
+        } else if (font.pixelSize() > 0) {
+            font.setPixelSize(std::max(9, qRound(font.pixelSize() * factor)));
+        }
         axis->setLabelsFont(font);
     }
 }
@@ -72,7 +77,12 @@ QChart* newChart(const QString& title)
     chart->setTitle(title);
     QFont font = chart->titleFont();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    // A skin may size the font in pixels: then its point size reads -1.
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(qRound(font.pixelSize() * 1.2));
+    }
     chart->setTitleFont(font);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);

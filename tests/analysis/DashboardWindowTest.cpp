@@ -9,13 +9,16 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFile>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -255,6 +258,33 @@ TEST_F(DashboardWindowTest, SavesTheChartsAsAPicture)
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("SavePng")), Qt::LeftButton);
     ASSERT_EQ(dialogs.count(Kind::Message), 1);
     EXPECT_TRUE(dialogs.texts(Kind::Message).front().contains(QStringLiteral("сводка.png")));
+}
+
+TEST_F(DashboardWindowTest, HoverShowsTheNumberAndADamagedActIsNamed)
+{
+    QFile damaged(folders.acts + QStringLiteral("/ПД-9 01.03.2024.cod"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("не акт");
+    damaged.close();
+    DashboardWindow* window = openDashboard();
+    ASSERT_NE(window, nullptr);
+    auto* status = window->findChild<QLabel*>(QStringLiteral("Status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().contains(QStringLiteral("не прочитано: 1")))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->toolTip().contains(QStringLiteral("ПД-9 01.03.2024.cod")));
+
+    // The mouse over the "8–30" bar of the ages chart: its exact number.
+    auto* view = window->findChild<QChartView*>(QStringLiteral("OverdueAgesChart"));
+    ASSERT_NE(view, nullptr);
+    QChart* chart = view->chart();
+    QAbstractSeries* series = chart->series().front();
+    const QPointF inBar = chart->mapToPosition(QPointF(2, 0.5), series);
+    const QPoint at = view->mapFromScene(chart->mapToScene(inBar));
+    QTest::mouseMove(view->viewport(), at + QPoint(0, -10));
+    QTest::mouseMove(view->viewport(), at);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("8–30\nПросроченных неисправностей: 1"));
 }
 
 // How many pictures the document holds, and the first one.

@@ -369,7 +369,8 @@ TEST_F(MainWindow, MenusMatchTheTable)
                 {"V_Pr", "  Вывести выполненные не в срок", ""},
                 {"Pois_Povtr", "  Поиск повторений", ""},
                 {"Srok_Ist", "  Срок истекает", ""},
-                {"Reestr", "  Реестр в Excel", ""}},
+                {"Reestr", "  Реестр в Excel", ""},
+                {"Svodka", "  Сводка", ""}},
       help[] = {{"O_mne", "  О программе", "F1"}};
     const struct
     {
