@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
+#include "cli/FolderOutput.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
@@ -56,15 +57,6 @@ int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today
     return 0;
 }
 
-void writeFileNames(JsonStream& json, const QStringList& paths)
-{
-    json.beginArray();
-    for (const QString& path : paths) {
-        json.string(QFileInfo(path).fileName());
-    }
-    json.endArray();
-}
-
 } // namespace
 
 int runAnalyze(const QStringList& args)
@@ -84,32 +76,8 @@ int runAnalyze(const QStringList& args)
     if (const int code = scanFolder(parsed, QStringLiteral("analyze"), today, scan)) {
         return code;
     }
-    // Keys go in the order QJsonObject sorts them.
     JsonStream json(stdout);
-    json.beginObject();
-    writeFileNames(json.key("Acts"), scan.result.acts);
-    writeCounts(json.key("Counts"), scan.result.counts);
-    json.key("Damaged").beginArray();
-    for (const DamagedAct& act : scan.result.damaged) {
-        json.beginObject();
-        json.key("Error").string(act.error);
-        json.key("File").string(QFileInfo(act.path).fileName());
-        json.endObject();
-    }
-    json.endArray();
-    json.key("Responsible").beginArray();
-    for (const SummaryRow& row : ResponsibleSummary(scan.entries, today)) {
-        json.beginObject();
-        json.key("Eliminated").integer(row.EliminatedCount);
-        json.key("Expired").integer(row.ExpiredCount);
-        json.key("Name").cp1251(row.PersonName);
-        json.key("NotEliminated").integer(row.NotEliminatedCount);
-        json.key("Total").integer(row.EliminatedCount + row.NotEliminatedCount);
-        json.endObject();
-    }
-    json.endArray();
-    writeFileNames(json.key("WorkedOut"), scan.result.workedOut);
-    json.endObject();
+    writeAnalyzeJson(json, scan.result, ResponsibleSummary(scan.entries, today));
     return finishJson(json);
 }
 

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
+#include "cli/FolderOutput.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
@@ -82,29 +83,6 @@ int readCommand(const QStringList& args, const Command& command, Arguments& pars
     return 0;
 }
 
-// --calendar FILE installed for the working days; 0 or the failure exit code.
-int readCalendar(const Arguments& parsed, const QString& command)
-{
-    const QString path = parsed.values.value(QStringLiteral("--calendar"));
-    if (path.isEmpty()) {
-        return 0;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("%1: календарь «%2» не читается: %3")
-                        .arg(command, QDir::toNativeSeparators(path), file.errorString()));
-    }
-    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
-    if (!read.ok) {
-        return fail(QStringLiteral("%1: календарь «%2», строка %3: %4")
-                        .arg(command, QDir::toNativeSeparators(path))
-                        .arg(read.line)
-                        .arg(read.error));
-    }
-    DayOffCalendar::setCurrent(read.calendar);
-    return 0;
-}
-
 int runDefectList(const QStringList& args, DefectListKind kind, const Command& command)
 {
     if (isHelpRequest(args)) {
@@ -147,38 +125,34 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
                                    false);
         });
     }
-    // Keys go in the order QJsonObject sorts them.
     JsonStream json(stdout);
-    json.beginObject();
-    json.key("Entries").integer(table.entries);
-    json.key("Listed").integer(table.listed);
-    json.key("Rows").beginArray();
-    for (const DefectListRow& row : table.rows) {
-        json.beginObject();
-        if (row.group) {
-            json.key("Group").cp1251(row.station);
-            json.endObject();
-            continue;
-        }
-        const DefectEntry& e = entries[static_cast<std::size_t>(row.entry)];
-        json.key(kind == DefectListKind::DueSoon ? "DaysLeft" : "Days");
-        if (row.days) {
-            json.integer(*row.days);
-        } else {
-            json.null();
-        }
-        json.key("Deadline").cp1251(ListDeadlineText(e));
-        json.key("DefectText").cp1251(DefectText(e, phrases));
-        json.key("Number").integer(row.number);
-        json.key("Responsible").cp1251(ResponsibleLabel(e));
-        json.endObject();
-    }
-    json.endArray();
-    json.endObject();
+    writeDefectListJson(json, kind, table, entries, phrases);
     return finishJson(json);
 }
 
 } // namespace
+
+int readCalendar(const Arguments& parsed, const QString& command)
+{
+    const QString path = parsed.values.value(QStringLiteral("--calendar"));
+    if (path.isEmpty()) {
+        return 0;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(QStringLiteral("%1: календарь «%2» не читается: %3")
+                        .arg(command, QDir::toNativeSeparators(path), file.errorString()));
+    }
+    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
+    if (!read.ok) {
+        return fail(QStringLiteral("%1: календарь «%2», строка %3: %4")
+                        .arg(command, QDir::toNativeSeparators(path))
+                        .arg(read.line)
+                        .arg(read.error));
+    }
+    DayOffCalendar::setCurrent(read.calendar);
+    return 0;
+}
 
 void reportDamaged(const std::vector<DamagedAct>& damaged)
 {
@@ -286,25 +260,7 @@ int runRepeats(const QStringList& args)
         });
     }
     JsonStream json(stdout);
-    json.beginObject();
-    json.key("Distinct").integer(repeats.distinct);
-    json.key("Groups").beginArray();
-    for (const std::vector<int>& group : repeats.groups) {
-        json.beginObject();
-        json.key("Rows").beginArray();
-        for (const int k : group) {
-            const DefectEntry& e = entries[static_cast<std::size_t>(k)];
-            json.beginObject();
-            json.key("Deadline").cp1251(shortDateBytes(e.Deadline));
-            json.key("DefectText").cp1251(DefectText(e, phrases));
-            json.endObject();
-        }
-        json.endArray();
-        json.key("Station").cp1251(entries[static_cast<std::size_t>(group.front())].Station.text());
-        json.endObject();
-    }
-    json.endArray();
-    json.endObject();
+    writeRepeatsJson(json, repeats, entries, phrases);
     return finishJson(json);
 }
 

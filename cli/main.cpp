@@ -35,6 +35,8 @@ const Command kCommands[] = {
     {"due", "неисправности, срок которых истекает в ближайшие рабочие дни", runDue},
     {"register", "реестр всех неисправностей всех актов в книге Excel (.xlsx)", runRegister},
     {"repeats", "повторяющиеся неисправности по актам папки и вложенных папок", runRepeats},
+    {"sync", "загрузить папки актов подразделений в базу (SQLite или PostgreSQL)", runSync},
+    {"query", "анализ и списки по базе актов, как по папке", runQuery},
 };
 
 QString usage()

@@ -122,60 +122,71 @@ EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumbe
     return counts;
 }
 
+ActScanFold::ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayNumber today,
+                         const ScanHooks& hooks)
+    : m_list(list), m_dates(actDates), m_today(today), m_hooks(hooks)
+{
+    m_list.clear();
+    m_dates.clear();
+}
+
+void ActScanFold::damaged(const QString& path, const QString& error)
+{
+    // Damaged or unreadable alike: told, not counted.
+    m_result.acts << path;
+    m_result.damaged.push_back({path, error});
+}
+
+void ActScanFold::read(const QString& path, ActContent& act)
+{
+    m_result.acts << path;
+    DayNumber inspection = 0;
+    tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
+    // Counted as entries come in: an entry's status does not depend on the others, so this
+    // is the count from scratch after every file without reading the list again.
+    EntryCountsResult& counts = m_result.counts;
+    for (DefectEntry& entry : act.entries) {
+        count(counts, entry, inspection, m_today);
+        m_eliminated += entry.EliminationDate != 0 ? 1 : 0;
+        m_list.push_back(std::move(entry));
+        m_dates.push_back(inspection);
+    }
+    if (m_hooks.actRead) {
+        m_hooks.actRead(path, act.header);
+    }
+    if (!m_list.empty() && m_eliminated == static_cast<int>(m_list.size())) {
+        m_result.workedOut << path;
+        if (m_hooks.workedOut) {
+            m_hooks.workedOut(path, act.header);
+        }
+        m_list.clear();
+        m_dates.clear();
+        counts = EntryCountsResult();
+        m_eliminated = 0;
+    }
+}
+
 ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumber>& actDates,
                     DayNumber today, const ScanHooks& hooks)
 {
-    ScanResult result;
-    list.clear();
-    actDates.clear();
+    ActScanFold fold(list, actDates, today, hooks);
     const std::vector<ListedFile> files = ListActFiles(folder);
-    for (const ListedFile& file : files) {
-        result.acts << file.path;
-    }
-    const int found = static_cast<int>(result.acts.size());
-    // Counted as entries come in: an entry's status does not depend on the others, so this
-    // is the count from scratch after every file without reading the list again.
-    EntryCountsResult counts;
-    int eliminated = 0;
+    const int found = static_cast<int>(files.size());
     for (int i = 0; i < found; ++i) {
-        const QString& path = result.acts[i];
+        const QString& path = files[static_cast<std::size_t>(i)].path;
         ActContent act;
         QString error;
-        if (LoadActFile(files[i].native, path, act, error) != ActLoadResult::Loaded) {
-            // Damaged or unreadable alike: told, not counted.
-            result.damaged.push_back({path, error});
-            if (hooks.progress) {
-                hooks.progress(i + 1, found);
-            }
-            continue;
-        }
-        DayNumber inspection = 0;
-        tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
-        for (DefectEntry& entry : act.entries) {
-            count(counts, entry, inspection, today);
-            eliminated += entry.EliminationDate != 0 ? 1 : 0;
-            list.push_back(std::move(entry));
-            actDates.push_back(inspection);
-        }
-        if (hooks.actRead) {
-            hooks.actRead(path, act.header);
-        }
-        if (!list.empty() && eliminated == static_cast<int>(list.size())) {
-            result.workedOut << path;
-            if (hooks.workedOut) {
-                hooks.workedOut(path, act.header);
-            }
-            list.clear();
-            actDates.clear();
-            counts = EntryCountsResult();
-            eliminated = 0;
+        if (LoadActFile(files[static_cast<std::size_t>(i)].native, path, act, error) !=
+            ActLoadResult::Loaded) {
+            fold.damaged(path, error);
+        } else {
+            fold.read(path, act);
         }
         if (hooks.progress) {
             hooks.progress(i + 1, found);
         }
     }
-    result.counts = counts;
-    return result;
+    return std::move(fold.result());
 }
 
 } // namespace dorvant

@@ -34,6 +34,8 @@ struct ScanHooks
     std::function<void(int read, int found)> progress;
 };
 
+struct ActContent;
+
 struct DamagedAct
 {
     QString path;
@@ -49,6 +51,28 @@ struct ScanResult
     // Over the merged list after the last file; each entry measured against its own act's
     // inspection date.
     EntryCountsResult counts;
+};
+
+// The merged list built act by act as ScanActs builds it, for acts that come from elsewhere
+// than a folder (a database) as well: worked-out acts leave the list, counters follow it.
+class ActScanFold
+{
+public:
+    ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayNumber today,
+                const ScanHooks& hooks = {});
+    // An act read whole: its entries are moved out of `act`.
+    void read(const QString& path, ActContent& act);
+    // A file that could not be read, with the reason.
+    void damaged(const QString& path, const QString& error);
+    ScanResult& result() { return m_result; }
+
+private:
+    EntryList& m_list;
+    std::vector<DayNumber>& m_dates;
+    DayNumber m_today;
+    ScanHooks m_hooks;
+    ScanResult m_result;
+    int m_eliminated = 0;
 };
 
 // Reads every act of `folder` into `list` (emptied first), in ActFilesOf order: each file

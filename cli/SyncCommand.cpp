@@ -1,0 +1,239 @@
+// sync: acts folders into the acts database; query: the folder commands' answers from it.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/FolderArgument.h"
+#include "cli/FolderOutput.h"
+#include "common/text/JsonStream.h"
+#include "editor/catalogue/PhraseTable.h"
+#include "editor/database/ActSync.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace dorvant::cli {
+
+namespace {
+
+const QString kSyncUsage = QStringLiteral(
+    "Использование: dorvant-cli sync --db БАЗА ПАПКА... [--unit ИМЯ]\n\n"
+    "Загружает акты папок (с вложенными папками, «Отработанные» тоже) в базу актов:\n"
+    "одна папка — одно подразделение. Загружаются только новые и изменённые акты, акты,\n"
+    "которых больше нет в папке, удаляются из базы; каждый акт пишется целиком или никак.\n"
+    "Папки и акты не меняет.\n\n"
+    "  --db БАЗА              файл SQLite (создаётся при первой загрузке) или адрес\n"
+    "                         postgresql://пользователь@сервер/база; пароль — в ~/.pgpass\n"
+    "                         или в переменной PGPASSWORD, не в адресе\n"
+    "  --unit ИМЯ             имя подразделения (для одной папки); по умолчанию — имя папки\n");
+
+const QString kQueryUsage = QStringLiteral(
+    "Использование: dorvant-cli query --db БАЗА analyze|overdue|late|due|repeats\n"
+    "                                 [--unit ИМЯ] [--today дд.ММ.гггг] [--days N]\n"
+    "                                 [--calendar Праздники.txt]\n\n"
+    "Печатает тот же JSON, что команда с тем же именем по папке подразделения; без --unit —\n"
+    "по всем подразделениям базы одно за другим в порядке их имён.\n\n"
+    "  --db БАЗА              файл SQLite или адрес postgresql://...\n"
+    "  --unit ИМЯ             только это подразделение\n"
+    "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n"
+    "  --days N, --calendar ФАЙЛ  для due, как у команды due\n");
+
+QString unitNameOf(const QString& folder)
+{
+    return QFileInfo(QDir::cleanPath(QDir(folder).absolutePath())).fileName();
+}
+
+} // namespace
+
+int runSync(const QStringList& args)
+{
+    if (isHelpRequest(args)) {
+        printOut(kSyncUsage);
+        return 0;
+    }
+    Arguments parsed;
+    if (const int code = readArguments(args,
+                                       {QStringLiteral("sync"),
+                                        {},
+                                        {QStringLiteral("--db"), QStringLiteral("--unit")},
+                                        1 << 20,
+                                        kSyncUsage},
+                                       parsed)) {
+        return code;
+    }
+    const QString target = parsed.values.value(QStringLiteral("--db"));
+    if (target.isEmpty()) {
+        return fail(QStringLiteral("sync: не указана база (--db БАЗА)\n") + kSyncUsage);
+    }
+    if (parsed.positional.isEmpty()) {
+        return fail(QStringLiteral("sync: не указана папка актов"));
+    }
+    const bool named = parsed.values.contains(QStringLiteral("--unit"));
+    if (named && parsed.positional.size() > 1) {
+        return fail(QStringLiteral("sync: --unit задаёт имя одной папки, а папок %1")
+                        .arg(parsed.positional.size()));
+    }
+    QStringList units;
+    for (const QString& folder : parsed.positional) {
+        if (const QString problem = ActsFolderProblem(QStringLiteral("sync"), folder);
+            !problem.isEmpty()) {
+            return fail(problem);
+        }
+        const QString unit =
+            named ? parsed.values.value(QStringLiteral("--unit")) : unitNameOf(folder);
+        if (unit.trimmed().isEmpty()) {
+            return fail(QStringLiteral("sync: у папки «%1» нет имени для подразделения; "
+                                       "укажите --unit ИМЯ")
+                            .arg(QDir::toNativeSeparators(folder)));
+        }
+        if (units.contains(unit)) {
+            return fail(QStringLiteral("sync: две папки названы одним подразделением «%1»; "
+                                       "загрузите их по одной с --unit")
+                            .arg(unit));
+        }
+        units << unit;
+    }
+    QString error;
+    const std::unique_ptr<ActStore> store = OpenActStore(target, StoreMode::Write, error);
+    if (!store) {
+        return fail(QStringLiteral("sync: %1").arg(error));
+    }
+    for (int i = 0; i < units.size(); ++i) {
+        SyncReport report;
+        const bool ok = SyncUnit(*store, units[i], parsed.positional[i], report, error);
+        reportDamaged(report.damaged);
+        printOut(QStringLiteral("«%1»: актов %2, загружено %3, без изменений %4, удалено %5, "
+                                "повреждённых %6\n")
+                     .arg(units[i])
+                     .arg(report.found)
+                     .arg(report.loaded)
+                     .arg(report.unchanged)
+                     .arg(report.removed)
+                     .arg(report.damaged.size()));
+        if (!ok) {
+            return fail(QStringLiteral("sync: «%1»: %2; загруженное до сбоя сохранено, "
+                                       "следующая загрузка продолжит")
+                            .arg(units[i], error));
+        }
+    }
+    return 0;
+}
+
+int runQuery(const QStringList& args)
+{
+    if (isHelpRequest(args)) {
+        printOut(kQueryUsage);
+        return 0;
+    }
+    Arguments parsed;
+    if (const int code = readArguments(
+            args,
+            {QStringLiteral("query"),
+             {},
+             {QStringLiteral("--db"), QStringLiteral("--unit"), QStringLiteral("--today"),
+              QStringLiteral("--days"), QStringLiteral("--calendar")},
+             1,
+             kQueryUsage},
+            parsed)) {
+        return code;
+    }
+    const QString target = parsed.values.value(QStringLiteral("--db"));
+    if (target.isEmpty()) {
+        return fail(QStringLiteral("query: не указана база (--db БАЗА)\n") + kQueryUsage);
+    }
+    static const QStringList kinds = {QStringLiteral("analyze"), QStringLiteral("overdue"),
+                                      QStringLiteral("late"), QStringLiteral("due"),
+                                      QStringLiteral("repeats")};
+    const QString kind = parsed.positional.value(0);
+    if (!kinds.contains(kind)) {
+        return fail(QStringLiteral("query: укажите одно из: %1\n%2")
+                        .arg(kinds.join(QStringLiteral(", ")), kQueryUsage));
+    }
+    DayNumber today = 0;
+    if (const int code = readToday(parsed, QStringLiteral("query"), today)) {
+        return code;
+    }
+    if (const int code = readCalendar(parsed, QStringLiteral("query"))) {
+        return code;
+    }
+    int dueWithin = DueSoonWorkingDays;
+    if (parsed.values.contains(QStringLiteral("--days"))) {
+        bool ok = false;
+        dueWithin = parsed.values.value(QStringLiteral("--days")).toInt(&ok);
+        if (!ok || dueWithin < 0 || dueWithin > 365) {
+            return fail(QStringLiteral("query: --days ждёт число рабочих дней от 0 до 365"));
+        }
+    }
+    QString error;
+    const std::unique_ptr<ActStore> store = OpenActStore(target, StoreMode::Read, error);
+    if (!store) {
+        return fail(QStringLiteral("query: %1").arg(error));
+    }
+    std::vector<StoredUnit> units;
+    if (!store->units(units)) {
+        return fail(QStringLiteral("query: %1").arg(store->error()));
+    }
+    if (parsed.values.contains(QStringLiteral("--unit"))) {
+        const QString name = parsed.values.value(QStringLiteral("--unit"));
+        std::erase_if(units, [&](const StoredUnit& unit) { return unit.name != name; });
+        if (units.empty()) {
+            return fail(QStringLiteral("query: подразделения «%1» нет в базе").arg(name));
+        }
+    }
+    std::sort(units.begin(), units.end(),
+              [](const StoredUnit& a, const StoredUnit& b) { return a.name < b.name; });
+
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    EntryList entries;
+    JsonStream json(stdout);
+    if (kind == QLatin1String("repeats")) {
+        std::vector<DamagedAct> damaged;
+        const bool ok = ReadUnits(
+            *store, units, StoredScope::Tree,
+            [&](ReadBackAct& act) {
+                if (!act.error.isNull()) {
+                    damaged.push_back({act.path, act.error});
+                    return;
+                }
+                for (DefectEntry& entry : act.content.entries) {
+                    entries.push_back(std::move(entry));
+                }
+            },
+            error);
+        if (!ok) {
+            return fail(QStringLiteral("query: %1").arg(error));
+        }
+        reportDamaged(damaged);
+        writeRepeatsJson(json, FindRepeats(entries), entries, phrases);
+        return finishJson(json);
+    }
+    std::vector<DayNumber> dates;
+    ActScanFold fold(entries, dates, today);
+    const bool ok = ReadUnits(
+        *store, units, StoredScope::Folder,
+        [&](ReadBackAct& act) {
+            if (!act.error.isNull()) {
+                fold.damaged(act.path, act.error);
+            } else {
+                fold.read(act.path, act.content);
+            }
+        },
+        error);
+    if (!ok) {
+        return fail(QStringLiteral("query: %1").arg(error));
+    }
+    if (kind == QLatin1String("analyze")) {
+        writeAnalyzeJson(json, fold.result(), ResponsibleSummary(entries, today));
+        return finishJson(json);
+    }
+    reportDamaged(fold.result().damaged);
+    const DefectListKind list = kind == QLatin1String("overdue") ? DefectListKind::Expired
+                                : kind == QLatin1String("late")  ? DefectListKind::Late
+                                                                 : DefectListKind::DueSoon;
+    writeDefectListJson(json, list, BuildDefectList(entries, list, today, dueWithin), entries,
+                        phrases);
+    return finishJson(json);
+}
+
+} // namespace dorvant::cli

@@ -1,0 +1,517 @@
+// The acts database on a PostgreSQL server (libpq): every statement of this back end. Entries
+// go in with COPY; everything else binds its values as parameters.
+#include "editor/database/StoreCommon.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace dorvant {
+
+namespace {
+
+const char* const kSchema = R"(
+CREATE TABLE schema_version (version INTEGER NOT NULL);
+CREATE TABLE units (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE acts (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    unit_id BIGINT NOT NULL REFERENCES units(id) ON DELETE CASCADE,
+    path TEXT NOT NULL,
+    native_path BYTEA NOT NULL,
+    sort_key BYTEA NOT NULL,
+    archived BOOLEAN NOT NULL,
+    size BIGINT NOT NULL,
+    modified_ns BIGINT NOT NULL,
+    digest BYTEA NOT NULL,
+    error TEXT,
+    inspection_date BYTEA NOT NULL, section_no BYTEA NOT NULL, station BYTEA NOT NULL,
+    foreman_name BYTEA NOT NULL, chairman_name BYTEA NOT NULL, chairman_post BYTEA NOT NULL,
+    member1_name BYTEA NOT NULL, member1_post BYTEA NOT NULL,
+    member2_name BYTEA NOT NULL, member2_post BYTEA NOT NULL,
+    UNIQUE (unit_id, native_path)
+);
+CREATE INDEX acts_in_order ON acts (unit_id, sort_key);
+CREATE TABLE entries (
+    act_id BIGINT NOT NULL REFERENCES acts(id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    place BYTEA NOT NULL,
+    phrase_code SMALLINT NOT NULL,
+    free_text BYTEA NOT NULL,
+    deadline INTEGER NOT NULL,
+    responsible_index SMALLINT NOT NULL,
+    responsible_text BYTEA NOT NULL,
+    elimination_date INTEGER NOT NULL,
+    station BYTEA NOT NULL,
+    section_no BYTEA NOT NULL,
+    PRIMARY KEY (act_id, position)
+);
+CREATE INDEX entries_open_by_deadline ON entries (deadline) WHERE elimination_date = 0;
+INSERT INTO schema_version (version) VALUES (1);
+)";
+
+struct ResultDeleter
+{
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// Parameters of one statement: texts and bytes, all sent as text ("\x.." for bytes).
+class Params
+{
+public:
+    void add(const QByteArray& text) { m_values.push_back(text); }
+    void add(const QString& text) { m_values.push_back(text.toUtf8()); }
+    void add(qint64 value) { m_values.push_back(QByteArray::number(value)); }
+    void addBytes(const QByteArray& bytes) { m_values.push_back("\\x" + bytes.toHex()); }
+    void addNull()
+    {
+        m_values.push_back(QByteArray());
+        m_null.push_back(m_values.size() - 1);
+    }
+    int count() const { return int(m_values.size()); }
+    std::vector<const char*> pointers() const
+    {
+        std::vector<const char*> out;
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            const bool null = std::find(m_null.begin(), m_null.end(), i) != m_null.end();
+            out.push_back(null ? nullptr : m_values[i].constData());
+        }
+        return out;
+    }
+
+private:
+    std::vector<QByteArray> m_values;
+    std::vector<std::size_t> m_null;
+};
+
+// "\x..." as PostgreSQL prints bytea in text.
+QByteArray bytesOf(const char* text, int length)
+{
+    if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
+        return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
+    }
+    return QByteArray(text, length);
+}
+
+void appendCopyBytes(QByteArray& line, const QByteArray& bytes)
+{
+    // In COPY's text format a backslash is doubled: "\\x" reaches bytea as "\x".
+    line += "\\\\x";
+    line += bytes.toHex();
+}
+
+class PostgresStore final : public ActStore
+{
+public:
+    ~PostgresStore() override { PQfinish(m_conn); }
+
+    bool open(const QString& address, StoreMode mode)
+    {
+        const QByteArray conninfo = address.toUtf8();
+        char* parseError = nullptr;
+        PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &parseError);
+        if (!options) {
+            m_error = QStringLiteral("адрес базы не читается: %1")
+                          .arg(parseError ? QString::fromUtf8(parseError).trimmed()
+                                          : QStringLiteral("нет памяти"));
+            PQfreemem(parseError);
+            return false;
+        }
+        bool passwordGiven = false;
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) {
+                passwordGiven = true;
+            }
+        }
+        PQconninfoFree(options);
+        // Arguments are visible to every user of the machine (ps) and land in logs.
+        if (passwordGiven) {
+            m_error = QStringLiteral("пароль в адресе базы не принимается: укажите его в "
+                                     "~/.pgpass или в переменной PGPASSWORD");
+            return false;
+        }
+        m_conn = PQconnectdb(conninfo.constData());
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            m_error = QStringLiteral("сервер базы недоступен: %1").arg(serverMessage());
+            return false;
+        }
+        PQsetClientEncoding(m_conn, "UTF8");
+        return checkSchema(mode);
+    }
+
+    bool unit(const QString& name, bool create, qint64& id) override
+    {
+        Params p;
+        p.add(name);
+        Result found = run("SELECT id FROM units WHERE name = $1", p, PGRES_TUPLES_OK,
+                           QStringLiteral("чтение подразделений"));
+        if (!found) {
+            return false;
+        }
+        if (PQntuples(found.get()) > 0) {
+            id = QByteArray(PQgetvalue(found.get(), 0, 0)).toLongLong();
+            return true;
+        }
+        id = 0;
+        if (!create) {
+            return true;
+        }
+        Result added = run("INSERT INTO units (name) VALUES ($1) ON CONFLICT (name) DO UPDATE "
+                           "SET name = EXCLUDED.name RETURNING id",
+                           p, PGRES_TUPLES_OK, QStringLiteral("запись подразделения"));
+        if (!added) {
+            return false;
+        }
+        id = QByteArray(PQgetvalue(added.get(), 0, 0)).toLongLong();
+        return true;
+    }
+
+    bool units(std::vector<StoredUnit>& out) override
+    {
+        Result all = run("SELECT id, name FROM units", {}, PGRES_TUPLES_OK,
+                         QStringLiteral("чтение подразделений"));
+        if (!all) {
+            return false;
+        }
+        for (int r = 0; r < PQntuples(all.get()); ++r) {
+            out.push_back(
+                {QByteArray(PQgetvalue(all.get(), r, 0)).toLongLong(),
+                 QString::fromUtf8(PQgetvalue(all.get(), r, 1), PQgetlength(all.get(), r, 1))});
+        }
+        return true;
+    }
+
+    bool actFiles(qint64 unitId, std::vector<StoredActFile>& out) override
+    {
+        Params p;
+        p.add(unitId);
+        Result acts = run("SELECT id, native_path, size, modified_ns, digest, error FROM acts "
+                          "WHERE unit_id = $1",
+                          p, PGRES_TUPLES_OK, QStringLiteral("чтение актов"));
+        if (!acts) {
+            return false;
+        }
+        PGresult* r = acts.get();
+        for (int i = 0; i < PQntuples(r); ++i) {
+            out.push_back({QByteArray(PQgetvalue(r, i, 0)).toLongLong(),
+                           bytesOf(PQgetvalue(r, i, 1), PQgetlength(r, i, 1)),
+                           QByteArray(PQgetvalue(r, i, 2)).toLongLong(),
+                           QByteArray(PQgetvalue(r, i, 3)).toLongLong(),
+                           bytesOf(PQgetvalue(r, i, 4), PQgetlength(r, i, 4)),
+                           PQgetisnull(r, i, 5)
+                               ? QString()
+                               : QString::fromUtf8(PQgetvalue(r, i, 5), PQgetlength(r, i, 5))});
+        }
+        return true;
+    }
+
+    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
+    {
+        if (!command("BEGIN")) {
+            return false;
+        }
+        if (!writeAct(unitId, act, entries)) {
+            const QString why = m_error;
+            command("ROLLBACK");
+            m_error = why;
+            return false;
+        }
+        return command("COMMIT");
+    }
+
+    bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
+    {
+        Params p;
+        p.add(size);
+        p.add(modifiedNs);
+        p.add(actId);
+        return bool(run("UPDATE acts SET size = $1, modified_ns = $2 WHERE id = $3", p,
+                        PGRES_COMMAND_OK, QStringLiteral("запись акта")));
+    }
+
+    bool removeAct(qint64 actId) override
+    {
+        Params p;
+        p.add(actId);
+        return bool(run("DELETE FROM acts WHERE id = $1", p, PGRES_COMMAND_OK,
+                        QStringLiteral("удаление акта")));
+    }
+
+    bool readActs(qint64 unitId, bool wholeTree,
+                  const std::function<void(ReadBackAct&)>& visit) override
+    {
+        // One statement, read row by row: a snapshot of its own, never held whole.
+        QByteArray sql = "SELECT a.id, a.path, a.error";
+        for (const char* column : kHeaderColumns) {
+            sql += QByteArray(", a.") + column;
+        }
+        sql += ", e.place, e.phrase_code, e.free_text, e.deadline, e.responsible_index, "
+               "e.responsible_text, e.elimination_date, e.station, e.section_no "
+               "FROM acts a LEFT JOIN entries e ON e.act_id = a.id WHERE a.unit_id = $1";
+        if (!wholeTree) {
+            sql += " AND NOT a.archived";
+        }
+        sql += " ORDER BY a.sort_key, e.position";
+        Params p;
+        p.add(unitId);
+        const std::vector<const char*> values = p.pointers();
+        if (!PQsendQueryParams(m_conn, sql.constData(), 1, nullptr, values.data(), nullptr, nullptr,
+                               0) ||
+            !PQsetSingleRowMode(m_conn)) {
+            m_error = QStringLiteral("чтение актов: %1").arg(serverMessage());
+            return false;
+        }
+        ReadBackAct act;
+        QByteArray current;
+        bool have = false;
+        bool ok = true;
+        constexpr int kEntry = 3 + ActHeader::FieldCount;
+        while (PGresult* raw = PQgetResult(m_conn)) {
+            Result row(raw);
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status == PGRES_TUPLES_OK) {
+                continue;
+            }
+            if (status != PGRES_SINGLE_TUPLE) {
+                if (ok) {
+                    m_error = QStringLiteral("чтение актов: %1")
+                                  .arg(QString::fromUtf8(PQresultErrorMessage(raw)).trimmed());
+                }
+                ok = false;
+                continue;
+            }
+            const QByteArray id(PQgetvalue(raw, 0, 0));
+            if (!have || id != current) {
+                if (have) {
+                    visit(act);
+                }
+                have = true;
+                current = id;
+                act.path = QString::fromUtf8(PQgetvalue(raw, 0, 1), PQgetlength(raw, 0, 1));
+                act.error = PQgetisnull(raw, 0, 2)
+                                ? QString()
+                                : QString::fromUtf8(PQgetvalue(raw, 0, 2), PQgetlength(raw, 0, 2));
+                for (int i = 0; i < ActHeader::FieldCount; ++i) {
+                    act.content.header.field(i) =
+                        bytesOf(PQgetvalue(raw, 0, 3 + i), PQgetlength(raw, 0, 3 + i));
+                }
+                act.content.entries.clear();
+            }
+            if (PQgetisnull(raw, 0, kEntry)) {
+                continue; // an act without entries
+            }
+            auto bytes = [raw](int c) {
+                return bytesOf(PQgetvalue(raw, 0, kEntry + c), PQgetlength(raw, 0, kEntry + c));
+            };
+            auto number = [raw](int c) { return std::atoll(PQgetvalue(raw, 0, kEntry + c)); };
+            DefectEntry e;
+            e.Place = bytes(0);
+            e.PhraseCode = static_cast<quint8>(number(1));
+            e.FreeText = bytes(2);
+            e.Deadline = static_cast<DayNumber>(number(3));
+            e.ResponsibleIndex = static_cast<quint8>(number(4));
+            e.ResponsibleText = bytes(5);
+            e.EliminationDate = static_cast<DayNumber>(number(6));
+            e.Station = bytes(7);
+            e.SectionNo = bytes(8);
+            act.content.entries.push_back(std::move(e));
+        }
+        if (ok && have) {
+            visit(act);
+        }
+        return ok;
+    }
+
+private:
+    bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
+    {
+        Params remove;
+        remove.add(unitId);
+        remove.addBytes(act.nativePath);
+        if (!run("DELETE FROM acts WHERE unit_id = $1 AND native_path = $2", remove,
+                 PGRES_COMMAND_OK, QStringLiteral("замена акта"))) {
+            return false;
+        }
+        QByteArray sql = "INSERT INTO acts (unit_id, path, native_path, sort_key, archived, size, "
+                         "modified_ns, digest, error";
+        for (const char* column : kHeaderColumns) {
+            sql += QByteArray(", ") + column;
+        }
+        sql += ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9";
+        for (int i = 0; i < ActHeader::FieldCount; ++i) {
+            sql += ", $" + QByteArray::number(10 + i);
+        }
+        sql += ") RETURNING id";
+        Params p;
+        p.add(unitId);
+        p.add(act.path);
+        p.addBytes(act.nativePath);
+        p.addBytes(act.sortKey);
+        p.add(QByteArray(act.archived ? "true" : "false"));
+        p.add(act.size);
+        p.add(act.modifiedNs);
+        p.addBytes(act.digest);
+        if (act.error.isNull()) {
+            p.addNull();
+        } else {
+            p.add(act.error);
+        }
+        for (int i = 0; i < ActHeader::FieldCount; ++i) {
+            p.addBytes(act.header.field(i));
+        }
+        Result inserted = run(sql.constData(), p, PGRES_TUPLES_OK, QStringLiteral("запись акта"));
+        if (!inserted) {
+            return false;
+        }
+        if (list.empty()) {
+            return true;
+        }
+        const QByteArray actId(PQgetvalue(inserted.get(), 0, 0));
+        if (!run("COPY entries (act_id, position, place, phrase_code, free_text, deadline, "
+                 "responsible_index, responsible_text, elimination_date, station, section_no) "
+                 "FROM STDIN",
+                 {}, PGRES_COPY_IN, QStringLiteral("запись неисправностей"))) {
+            return false;
+        }
+        QByteArray chunk;
+        qint64 position = 0;
+        for (const DefectEntry& e : list) {
+            chunk += actId;
+            chunk += '\t';
+            chunk += QByteArray::number(position++);
+            chunk += '\t';
+            appendCopyBytes(chunk, e.Place.text());
+            chunk += '\t';
+            chunk += QByteArray::number(e.PhraseCode);
+            chunk += '\t';
+            appendCopyBytes(chunk, e.FreeText.text());
+            chunk += '\t';
+            chunk += QByteArray::number(e.Deadline);
+            chunk += '\t';
+            chunk += QByteArray::number(e.ResponsibleIndex);
+            chunk += '\t';
+            appendCopyBytes(chunk, e.ResponsibleText.text());
+            chunk += '\t';
+            chunk += QByteArray::number(e.EliminationDate);
+            chunk += '\t';
+            appendCopyBytes(chunk, e.Station.text());
+            chunk += '\t';
+            appendCopyBytes(chunk, e.SectionNo.text());
+            chunk += '\n';
+            if (chunk.size() > (1 << 16) && !sendCopy(chunk)) {
+                return false;
+            }
+        }
+        if (!chunk.isEmpty() && !sendCopy(chunk)) {
+            return false;
+        }
+        if (PQputCopyEnd(m_conn, nullptr) != 1) {
+            m_error = QStringLiteral("запись неисправностей: %1").arg(serverMessage());
+            return false;
+        }
+        Result done(PQgetResult(m_conn));
+        while (PGresult* more = PQgetResult(m_conn)) {
+            PQclear(more);
+        }
+        if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
+            m_error = QStringLiteral("запись неисправностей: %1")
+                          .arg(QString::fromUtf8(PQresultErrorMessage(done.get())).trimmed());
+            return false;
+        }
+        return true;
+    }
+
+    bool sendCopy(QByteArray& chunk)
+    {
+        if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1) {
+            m_error = QStringLiteral("запись неисправностей: %1").arg(serverMessage());
+            return false;
+        }
+        chunk.clear();
+        return true;
+    }
+
+    bool checkSchema(StoreMode mode)
+    {
+        Result exists = run("SELECT to_regclass('schema_version') IS NOT NULL", {}, PGRES_TUPLES_OK,
+                            QStringLiteral("база"));
+        if (!exists) {
+            return false;
+        }
+        if (PQgetvalue(exists.get(), 0, 0)[0] != 't') {
+            if (mode == StoreMode::Read) {
+                m_error = QStringLiteral("в базе нет актов (нет таблицы schema_version): сначала "
+                                         "dorvant-cli sync");
+                return false;
+            }
+            // The first migration step, whole or not at all.
+            if (!command("BEGIN")) {
+                return false;
+            }
+            Result made(PQexec(m_conn, kSchema));
+            if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
+                m_error = QStringLiteral("таблицы не созданы: %1")
+                              .arg(QString::fromUtf8(PQresultErrorMessage(made.get())).trimmed());
+                command("ROLLBACK");
+                return false;
+            }
+            return command("COMMIT");
+        }
+        Result version = run("SELECT max(version) FROM schema_version", {}, PGRES_TUPLES_OK,
+                             QStringLiteral("версия схемы"));
+        if (!version) {
+            return false;
+        }
+        const int found = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt();
+        if (found > ActSchemaVersion) {
+            m_error = QStringLiteral("база новее этой программы (схема %1, программа знает до "
+                                     "%2): обновите программу")
+                          .arg(found)
+                          .arg(ActSchemaVersion);
+            return false;
+        }
+        return true;
+    }
+
+    bool command(const char* sql)
+    {
+        return bool(run(sql, {}, PGRES_COMMAND_OK, QStringLiteral("база")));
+    }
+
+    Result run(const char* sql, const Params& params, ExecStatusType expected, const QString& what)
+    {
+        const std::vector<const char*> values = params.pointers();
+        Result result(
+            PQexecParams(m_conn, sql, params.count(), nullptr, values.data(), nullptr, nullptr, 0));
+        if (PQresultStatus(result.get()) != expected) {
+            m_error = QStringLiteral("%1: %2").arg(
+                what, result ? QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed()
+                             : serverMessage());
+            return nullptr;
+        }
+        return result;
+    }
+
+    QString serverMessage() const { return QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(); }
+
+    PGconn* m_conn = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<ActStore> OpenPostgresStore(const QString& address, StoreMode mode, QString& error)
+{
+    auto store = std::make_unique<PostgresStore>();
+    if (!store->open(address, mode)) {
+        error = store->error();
+        return nullptr;
+    }
+    return store;
+}
+
+} // namespace dorvant
