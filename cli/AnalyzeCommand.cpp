@@ -39,9 +39,8 @@ struct Scanned
     ScanResult result;
 };
 
-// The scan of the editor, read-only: a worked-out act leaves the merged list but stays
-// where it is.
-int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today, Scanned& out)
+// The day and the acts folder; 0 or the failure exit code.
+int readFolder(const Arguments& parsed, const QString& command, DayNumber& today, QString& folder)
 {
     if (const int code = readToday(parsed, command, today)) {
         return code;
@@ -49,9 +48,20 @@ int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today
     if (parsed.positional.isEmpty()) {
         return fail(QStringLiteral("%1: не указана папка актов").arg(command));
     }
-    const QString& folder = parsed.positional.front();
+    folder = parsed.positional.front();
     if (const QString problem = ActsFolderProblem(command, folder); !problem.isEmpty()) {
         return fail(problem);
+    }
+    return 0;
+}
+
+// The scan of the editor, read-only: a worked-out act leaves the merged list but stays
+// where it is.
+int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today, Scanned& out)
+{
+    QString folder;
+    if (const int code = readFolder(parsed, command, today, folder)) {
+        return code;
     }
     out.result = ScanActs(folder, out.entries, out.dates, today);
     return 0;
@@ -72,13 +82,11 @@ int runAnalyze(const QStringList& args)
         return code;
     }
     DayNumber today = 0;
-    Scanned scan;
-    if (const int code = scanFolder(parsed, QStringLiteral("analyze"), today, scan)) {
+    QString folder;
+    if (const int code = readFolder(parsed, QStringLiteral("analyze"), today, folder)) {
         return code;
     }
-    JsonStream json(stdout);
-    writeAnalyzeJson(json, scan.result, ResponsibleSummary(scan.entries, today));
-    return finishJson(json);
+    return printFolderAnalysis(folder, today);
 }
 
 int runReport(const QStringList& args)

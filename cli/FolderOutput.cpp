@@ -1,7 +1,10 @@
 #include "cli/FolderOutput.h"
 
 #include "cli/Commands.h"
+#include "cli/Console.h"
 #include "common/text/JsonStream.h"
+#include "editor/analysis/RepeatSearch.h"
+#include "editor/analysis/ResponsibleSummary.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/EntryRules.h"
 #include "editor/word/DefectListBuilder.h"
@@ -20,8 +23,6 @@ void writeFileNames(JsonStream& json, const QStringList& paths)
     }
     json.endArray();
 }
-
-} // namespace
 
 void writeAnalyzeJson(JsonStream& json, const ScanResult& scan,
                       const std::vector<SummaryRow>& responsible)
@@ -53,8 +54,9 @@ void writeAnalyzeJson(JsonStream& json, const ScanResult& scan,
     json.endObject();
 }
 
+// `listed`: the entry of row number n at n - 1.
 void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectListTable& table,
-                         const EntryList& entries, const PhraseTable& phrases)
+                         const EntryList& listed, const PhraseTable& phrases)
 {
     // Keys go in the order QJsonObject sorts them.
     json.beginObject();
@@ -68,7 +70,7 @@ void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectList
             json.endObject();
             continue;
         }
-        const DefectEntry& e = entries[static_cast<std::size_t>(row.entry)];
+        const DefectEntry& e = listed[static_cast<std::size_t>(row.number - 1)];
         json.key(kind == DefectListKind::DueSoon ? "DaysLeft" : "Days");
         if (row.days) {
             json.integer(*row.days);
@@ -85,28 +87,98 @@ void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectList
     json.endObject();
 }
 
-void writeRepeatsJson(JsonStream& json, const RepeatSearchResult& repeats, const EntryList& entries,
-                      const PhraseTable& phrases)
+void writeRepeatsJson(JsonStream& json, const RepeatCounter& repeats)
 {
     json.beginObject();
-    json.key("Distinct").integer(repeats.distinct);
+    json.key("Distinct").integer(static_cast<qint64>(repeats.defects().size()));
     json.key("Groups").beginArray();
-    for (const std::vector<int>& group : repeats.groups) {
+    for (const RepeatCounter::Defect& defect : repeats.defects()) {
+        if (defect.occurrences.size() < 2) {
+            continue;
+        }
         json.beginObject();
         json.key("Rows").beginArray();
-        for (const int k : group) {
-            const DefectEntry& e = entries[static_cast<std::size_t>(k)];
+        for (const RepeatCounter::Occurrence& seen : defect.occurrences) {
             json.beginObject();
-            json.key("Deadline").cp1251(shortDateBytes(e.Deadline));
-            json.key("DefectText").cp1251(DefectText(e, phrases));
+            json.key("Deadline").cp1251(shortDateBytes(seen.deadline));
+            json.key("DefectText").cp1251(seen.text);
             json.endObject();
         }
         json.endArray();
-        json.key("Station").cp1251(entries[static_cast<std::size_t>(group.front())].Station.text());
+        json.key("Station").cp1251(defect.entry.Station.text());
         json.endObject();
     }
     json.endArray();
     json.endObject();
+}
+
+} // namespace
+
+int printAnalysis(DayNumber today, const FoldFeed& feed)
+{
+    // The summary follows the merged list: a worked-out act empties both.
+    SummaryCounter summary(today);
+    ActScanFold fold(today, {[&](const DefectEntry& entry, DayNumber) { summary.add(entry); },
+                             [&] { summary = SummaryCounter(today); }});
+    if (const int code = feed(fold)) {
+        return code;
+    }
+    JsonStream json(stdout);
+    writeAnalyzeJson(json, fold.result(), summary.rows());
+    return finishJson(json);
+}
+
+int printDefectList(DefectListKind kind, DayNumber today, int dueWithin, const FoldFeed& feed)
+{
+    DefectListCollector list(kind, today, dueWithin);
+    ActScanFold fold(today, {[&](const DefectEntry& entry, DayNumber) { list.add(entry); },
+                             [&] { list.clear(); }});
+    if (const int code = feed(fold)) {
+        return code;
+    }
+    reportDamaged(fold.result().damaged);
+    JsonStream json(stdout);
+    writeDefectListJson(json, kind, list.table(), list.listed(), PhraseTable::fromCaptionData());
+    return finishJson(json);
+}
+
+int printRepeats(const TreeFeed& feed)
+{
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    RepeatCounter repeats(phrases);
+    std::vector<DamagedAct> damaged;
+    if (const int code = feed([&](const DefectEntry& entry) { repeats.add(entry); }, damaged)) {
+        return code;
+    }
+    reportDamaged(damaged);
+    JsonStream json(stdout);
+    writeRepeatsJson(json, repeats);
+    return finishJson(json);
+}
+
+int printFolderAnalysis(const QString& folder, DayNumber today)
+{
+    return printAnalysis(today, [&](ActScanFold& fold) {
+        ScanActsInto(folder, fold);
+        return 0;
+    });
+}
+
+int printFolderList(const QString& folder, DefectListKind kind, DayNumber today, int dueWithin)
+{
+    return printDefectList(kind, today, dueWithin, [&](ActScanFold& fold) {
+        ScanActsInto(folder, fold);
+        return 0;
+    });
+}
+
+int printFolderRepeats(const QString& folder)
+{
+    return printRepeats([&](const std::function<void(const DefectEntry&)>& visit,
+                            std::vector<DamagedAct>& damaged) {
+        damaged = VisitActTree(folder, visit).damaged;
+        return 0;
+    });
 }
 
 } // namespace dorvant::cli

@@ -107,27 +107,25 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
                 QStringLiteral("%1: --days ждёт число рабочих дней от 0 до 365").arg(command.name));
         }
     }
+    if (!parsed.values.contains(QStringLiteral("-o"))) {
+        return printFolderList(folder, kind, today, dueWithin);
+    }
     EntryList entries;
     std::vector<DayNumber> dates;
     const ScanResult scan = ScanActs(folder, entries, dates, today);
     reportDamaged(scan.damaged);
     const DefectListTable table = BuildDefectList(entries, kind, today, dueWithin);
     const PhraseTable phrases = PhraseTable::fromCaptionData();
-    if (parsed.values.contains(QStringLiteral("-o"))) {
-        if (table.listed == 0) {
-            return fail(QStringLiteral("%1: в актах папки нечего перечислить: документ не "
-                                       "составлен.")
-                            .arg(command.name));
-        }
-        NoProgress progress;
-        return writeDocument(parsed, [&](WordApp& app) {
-            return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress,
-                                   false);
-        });
+    if (table.listed == 0) {
+        return fail(QStringLiteral("%1: в актах папки нечего перечислить: документ не "
+                                   "составлен.")
+                        .arg(command.name));
     }
-    JsonStream json(stdout);
-    writeDefectListJson(json, kind, table, entries, phrases);
-    return finishJson(json);
+    NoProgress progress;
+    return writeDocument(parsed, [&](WordApp& app) {
+        return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress,
+                               false);
+    });
 }
 
 } // namespace
@@ -243,25 +241,22 @@ int runRepeats(const QStringList& args)
     if (const int code = readCommand(args, command, parsed, folder, today)) {
         return code;
     }
+    if (!parsed.values.contains(QStringLiteral("-o"))) {
+        return printFolderRepeats(folder);
+    }
     EntryList entries;
     const TreeScanResult scan = ScanActTree(folder, entries);
     reportDamaged(scan.damaged);
     const RepeatSearchResult repeats = FindRepeats(entries);
     const PhraseTable phrases = PhraseTable::fromCaptionData();
-    if (parsed.values.contains(QStringLiteral("-o"))) {
-        if (entries.empty()) {
-            return fail(QStringLiteral("repeats: в актах папки нет неисправностей: документ не "
-                                       "составлен."));
-        }
-        NoProgress progress;
-        return writeDocument(parsed, [&](WordApp& app) {
-            return WriteRepeatReport(app, repeats, entries, phrases, dateOf(today), progress,
-                                     false);
-        });
+    if (entries.empty()) {
+        return fail(QStringLiteral("repeats: в актах папки нет неисправностей: документ не "
+                                   "составлен."));
     }
-    JsonStream json(stdout);
-    writeRepeatsJson(json, repeats, entries, phrases);
-    return finishJson(json);
+    NoProgress progress;
+    return writeDocument(parsed, [&](WordApp& app) {
+        return WriteRepeatReport(app, repeats, entries, phrases, dateOf(today), progress, false);
+    });
 }
 
 } // namespace dorvant::cli

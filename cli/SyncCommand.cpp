@@ -184,56 +184,44 @@ int runQuery(const QStringList& args)
     std::sort(units.begin(), units.end(),
               [](const StoredUnit& a, const StoredUnit& b) { return a.name < b.name; });
 
-    const PhraseTable phrases = PhraseTable::fromCaptionData();
-    EntryList entries;
-    JsonStream json(stdout);
+    const auto failed = [&] { return fail(QStringLiteral("query: %1").arg(error)); };
     if (kind == QLatin1String("repeats")) {
-        std::vector<DamagedAct> damaged;
+        return printRepeats([&](const std::function<void(const DefectEntry&)>& visit,
+                                std::vector<DamagedAct>& damaged) {
+            const bool ok = ReadUnits(
+                *store, units, StoredScope::Tree,
+                [&](ReadBackAct& act) {
+                    if (!act.error.isNull()) {
+                        damaged.push_back({act.path, act.error});
+                    }
+                    for (const DefectEntry& entry : act.content.entries) {
+                        visit(entry);
+                    }
+                },
+                error);
+            return ok ? 0 : failed();
+        });
+    }
+    const auto feed = [&](ActScanFold& fold) {
         const bool ok = ReadUnits(
-            *store, units, StoredScope::Tree,
+            *store, units, StoredScope::Folder,
             [&](ReadBackAct& act) {
                 if (!act.error.isNull()) {
-                    damaged.push_back({act.path, act.error});
-                    return;
-                }
-                for (DefectEntry& entry : act.content.entries) {
-                    entries.push_back(std::move(entry));
+                    fold.damaged(act.path, act.error);
+                } else {
+                    fold.read(act.path, act.content);
                 }
             },
             error);
-        if (!ok) {
-            return fail(QStringLiteral("query: %1").arg(error));
-        }
-        reportDamaged(damaged);
-        writeRepeatsJson(json, FindRepeats(entries), entries, phrases);
-        return finishJson(json);
-    }
-    std::vector<DayNumber> dates;
-    ActScanFold fold(entries, dates, today);
-    const bool ok = ReadUnits(
-        *store, units, StoredScope::Folder,
-        [&](ReadBackAct& act) {
-            if (!act.error.isNull()) {
-                fold.damaged(act.path, act.error);
-            } else {
-                fold.read(act.path, act.content);
-            }
-        },
-        error);
-    if (!ok) {
-        return fail(QStringLiteral("query: %1").arg(error));
-    }
+        return ok ? 0 : failed();
+    };
     if (kind == QLatin1String("analyze")) {
-        writeAnalyzeJson(json, fold.result(), ResponsibleSummary(entries, today));
-        return finishJson(json);
+        return printAnalysis(today, feed);
     }
-    reportDamaged(fold.result().damaged);
     const DefectListKind list = kind == QLatin1String("overdue") ? DefectListKind::Expired
                                 : kind == QLatin1String("late")  ? DefectListKind::Late
                                                                  : DefectListKind::DueSoon;
-    writeDefectListJson(json, list, BuildDefectList(entries, list, today, dueWithin), entries,
-                        phrases);
-    return finishJson(json);
+    return printDefectList(list, today, dueWithin, feed);
 }
 
 } // namespace dorvant::cli

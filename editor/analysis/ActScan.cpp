@@ -124,11 +124,13 @@ EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumbe
 
 ActScanFold::ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayNumber today,
                          const ScanHooks& hooks)
-    : m_list(list), m_dates(actDates), m_today(today), m_hooks(hooks)
+    : m_list(&list), m_dates(&actDates), m_today(today), m_hooks(hooks)
 {
-    m_list.clear();
-    m_dates.clear();
+    m_list->clear();
+    m_dates->clear();
 }
+
+ActScanFold::ActScanFold(DayNumber today, Sink sink) : m_today(today), m_sink(std::move(sink)) {}
 
 void ActScanFold::damaged(const QString& path, const QString& error)
 {
@@ -148,21 +150,52 @@ void ActScanFold::read(const QString& path, ActContent& act)
     for (DefectEntry& entry : act.entries) {
         count(counts, entry, inspection, m_today);
         m_eliminated += entry.EliminationDate != 0 ? 1 : 0;
-        m_list.push_back(std::move(entry));
-        m_dates.push_back(inspection);
+        ++m_size;
+        if (m_sink.add) {
+            m_sink.add(entry, inspection);
+        }
+        if (m_list) {
+            m_list->push_back(std::move(entry));
+            m_dates->push_back(inspection);
+        }
     }
     if (m_hooks.actRead) {
         m_hooks.actRead(path, act.header);
     }
-    if (!m_list.empty() && m_eliminated == static_cast<int>(m_list.size())) {
+    if (m_size != 0 && m_eliminated == m_size) {
         m_result.workedOut << path;
         if (m_hooks.workedOut) {
             m_hooks.workedOut(path, act.header);
         }
-        m_list.clear();
-        m_dates.clear();
+        if (m_list) {
+            m_list->clear();
+            m_dates->clear();
+        }
+        if (m_sink.clear) {
+            m_sink.clear();
+        }
         counts = EntryCountsResult();
+        m_size = 0;
         m_eliminated = 0;
+    }
+}
+
+void ScanActsInto(const QString& folder, ActScanFold& fold, const ScanHooks& hooks)
+{
+    const std::vector<ListedFile> files = ListActFiles(folder);
+    const int found = static_cast<int>(files.size());
+    for (int i = 0; i < found; ++i) {
+        const ListedFile& file = files[static_cast<std::size_t>(i)];
+        ActContent act;
+        QString error;
+        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+            fold.damaged(file.path, error);
+        } else {
+            fold.read(file.path, act);
+        }
+        if (hooks.progress) {
+            hooks.progress(i + 1, found);
+        }
     }
 }
 
@@ -170,23 +203,27 @@ ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumbe
                     DayNumber today, const ScanHooks& hooks)
 {
     ActScanFold fold(list, actDates, today, hooks);
-    const std::vector<ListedFile> files = ListActFiles(folder);
-    const int found = static_cast<int>(files.size());
-    for (int i = 0; i < found; ++i) {
-        const QString& path = files[static_cast<std::size_t>(i)].path;
+    ScanActsInto(folder, fold, hooks);
+    return std::move(fold.result());
+}
+
+TreeScanResult VisitActTree(const QString& folder,
+                            const std::function<void(const DefectEntry&)>& visit)
+{
+    TreeScanResult result;
+    for (const ListedFile& file : ListActTree(folder)) {
+        result.acts << file.path;
         ActContent act;
         QString error;
-        if (LoadActFile(files[static_cast<std::size_t>(i)].native, path, act, error) !=
-            ActLoadResult::Loaded) {
-            fold.damaged(path, error);
-        } else {
-            fold.read(path, act);
+        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+            result.damaged.push_back({file.path, error});
+            continue;
         }
-        if (hooks.progress) {
-            hooks.progress(i + 1, found);
+        for (const DefectEntry& entry : act.entries) {
+            visit(entry);
         }
     }
-    return std::move(fold.result());
+    return result;
 }
 
 } // namespace dorvant

@@ -42,6 +42,12 @@ struct DamagedAct
     QString error;
 };
 
+struct TreeScanResult
+{
+    QStringList acts;
+    std::vector<DamagedAct> damaged;
+};
+
 struct ScanResult
 {
     QStringList acts;      // every act file found, in scan order
@@ -58,8 +64,18 @@ struct ScanResult
 class ActScanFold
 {
 public:
+    // Where the entries of the merged list go when it is not held: each entry with its act's
+    // inspection date, and the word that the list was emptied (a worked-out act).
+    struct Sink
+    {
+        std::function<void(const DefectEntry& entry, DayNumber inspection)> add;
+        std::function<void()> clear;
+    };
+
     ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayNumber today,
                 const ScanHooks& hooks = {});
+    // The list is not held: only the counters, the act names and what `sink` keeps.
+    ActScanFold(DayNumber today, Sink sink);
     // An act read whole: its entries are moved out of `act`.
     void read(const QString& path, ActContent& act);
     // A file that could not be read, with the reason.
@@ -67,13 +83,23 @@ public:
     ScanResult& result() { return m_result; }
 
 private:
-    EntryList& m_list;
-    std::vector<DayNumber>& m_dates;
+    EntryList* m_list = nullptr;
+    std::vector<DayNumber>* m_dates = nullptr;
     DayNumber m_today;
     ScanHooks m_hooks;
+    Sink m_sink;
     ScanResult m_result;
-    int m_eliminated = 0;
+    qint64 m_size = 0; // entries in the merged list
+    qint64 m_eliminated = 0;
 };
+
+// The acts of `folder` in ActFilesOf order handed to `fold` one at a time.
+void ScanActsInto(const QString& folder, ActScanFold& fold, const ScanHooks& hooks = {});
+
+// Every act under `folder` (ActFilesOfTree order), each entry handed to `visit` in turn and
+// not kept; the acts and the files that could not be read come back.
+TreeScanResult VisitActTree(const QString& folder,
+                            const std::function<void(const DefectEntry&)>& visit);
 
 // Reads every act of `folder` into `list` (emptied first), in ActFilesOf order: each file
 // once, its entries moved in. `actDates` gets each entry's act inspection date beside it.
@@ -86,12 +112,6 @@ ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumbe
 // folder is not followed and no folder is entered twice, so a link loop cannot hang it.
 std::vector<ListedFile> ListActTree(const QString& folder);
 QStringList ActFilesOfTree(const QString& folder);
-
-struct TreeScanResult
-{
-    QStringList acts;
-    std::vector<DamagedAct> damaged;
-};
 
 // Every act under `folder` read into `list` (emptied first), in ActFilesOfTree order; no
 // act is closed or moved.

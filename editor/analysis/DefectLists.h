@@ -49,4 +49,30 @@ struct DefectListTable
 DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
                                 int dueWithin = DueSoonWorkingDays);
 
+// The same list built entry by entry, for lists never held whole: it keeps the rows and a
+// copy of each listed entry only (row.entry is the position in the whole list still).
+class DefectListCollector
+{
+public:
+    DefectListCollector(DefectListKind kind, DayNumber today, int dueWithin = DueSoonWorkingDays,
+                        bool keepListed = true);
+    // The next entry of the list.
+    void add(const DefectEntry& entry);
+    // The list was emptied: start again.
+    void clear();
+    const DefectListTable& table() const { return m_table; }
+    DefectListTable& table() { return m_table; }
+    // The listed entries in row order: the entry of row number n is listed()[n - 1].
+    const EntryList& listed() const { return m_listed; }
+
+private:
+    DefectListKind m_kind;
+    DayNumber m_today;
+    DayNumber m_dueLimit;
+    bool m_keep;
+    DefectListTable m_table;
+    EntryList m_listed;
+    QByteArray m_previous;
+};
+
 } // namespace dorvant
