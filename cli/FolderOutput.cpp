@@ -56,7 +56,7 @@ void writeAnalyzeJson(JsonStream& json, const ScanResult& scan,
 
 // `listed`: the entry of row number n at n - 1.
 void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectListTable& table,
-                         const EntryList& listed, const PhraseTable& phrases)
+                         const CompactEntryList& listed, const PhraseTable& phrases)
 {
     // Keys go in the order QJsonObject sorts them.
     json.beginObject();
@@ -70,7 +70,7 @@ void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectList
             json.endObject();
             continue;
         }
-        const DefectEntry& e = listed[static_cast<std::size_t>(row.number - 1)];
+        const DefectEntry e = listed.at(static_cast<std::size_t>(row.number - 1));
         json.key(kind == DefectListKind::DueSoon ? "DaysLeft" : "Days");
         if (row.days) {
             json.integer(*row.days);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/text/Dates.h"
+#include "editor/storage/CompactEntryList.h"
 #include "editor/storage/DefectEntry.h"
 
 #include <QByteArray>
@@ -62,8 +63,8 @@ public:
     void clear();
     const DefectListTable& table() const { return m_table; }
     DefectListTable& table() { return m_table; }
-    // The listed entries in row order: the entry of row number n is listed()[n - 1].
-    const EntryList& listed() const { return m_listed; }
+    // The listed entries in row order: the entry of row number n is listed().at(n - 1).
+    const CompactEntryList& listed() const { return m_listed; }
 
 private:
     DefectListKind m_kind;
@@ -71,7 +72,7 @@ private:
     DayNumber m_dueLimit;
     bool m_keep;
     DefectListTable m_table;
-    EntryList m_listed;
+    CompactEntryList m_listed;
     QByteArray m_previous;
 };
 

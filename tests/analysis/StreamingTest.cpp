@@ -113,7 +113,7 @@ TEST(Streaming, AnswersAgreeWithTheWholeList)
                 EXPECT_EQ(got.station, want.station);
                 EXPECT_EQ(got.days, want.days);
                 if (!want.group) {
-                    EXPECT_EQ(list.listed()[std::size_t(got.number - 1)],
+                    EXPECT_EQ(list.listed().at(std::size_t(got.number - 1)),
                               held[std::size_t(want.entry)]);
                 }
             }
