@@ -112,9 +112,10 @@ int runSync(const QStringList& args)
                      .arg(report.removed)
                      .arg(report.damaged.size()));
         if (!ok) {
-            return fail(QStringLiteral("sync: «%1»: %2; загруженное до сбоя сохранено, "
-                                       "следующая загрузка продолжит")
-                            .arg(units[i], error));
+            return fail(
+                QStringLiteral("sync: «%1»: %2; акты, записанные до сбоя, сохранены целиком, "
+                               "следующая загрузка продолжит")
+                    .arg(units[i], error));
         }
     }
     return 0;

@@ -61,7 +61,12 @@ public:
     virtual bool unit(const QString& name, bool create, qint64& id) = 0;
     virtual bool units(std::vector<StoredUnit>& out) = 0;
     virtual bool actFiles(qint64 unitId, std::vector<StoredActFile>& out) = 0;
-    // Replaces the act of that path (or adds it) with its entries, in one transaction.
+    // The changes below go into the database together at commit(), or not at all: a
+    // transaction that holds whole acts only.
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual void rollback() = 0;
+    // Replaces the act of that path (or adds it) with its entries.
     virtual bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) = 0;
     // The act's file was touched but holds the same bytes.
     virtual bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) = 0;

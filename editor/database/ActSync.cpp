@@ -27,6 +27,50 @@ QString withSlash(QString path)
 
 } // namespace
 
+namespace {
+
+// Acts are written in transactions of a few hundred: each act is whole or absent after an
+// interruption, and the database is not flushed once per act.
+class Batch
+{
+public:
+    explicit Batch(ActStore& store) : m_store(store) {}
+    ~Batch()
+    {
+        if (m_open) {
+            m_store.rollback();
+        }
+    }
+    // Before each change.
+    bool open()
+    {
+        if (m_open) {
+            return true;
+        }
+        m_open = m_store.begin();
+        m_changes = 0;
+        return m_open;
+    }
+    // After each change.
+    bool changed() { return ++m_changes < kChanges || commit(); }
+    bool commit()
+    {
+        if (!m_open) {
+            return true;
+        }
+        m_open = false;
+        return m_store.commit();
+    }
+
+private:
+    static constexpr int kChanges = 200;
+    ActStore& m_store;
+    bool m_open = false;
+    int m_changes = 0;
+};
+
+} // namespace
+
 bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, SyncReport& report,
               QString& error)
 {
@@ -44,6 +88,11 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
     const QByteArray nativeRoot = withSlash(root.native);
     const QString shownRoot = withSlash(root.path);
     const std::vector<ListedFile> files = ListActTree(folder);
+    Batch batch(store);
+    const auto failed = [&] {
+        error = store.error();
+        return false;
+    };
     report.found = static_cast<int>(files.size());
     for (const ListedFile& file : files) {
         ActRecord act;
@@ -70,9 +119,9 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
         if (read == ActLoadResult::Loaded) {
             act.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
             if (before && before->error.isNull() && before->digest == act.digest) {
-                if (!store.touchAct(before->id, act.size, act.modifiedNs)) {
-                    error = store.error();
-                    return false;
+                if (!batch.open() || !store.touchAct(before->id, act.size, act.modifiedNs) ||
+                    !batch.changed()) {
+                    return failed();
                 }
                 ++report.unchanged;
                 continue;
@@ -92,20 +141,18 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
         } else {
             act.header = content.header;
         }
-        if (!store.putAct(unitId, act, content.entries)) {
-            error = store.error();
-            return false;
+        if (!batch.open() || !store.putAct(unitId, act, content.entries) || !batch.changed()) {
+            return failed();
         }
         ++report.loaded;
     }
     for (const StoredActFile* gone : std::as_const(storedByPath)) {
-        if (!store.removeAct(gone->id)) {
-            error = store.error();
-            return false;
+        if (!batch.open() || !store.removeAct(gone->id) || !batch.changed()) {
+            return failed();
         }
         ++report.removed;
     }
-    return true;
+    return batch.commit() || failed();
 }
 
 bool ReadUnits(ActStore& store, const std::vector<StoredUnit>& units, StoredScope scope,

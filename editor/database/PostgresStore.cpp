@@ -141,6 +141,11 @@ public:
             return false;
         }
         PQsetClientEncoding(m_conn, "UTF8");
+        // A commit lost in a server crash is an act the next sync loads again; each act
+        // stays whole either way, and the sync does not wait for a disk flush per act.
+        if (mode == StoreMode::Write && !command("SET synchronous_commit = off")) {
+            return false;
+        }
         return checkSchema(mode);
     }
 
@@ -210,18 +215,13 @@ public:
         return true;
     }
 
+    bool begin() override { return command("BEGIN"); }
+    bool commit() override { return command("COMMIT"); }
+    void rollback() override { PQclear(PQexec(m_conn, "ROLLBACK")); }
+
     bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
     {
-        if (!command("BEGIN")) {
-            return false;
-        }
-        if (!writeAct(unitId, act, entries)) {
-            const QString why = m_error;
-            command("ROLLBACK");
-            m_error = why;
-            return false;
-        }
-        return command("COMMIT");
+        return writeAct(unitId, act, entries);
     }
 
     bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override

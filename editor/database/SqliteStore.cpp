@@ -188,24 +188,26 @@ public:
         return rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
     }
 
+    bool begin() override
+    {
+        return exec("BEGIN IMMEDIATE") || failed(QStringLiteral("начало записи"));
+    }
+
+    bool commit() override
+    {
+        if (exec("COMMIT")) {
+            return true;
+        }
+        failed(QStringLiteral("запись актов"));
+        exec("ROLLBACK");
+        return false;
+    }
+
+    void rollback() override { exec("ROLLBACK"); }
+
     bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
     {
-        if (!exec("BEGIN IMMEDIATE")) {
-            return failed(QStringLiteral("начало записи акта"));
-        }
-        if (!writeAct(unitId, act, entries)) {
-            const QString why = m_error;
-            exec("ROLLBACK");
-            m_error = why;
-            return false;
-        }
-        if (!exec("COMMIT")) {
-            const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
-            exec("ROLLBACK");
-            m_error = QStringLiteral("запись акта: %1").arg(why);
-            return false;
-        }
-        return true;
+        return writeAct(unitId, act, entries);
     }
 
     bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
@@ -298,8 +300,8 @@ private:
 
     bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
     {
-        Statement remove;
-        if (!prepare(remove, "DELETE FROM acts WHERE unit_id = ? AND native_path = ?")) {
+        Statement& remove = m_replace;
+        if (!cached(remove, "DELETE FROM acts WHERE unit_id = ? AND native_path = ?")) {
             return false;
         }
         remove.bind(1, unitId);
@@ -313,8 +315,8 @@ private:
             sql += QByteArray(", ") + column;
         }
         sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        Statement insert;
-        if (!prepare(insert, sql.constData())) {
+        Statement& insert = m_insertAct;
+        if (!cached(insert, sql.constData())) {
             return false;
         }
         insert.bind(1, unitId);
@@ -337,11 +339,11 @@ private:
             return failed(QStringLiteral("запись акта"));
         }
         const qint64 actId = sqlite3_last_insert_rowid(m_db);
-        Statement entry;
-        if (!prepare(entry, "INSERT INTO entries (act_id, position, place, phrase_code, "
-                            "free_text, deadline, responsible_index, responsible_text, "
-                            "elimination_date, station, section_no) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
+        Statement& entry = m_insertEntry;
+        if (!cached(entry, "INSERT INTO entries (act_id, position, place, phrase_code, "
+                           "free_text, deadline, responsible_index, responsible_text, "
+                           "elimination_date, station, section_no) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
             return false;
         }
         qint64 position = 0;
@@ -416,7 +418,21 @@ private:
         return false;
     }
 
+    // Prepared once for the whole sync, reset before each use.
+    bool cached(Statement& statement, const char* sql)
+    {
+        if (statement.get()) {
+            statement.reset();
+            return true;
+        }
+        return prepare(statement, sql);
+    }
+
     sqlite3* m_db = nullptr;
+    // Finalized after sqlite3_close_v2, which waits for them.
+    Statement m_replace;
+    Statement m_insertAct;
+    Statement m_insertEntry;
 };
 
 } // namespace

@@ -302,8 +302,10 @@ TEST_P(DatabaseCli, IncrementalSyncFollowsTheFolder)
 // A sync killed while it loads leaves every stored act whole; the next one completes it.
 TEST_P(DatabaseCli, KilledSyncIsCompletedByTheNext)
 {
+    // Several of the sync's transactions, so that it can be caught between them.
+    constexpr int kActs = 1000;
     const QString unit = dir.filePath(QStringLiteral("unit"));
-    ASSERT_TRUE(makeUnit(unit, 9, 200));
+    ASSERT_TRUE(makeUnit(unit, 9, kActs));
     QProcess process;
     process.start(QStringLiteral(DORVANT_CLI),
                   {QStringLiteral("sync"), QStringLiteral("--db"), db, unit});
@@ -325,7 +327,7 @@ TEST_P(DatabaseCli, KilledSyncIsCompletedByTheNext)
     }
     process.waitForFinished();
     ASSERT_GT(stored, 0) << "the sync ended before it could be killed";
-    ASSERT_LT(stored, 200) << "the sync ended before it could be killed";
+    ASSERT_LT(stored, kActs) << "the sync ended before it could be killed";
 
     // What is stored is whole: every stored act has all the entries of its file.
     QString error;
@@ -348,8 +350,8 @@ TEST_P(DatabaseCli, KilledSyncIsCompletedByTheNext)
     const CliRun again = sync(unit);
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     const SyncCounts counts = countsOf(again);
-    EXPECT_EQ(counts.found, 200);
-    EXPECT_EQ(counts.loaded + counts.unchanged, 200) << counts;
+    EXPECT_EQ(counts.found, kActs);
+    EXPECT_EQ(counts.loaded + counts.unchanged, kActs) << counts;
     expectSameAsFolder(unit, QStringLiteral("unit"), "after the kill");
 }
 
