@@ -34,6 +34,7 @@ struct ActRecord
     QByteArray digest;
     QString error; // damaged or unreadable: why; the act then has no entries
     ActHeader header;
+    qint64 replaces = 0; // the stored act of the same file, removed first
 };
 
 // An act read back, in scan order, with its entries in their file order.
@@ -66,7 +67,7 @@ public:
     virtual bool begin() = 0;
     virtual bool commit() = 0;
     virtual void rollback() = 0;
-    // Replaces the act of that path (or adds it) with its entries.
+    // Adds the act with its entries (removing the one it replaces).
     virtual bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) = 0;
     // The act's file was touched but holds the same bytes.
     virtual bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) = 0;

@@ -88,6 +88,14 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
     const QByteArray nativeRoot = withSlash(root.native);
     const QString shownRoot = withSlash(root.path);
     const std::vector<ListedFile> files = ListActTree(folder);
+    // An unmounted share looks like an empty folder: it must not empty the unit.
+    if (files.empty() && !stored.empty()) {
+        error = QStringLiteral("в папке «%1» нет ни одного акта, а в базе их %2: папка не "
+                               "подключена? База не изменена")
+                    .arg(folder)
+                    .arg(stored.size());
+        return false;
+    }
     Batch batch(store);
     const auto failed = [&] {
         error = store.error();
@@ -108,6 +116,7 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
             act.size = -1;
         }
         const StoredActFile* before = storedByPath.take(act.nativePath);
+        act.replaces = before ? before->id : 0;
         if (before && before->size == act.size && before->modifiedNs == act.modifiedNs &&
             before->error.isNull()) {
             ++report.unchanged;

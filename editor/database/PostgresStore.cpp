@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace dorvant {
 
@@ -215,9 +216,17 @@ public:
         return true;
     }
 
-    bool begin() override { return command("BEGIN"); }
-    bool commit() override { return command("COMMIT"); }
-    void rollback() override { PQclear(PQexec(m_conn, "ROLLBACK")); }
+    bool begin() override
+    {
+        m_copy.clear();
+        return command("BEGIN");
+    }
+    bool commit() override { return copyEntries() && command("COMMIT"); }
+    void rollback() override
+    {
+        m_copy.clear();
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+    }
 
     bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
     {
@@ -245,8 +254,9 @@ public:
     bool readActs(qint64 unitId, bool wholeTree,
                   const std::function<void(ReadBackAct&)>& visit) override
     {
-        // One statement, read row by row: a snapshot of its own, never held whole.
-        QByteArray sql = "SELECT a.id, a.path, a.error";
+        // Through a cursor, a few thousand rows at a time, in one read-only snapshot: a sync
+        // running beside it is not seen half done, and the rows are never held whole.
+        QByteArray sql = "DECLARE acts_read NO SCROLL CURSOR FOR SELECT a.id, a.path, a.error";
         for (const char* column : kHeaderColumns) {
             sql += QByteArray(", a.") + column;
         }
@@ -259,82 +269,77 @@ public:
         sql += " ORDER BY a.sort_key, e.position";
         Params p;
         p.add(unitId);
-        const std::vector<const char*> values = p.pointers();
-        if (!PQsendQueryParams(m_conn, sql.constData(), 1, nullptr, values.data(), nullptr, nullptr,
-                               0) ||
-            !PQsetSingleRowMode(m_conn)) {
-            m_error = QStringLiteral("чтение актов: %1").arg(serverMessage());
+        if (!command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") ||
+            !run(sql.constData(), p, PGRES_COMMAND_OK, QStringLiteral("чтение актов"))) {
+            rollback();
             return false;
         }
         ReadBackAct act;
         QByteArray current;
         bool have = false;
-        bool ok = true;
         constexpr int kEntry = 3 + ActHeader::FieldCount;
-        while (PGresult* raw = PQgetResult(m_conn)) {
-            Result row(raw);
-            const ExecStatusType status = PQresultStatus(raw);
-            if (status == PGRES_TUPLES_OK) {
-                continue;
+        for (;;) {
+            Result rows = run("FETCH 20000 FROM acts_read", {}, PGRES_TUPLES_OK,
+                              QStringLiteral("чтение актов"));
+            if (!rows) {
+                rollback();
+                return false;
             }
-            if (status != PGRES_SINGLE_TUPLE) {
-                if (ok) {
-                    m_error = QStringLiteral("чтение актов: %1")
-                                  .arg(QString::fromUtf8(PQresultErrorMessage(raw)).trimmed());
+            PGresult* raw = rows.get();
+            const int count = PQntuples(raw);
+            if (count == 0) {
+                break;
+            }
+            for (int r = 0; r < count; ++r) {
+                const char* id = PQgetvalue(raw, r, 0);
+                if (!have || current != id) {
+                    if (have) {
+                        visit(act);
+                    }
+                    have = true;
+                    current = id;
+                    act.path = QString::fromUtf8(PQgetvalue(raw, r, 1), PQgetlength(raw, r, 1));
+                    act.error = PQgetisnull(raw, r, 2) ? QString()
+                                                       : QString::fromUtf8(PQgetvalue(raw, r, 2),
+                                                                           PQgetlength(raw, r, 2));
+                    for (int i = 0; i < ActHeader::FieldCount; ++i) {
+                        act.content.header.field(i) =
+                            bytesOf(PQgetvalue(raw, r, 3 + i), PQgetlength(raw, r, 3 + i));
+                    }
+                    act.content.entries.clear();
                 }
-                ok = false;
-                continue;
-            }
-            const QByteArray id(PQgetvalue(raw, 0, 0));
-            if (!have || id != current) {
-                if (have) {
-                    visit(act);
+                if (PQgetisnull(raw, r, kEntry)) {
+                    continue; // an act without entries
                 }
-                have = true;
-                current = id;
-                act.path = QString::fromUtf8(PQgetvalue(raw, 0, 1), PQgetlength(raw, 0, 1));
-                act.error = PQgetisnull(raw, 0, 2)
-                                ? QString()
-                                : QString::fromUtf8(PQgetvalue(raw, 0, 2), PQgetlength(raw, 0, 2));
-                for (int i = 0; i < ActHeader::FieldCount; ++i) {
-                    act.content.header.field(i) =
-                        bytesOf(PQgetvalue(raw, 0, 3 + i), PQgetlength(raw, 0, 3 + i));
-                }
-                act.content.entries.clear();
+                auto bytes = [raw, r](int c) {
+                    return bytesOf(PQgetvalue(raw, r, kEntry + c), PQgetlength(raw, r, kEntry + c));
+                };
+                auto number = [raw, r](int c) {
+                    return std::atoll(PQgetvalue(raw, r, kEntry + c));
+                };
+                DefectEntry e;
+                e.Place = bytes(0);
+                e.PhraseCode = static_cast<quint8>(number(1));
+                e.FreeText = bytes(2);
+                e.Deadline = static_cast<DayNumber>(number(3));
+                e.ResponsibleIndex = static_cast<quint8>(number(4));
+                e.ResponsibleText = bytes(5);
+                e.EliminationDate = static_cast<DayNumber>(number(6));
+                e.Station = bytes(7);
+                e.SectionNo = bytes(8);
+                act.content.entries.push_back(std::move(e));
             }
-            if (PQgetisnull(raw, 0, kEntry)) {
-                continue; // an act without entries
-            }
-            auto bytes = [raw](int c) {
-                return bytesOf(PQgetvalue(raw, 0, kEntry + c), PQgetlength(raw, 0, kEntry + c));
-            };
-            auto number = [raw](int c) { return std::atoll(PQgetvalue(raw, 0, kEntry + c)); };
-            DefectEntry e;
-            e.Place = bytes(0);
-            e.PhraseCode = static_cast<quint8>(number(1));
-            e.FreeText = bytes(2);
-            e.Deadline = static_cast<DayNumber>(number(3));
-            e.ResponsibleIndex = static_cast<quint8>(number(4));
-            e.ResponsibleText = bytes(5);
-            e.EliminationDate = static_cast<DayNumber>(number(6));
-            e.Station = bytes(7);
-            e.SectionNo = bytes(8);
-            act.content.entries.push_back(std::move(e));
         }
-        if (ok && have) {
+        if (have) {
             visit(act);
         }
-        return ok;
+        return command("COMMIT");
     }
 
 private:
     bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
     {
-        Params remove;
-        remove.add(unitId);
-        remove.addBytes(act.nativePath);
-        if (!run("DELETE FROM acts WHERE unit_id = $1 AND native_path = $2", remove,
-                 PGRES_COMMAND_OK, QStringLiteral("замена акта"))) {
+        if (act.replaces != 0 && !removeAct(act.replaces)) {
             return false;
         }
         QByteArray sql = "INSERT INTO acts (unit_id, path, native_path, sort_key, archived, size, "
@@ -372,13 +377,7 @@ private:
             return true;
         }
         const QByteArray actId(PQgetvalue(inserted.get(), 0, 0));
-        if (!run("COPY entries (act_id, position, place, phrase_code, free_text, deadline, "
-                 "responsible_index, responsible_text, elimination_date, station, section_no) "
-                 "FROM STDIN",
-                 {}, PGRES_COPY_IN, QStringLiteral("запись неисправностей"))) {
-            return false;
-        }
-        QByteArray chunk;
+        QByteArray& chunk = m_copy;
         qint64 position = 0;
         for (const DefectEntry& e : list) {
             chunk += actId;
@@ -403,14 +402,26 @@ private:
             chunk += '\t';
             appendCopyBytes(chunk, e.SectionNo.text());
             chunk += '\n';
-            if (chunk.size() > (1 << 16) && !sendCopy(chunk)) {
-                return false;
-            }
         }
-        if (!chunk.isEmpty() && !sendCopy(chunk)) {
+        return chunk.size() < kCopyBytes || copyEntries();
+    }
+
+    // The entries gathered since the last COPY, in one COPY: a round trip per few hundred
+    // acts instead of one per act.
+    bool copyEntries()
+    {
+        if (m_copy.isEmpty()) {
+            return true;
+        }
+        if (!run("COPY entries (act_id, position, place, phrase_code, free_text, deadline, "
+                 "responsible_index, responsible_text, elimination_date, station, section_no) "
+                 "FROM STDIN",
+                 {}, PGRES_COPY_IN, QStringLiteral("запись неисправностей"))) {
             return false;
         }
-        if (PQputCopyEnd(m_conn, nullptr) != 1) {
+        const QByteArray chunk = std::exchange(m_copy, QByteArray());
+        if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1 ||
+            PQputCopyEnd(m_conn, nullptr) != 1) {
             m_error = QStringLiteral("запись неисправностей: %1").arg(serverMessage());
             return false;
         }
@@ -423,16 +434,6 @@ private:
                           .arg(QString::fromUtf8(PQresultErrorMessage(done.get())).trimmed());
             return false;
         }
-        return true;
-    }
-
-    bool sendCopy(QByteArray& chunk)
-    {
-        if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1) {
-            m_error = QStringLiteral("запись неисправностей: %1").arg(serverMessage());
-            return false;
-        }
-        chunk.clear();
         return true;
     }
 
@@ -499,7 +500,9 @@ private:
 
     QString serverMessage() const { return QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(); }
 
+    static constexpr qsizetype kCopyBytes = 8 << 20;
     PGconn* m_conn = nullptr;
+    QByteArray m_copy; // COPY lines of the entries not yet sent
 };
 
 } // namespace

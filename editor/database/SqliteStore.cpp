@@ -300,14 +300,8 @@ private:
 
     bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
     {
-        Statement& remove = m_replace;
-        if (!cached(remove, "DELETE FROM acts WHERE unit_id = ? AND native_path = ?")) {
+        if (act.replaces != 0 && !removeAct(act.replaces)) {
             return false;
-        }
-        remove.bind(1, unitId);
-        remove.bind(2, act.nativePath);
-        if (sqlite3_step(remove.get()) != SQLITE_DONE) {
-            return failed(QStringLiteral("замена акта"));
         }
         QByteArray sql = "INSERT INTO acts (unit_id, path, native_path, sort_key, archived, size, "
                          "modified_ns, digest, error";
@@ -430,7 +424,6 @@ private:
 
     sqlite3* m_db = nullptr;
     // Finalized after sqlite3_close_v2, which waits for them.
-    Statement m_replace;
     Statement m_insertAct;
     Statement m_insertEntry;
 };

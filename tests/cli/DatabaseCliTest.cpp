@@ -297,6 +297,15 @@ TEST_P(DatabaseCli, IncrementalSyncFollowsTheFolder)
         EXPECT_EQ(again.loaded, 0) << step.name;
         EXPECT_EQ(again.removed, 0) << step.name;
     }
+
+    // A folder that lost every act (an unmounted share) leaves the unit as it was.
+    const CliRun before = query(QStringLiteral("analyze"), QStringLiteral("unit"));
+    ASSERT_TRUE(QDir(unit).removeRecursively() && QDir().mkpath(unit));
+    const CliRun emptied = sync(unit);
+    EXPECT_EQ(emptied.exitCode, 1);
+    EXPECT_TRUE(emptied.err.contains(QStringLiteral("База не изменена")))
+        << emptied.err.toStdString();
+    EXPECT_EQ(query(QStringLiteral("analyze"), QStringLiteral("unit")).out, before.out);
 }
 
 // A sync killed while it loads leaves every stored act whole; the next one completes it.
