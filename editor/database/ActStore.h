@@ -72,6 +72,9 @@ public:
     // The act's file was touched but holds the same bytes.
     virtual bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) = 0;
     virtual bool removeAct(qint64 actId) = 0;
+    // After a sync that changed acts: the planner's statistics brought up to date, so that
+    // queries read in index order instead of sorting.
+    virtual bool refreshStatistics() = 0;
     // The acts of a unit in scan order (only those of its own folder unless `wholeTree`),
     // each with its entries.
     virtual bool readActs(qint64 unitId, bool wholeTree,

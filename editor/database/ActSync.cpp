@@ -161,7 +161,10 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
         }
         ++report.removed;
     }
-    return batch.commit() || failed();
+    if (!batch.commit()) {
+        return failed();
+    }
+    return report.loaded + report.removed == 0 || store.refreshStatistics() || failed();
 }
 
 bool ReadUnits(ActStore& store, const std::vector<StoredUnit>& units, StoredScope scope,

@@ -243,6 +243,8 @@ public:
                         PGRES_COMMAND_OK, QStringLiteral("запись акта")));
     }
 
+    bool refreshStatistics() override { return command("ANALYZE acts, entries"); }
+
     bool removeAct(qint64 actId) override
     {
         Params p;

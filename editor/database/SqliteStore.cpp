@@ -222,6 +222,11 @@ public:
         return sqlite3_step(touch.get()) == SQLITE_DONE || failed(QStringLiteral("запись акта"));
     }
 
+    bool refreshStatistics() override
+    {
+        return exec("PRAGMA optimize") || failed(QStringLiteral("статистика базы"));
+    }
+
     bool removeAct(qint64 actId) override
     {
         Statement remove;
