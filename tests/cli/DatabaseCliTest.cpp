@@ -114,9 +114,16 @@ SyncCounts countsOf(const CliRun& run)
             m.captured(4).toInt(), m.captured(5).toInt()};
 }
 
-const QStringList kLists = {QStringLiteral("analyze"), QStringLiteral("overdue"),
-                            QStringLiteral("late"), QStringLiteral("due"),
-                            QStringLiteral("repeats")};
+// Each command with its options; CALENDAR stands for the test's calendar file.
+const QList<QStringList> kLists = {
+    {QStringLiteral("analyze")},
+    {QStringLiteral("overdue")},
+    {QStringLiteral("late")},
+    {QStringLiteral("due")},
+    {QStringLiteral("due"), QStringLiteral("--days"), QStringLiteral("7"),
+     QStringLiteral("--calendar"), QStringLiteral("CALENDAR")},
+    {QStringLiteral("repeats")},
+};
 
 // The database under test: a SQLite file, or a database on the one PostgreSQL server of
 // this test program.
@@ -157,12 +164,13 @@ protected:
 
     CliRun query(const QString& list, const QString& unit = {})
     {
-        QStringList args{QStringLiteral("query"),
-                         QStringLiteral("--db"),
-                         db,
-                         list,
-                         QStringLiteral("--today"),
-                         kToday};
+        return query(QStringList{list}, unit);
+    }
+
+    CliRun query(const QStringList& list, const QString& unit)
+    {
+        QStringList args = QStringList{QStringLiteral("query"), QStringLiteral("--db"), db} + list +
+                           QStringList{QStringLiteral("--today"), kToday};
         if (!unit.isNull()) {
             args << QStringLiteral("--unit") << unit;
         }
@@ -172,14 +180,25 @@ protected:
     // Every list from the database is the folder command's, byte for byte.
     void expectSameAsFolder(const QString& folder, const QString& unit, const char* step)
     {
-        for (const QString& list : kLists) {
-            const CliRun fromFolder = cli({list, folder, QStringLiteral("--today"), kToday});
+        const QString calendar = dir.filePath(QStringLiteral("Праздники.txt"));
+        // A day off and a worked Saturday in the days the due list looks at.
+        ASSERT_TRUE(writeAll(calendar, "13.03.2008\n+15.03.2008\n"));
+        for (QStringList list : kLists) {
+            list.replaceInStrings(QStringLiteral("CALENDAR"), calendar);
+            const QString name = list.join(u(" "));
+            QStringList folderArgs = list;
+            folderArgs.insert(1, folder);
+            const CliRun fromFolder =
+                cli(folderArgs + QStringList{QStringLiteral("--today"), kToday});
             const CliRun fromDb = query(list, unit);
             ASSERT_EQ(fromFolder.exitCode, 0) << fromFolder.err.toStdString();
             ASSERT_EQ(fromDb.exitCode, 0) << step << ": " << fromDb.err.toStdString();
             EXPECT_EQ(fromDb.out.toStdString(), fromFolder.out.toStdString())
-                << step << ", " << list.toStdString();
-            EXPECT_GT(fromFolder.out.size(), 40) << list.toStdString();
+                << step << ", " << name.toStdString();
+            // Damaged acts are reported the same way.
+            EXPECT_EQ(fromDb.err.toStdString(), fromFolder.err.toStdString())
+                << step << ", " << name.toStdString();
+            EXPECT_GT(fromFolder.out.size(), 40) << name.toStdString();
         }
     }
 
