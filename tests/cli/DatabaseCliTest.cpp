@@ -327,60 +327,81 @@ TEST_P(DatabaseCli, IncrementalSyncFollowsTheFolder)
     EXPECT_EQ(query(QStringLiteral("analyze"), QStringLiteral("unit")).out, before.out);
 }
 
-// A sync killed while it loads leaves every stored act whole; the next one completes it.
-TEST_P(DatabaseCli, KilledSyncIsCompletedByTheNext)
+// A sync killed, or left by its server, while it loads leaves every stored act whole; the
+// next one completes it.
+TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
 {
     // Several of the sync's transactions, so that it can be caught between them.
     constexpr int kActs = 1000;
-    const QString unit = dir.filePath(QStringLiteral("unit"));
-    ASSERT_TRUE(makeUnit(unit, 9, kActs));
-    QProcess process;
-    process.start(QStringLiteral(DORVANT_CLI),
-                  {QStringLiteral("sync"), QStringLiteral("--db"), db, unit});
-    ASSERT_TRUE(process.waitForStarted());
-    // Killed once some acts, not all, are in.
-    int stored = 0;
-    for (int i = 0; i < 20000 && process.state() == QProcess::Running; ++i) {
+    const QString folder = dir.filePath(QStringLiteral("unit"));
+    ASSERT_TRUE(makeUnit(folder, 9, kActs));
+    struct Interruption
+    {
+        const char* name;
+        std::function<bool(QProcess&)> cut;
+    };
+    std::vector<Interruption> interruptions = {
+        {"killed", [](QProcess& sync) { return ::kill(pid_t(sync.processId()), SIGKILL) == 0; }},
+    };
+    if (s_server) {
+        interruptions.push_back({"server gone", [](QProcess&) { return s_server->crash(); }});
+    }
+    for (const Interruption& interruption : interruptions) {
+        SCOPED_TRACE(interruption.name);
+        const QString unit = QString::fromUtf8(interruption.name);
+        QProcess process;
+        process.start(QStringLiteral(DORVANT_CLI), {QStringLiteral("sync"), QStringLiteral("--db"),
+                                                    db, folder, QStringLiteral("--unit"), unit});
+        ASSERT_TRUE(process.waitForStarted());
+        // Cut once some acts, not all, are in.
+        int stored = 0;
+        for (int i = 0; i < 20000 && process.state() == QProcess::Running; ++i) {
+            QString error;
+            std::unique_ptr<ActStore> store = OpenActStore(db, StoreMode::Read, error);
+            qint64 id = 0;
+            std::vector<StoredActFile> acts;
+            if (store && store->unit(unit, false, id) && id != 0 && store->actFiles(id, acts) &&
+                !acts.empty()) {
+                stored = int(acts.size());
+                ASSERT_TRUE(interruption.cut(process));
+                break;
+            }
+            QThread::usleep(500);
+        }
+        process.waitForFinished();
+        if (s_server && !QLatin1String(interruption.name).startsWith(QLatin1String("killed"))) {
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_TRUE(process.readAllStandardError().contains("до сбоя"));
+            QString error;
+            ASSERT_TRUE(s_server->resume(error)) << error.toStdString();
+        }
+        ASSERT_GT(stored, 0) << "the sync ended before it could be cut";
+        ASSERT_LT(stored, kActs) << "the sync ended before it could be cut";
+
+        // What is stored is whole: every stored act has all the entries of its file.
         QString error;
         std::unique_ptr<ActStore> store = OpenActStore(db, StoreMode::Read, error);
-        std::vector<StoredUnit> units;
-        std::vector<StoredActFile> acts;
-        if (store && store->units(units) && !units.empty() &&
-            store->actFiles(units.front().id, acts) && acts.size() >= 5) {
-            stored = int(acts.size());
-            ::kill(pid_t(process.processId()), SIGKILL);
-            break;
-        }
-        QThread::usleep(500);
+        ASSERT_TRUE(store) << error.toStdString();
+        qint64 id = 0;
+        ASSERT_TRUE(store->unit(unit, false, id));
+        int checked = 0;
+        ASSERT_TRUE(store->readActs(id, true, [&](ReadBackAct& act) {
+            ActContent file;
+            ASSERT_EQ(LoadActFile(folder + u("/") + act.path, file, error), ActLoadResult::Loaded);
+            EXPECT_EQ(act.content.entries, file.entries) << act.path.toStdString();
+            EXPECT_EQ(act.content.header, file.header) << act.path.toStdString();
+            ++checked;
+        }));
+        EXPECT_EQ(checked, stored);
+        store.reset();
+
+        const CliRun again = sync(folder, unit);
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        const SyncCounts counts = countsOf(again);
+        EXPECT_EQ(counts.found, kActs);
+        EXPECT_EQ(counts.loaded + counts.unchanged, kActs) << counts;
+        expectSameAsFolder(folder, unit, interruption.name);
     }
-    process.waitForFinished();
-    ASSERT_GT(stored, 0) << "the sync ended before it could be killed";
-    ASSERT_LT(stored, kActs) << "the sync ended before it could be killed";
-
-    // What is stored is whole: every stored act has all the entries of its file.
-    QString error;
-    std::unique_ptr<ActStore> store = OpenActStore(db, StoreMode::Read, error);
-    ASSERT_TRUE(store) << error.toStdString();
-    std::vector<StoredUnit> units;
-    ASSERT_TRUE(store->units(units));
-    ASSERT_EQ(units.size(), 1u);
-    int checked = 0;
-    ASSERT_TRUE(store->readActs(units.front().id, true, [&](ReadBackAct& act) {
-        ActContent file;
-        ASSERT_EQ(LoadActFile(unit + u("/") + act.path, file, error), ActLoadResult::Loaded);
-        EXPECT_EQ(act.content.entries, file.entries) << act.path.toStdString();
-        EXPECT_EQ(act.content.header, file.header) << act.path.toStdString();
-        ++checked;
-    }));
-    EXPECT_GT(checked, 0);
-    store.reset();
-
-    const CliRun again = sync(unit);
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    const SyncCounts counts = countsOf(again);
-    EXPECT_EQ(counts.found, kActs);
-    EXPECT_EQ(counts.loaded + counts.unchanged, kActs) << counts;
-    expectSameAsFolder(unit, QStringLiteral("unit"), "after the kill");
 }
 
 TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)

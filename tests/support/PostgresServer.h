@@ -47,6 +47,21 @@ public:
                  &error)) {
             return false;
         }
+        return resume(error);
+    }
+
+    // The server ended at once, as a crash or a lost machine ends it.
+    bool crash()
+    {
+        m_started =
+            !run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"),
+                                            QStringLiteral("immediate"), QStringLiteral("stop")});
+        return !m_started;
+    }
+
+    // Started again on the same data.
+    bool resume(QString& error)
+    {
         m_started =
             run(QStringLiteral("pg_ctl"),
                 {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
