@@ -142,11 +142,6 @@ public:
             return false;
         }
         PQsetClientEncoding(m_conn, "UTF8");
-        // A commit lost in a server crash is an act the next sync loads again; each act
-        // stays whole either way, and the sync does not wait for a disk flush per act.
-        if (mode == StoreMode::Write && !command("SET synchronous_commit = off")) {
-            return false;
-        }
         return checkSchema(mode);
     }
 

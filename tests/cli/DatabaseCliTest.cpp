@@ -153,6 +153,8 @@ protected:
             << error.toStdString();
     }
 
+    bool postgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
+
     CliRun sync(const QString& folder, const QString& unit = {})
     {
         QStringList args{QStringLiteral("sync"), QStringLiteral("--db"), db, folder};
@@ -343,7 +345,7 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
     std::vector<Interruption> interruptions = {
         {"killed", [](QProcess& sync) { return ::kill(pid_t(sync.processId()), SIGKILL) == 0; }},
     };
-    if (s_server) {
+    if (postgres()) {
         interruptions.push_back({"server gone", [](QProcess&) { return s_server->crash(); }});
     }
     for (const Interruption& interruption : interruptions) {
@@ -369,7 +371,7 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
             QThread::usleep(500);
         }
         process.waitForFinished();
-        if (s_server && !QLatin1String(interruption.name).startsWith(QLatin1String("killed"))) {
+        if (postgres() && QLatin1String(interruption.name) == QLatin1String("server gone")) {
             EXPECT_EQ(process.exitCode(), 1);
             EXPECT_TRUE(process.readAllStandardError().contains("до сбоя"));
             QString error;
