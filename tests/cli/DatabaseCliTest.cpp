@@ -19,6 +19,7 @@
 #include <random>
 
 #include <signal.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace dorvant;
@@ -88,6 +89,14 @@ bool makeUnit(const QString& folder, unsigned seed, int acts, const QString& pre
     }
     return ok;
 }
+
+// A file whose name Qt cannot remove (not UTF-8), removed by its bytes also when the test
+// fails, so that the temporary folder goes too.
+struct RemoveByBytes
+{
+    QByteArray path;
+    ~RemoveByBytes() { ::unlink(path.constData()); }
+};
 
 struct SyncCounts
 {
@@ -227,6 +236,7 @@ TEST_P(DatabaseCli, EachUnitAnswersAsItsFolder)
     ASSERT_TRUE(save(second + u("/'; DROP TABLE acts; --.cod"),
                      randomAct(*std::make_unique<std::mt19937>(3), false)));
     ASSERT_TRUE(MakeHostileFolder(hostile));
+    const RemoveByBytes windowsName{QFile::encodeName(hostile) + "/\xcf\xc4.cod"};
     const QString hostileUnit = QStringLiteral("x'); DELETE FROM units; --\t\"Околоток\"");
 
     const CliRun one = sync(first);
