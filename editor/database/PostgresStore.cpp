@@ -99,6 +99,29 @@ QByteArray bytesOf(const char* text, int length)
     return QByteArray(text, length);
 }
 
+// A text in COPY's text format: the characters it gives a meaning escaped.
+void appendCopyText(QByteArray& line, const QString& text)
+{
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
 void appendCopyBytes(QByteArray& line, const QByteArray& bytes)
 {
     // In COPY's text format a backslash is doubled: "\\x" reaches bytea as "\x".
@@ -214,12 +237,14 @@ public:
     bool begin() override
     {
         m_copy.clear();
+        m_actLines.clear();
         return command("BEGIN");
     }
-    bool commit() override { return copyEntries() && command("COMMIT"); }
+    bool commit() override { return flushCopies() && command("COMMIT"); }
     void rollback() override
     {
         m_copy.clear();
+        m_actLines.clear();
         PQclear(PQexec(m_conn, "ROLLBACK"));
     }
 
@@ -339,41 +364,48 @@ private:
         if (act.replaces != 0 && !removeAct(act.replaces)) {
             return false;
         }
-        QByteArray sql = "INSERT INTO acts (unit_id, path, native_path, sort_key, archived, size, "
-                         "modified_ns, digest, error";
-        for (const char* column : kHeaderColumns) {
-            sql += QByteArray(", ") + column;
+        // Ids taken from the table's sequence a few hundred at a time, so that the act goes
+        // in by COPY with its entries instead of a round trip of its own.
+        if (m_ids.empty()) {
+            Result ids = run("SELECT nextval(pg_get_serial_sequence('acts', 'id')) "
+                             "FROM generate_series(1, 256)",
+                             {}, PGRES_TUPLES_OK, QStringLiteral("запись акта"));
+            if (!ids) {
+                return false;
+            }
+            for (int r = PQntuples(ids.get()) - 1; r >= 0; --r) {
+                m_ids.push_back(QByteArray(PQgetvalue(ids.get(), r, 0)));
+            }
         }
-        sql += ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9";
-        for (int i = 0; i < ActHeader::FieldCount; ++i) {
-            sql += ", $" + QByteArray::number(10 + i);
-        }
-        sql += ") RETURNING id";
-        Params p;
-        p.add(unitId);
-        p.add(act.path);
-        p.addBytes(act.nativePath);
-        p.addBytes(act.sortKey);
-        p.add(QByteArray(act.archived ? "true" : "false"));
-        p.add(act.size);
-        p.add(act.modifiedNs);
-        p.addBytes(act.digest);
+        const QByteArray actId = m_ids.back();
+        m_ids.pop_back();
+        QByteArray& line = m_actLines;
+        line += actId;
+        line += '\t';
+        line += QByteArray::number(unitId);
+        line += '\t';
+        appendCopyText(line, act.path);
+        line += '\t';
+        appendCopyBytes(line, act.nativePath);
+        line += '\t';
+        appendCopyBytes(line, act.sortKey);
+        line += act.archived ? "\tt\t" : "\tf\t";
+        line += QByteArray::number(act.size);
+        line += '\t';
+        line += QByteArray::number(act.modifiedNs);
+        line += '\t';
+        appendCopyBytes(line, act.digest);
+        line += '\t';
         if (act.error.isNull()) {
-            p.addNull();
+            line += "\\N";
         } else {
-            p.add(act.error);
+            appendCopyText(line, act.error);
         }
         for (int i = 0; i < ActHeader::FieldCount; ++i) {
-            p.addBytes(act.header.field(i));
+            line += '\t';
+            appendCopyBytes(line, act.header.field(i));
         }
-        Result inserted = run(sql.constData(), p, PGRES_TUPLES_OK, QStringLiteral("запись акта"));
-        if (!inserted) {
-            return false;
-        }
-        if (list.empty()) {
-            return true;
-        }
-        const QByteArray actId(PQgetvalue(inserted.get(), 0, 0));
+        line += '\n';
         QByteArray& chunk = m_copy;
         qint64 position = 0;
         for (const DefectEntry& e : list) {
@@ -400,26 +432,39 @@ private:
             appendCopyBytes(chunk, e.SectionNo.text());
             chunk += '\n';
         }
-        return chunk.size() < kCopyBytes || copyEntries();
+        return chunk.size() + m_actLines.size() < kCopyBytes || flushCopies();
     }
 
-    // The entries gathered since the last COPY, in one COPY: a round trip per few hundred
-    // acts instead of one per act.
-    bool copyEntries()
+    // The acts and entries gathered since the last COPY, in two COPYs: a round trip per few
+    // hundred acts instead of one per act.
+    bool flushCopies()
     {
-        if (m_copy.isEmpty()) {
+        QByteArray acts = "COPY acts (id, unit_id, path, native_path, sort_key, archived, size, "
+                          "modified_ns, digest, error";
+        for (const char* column : kHeaderColumns) {
+            acts += QByteArray(", ") + column;
+        }
+        acts += ") FROM STDIN";
+        // Acts before their entries: the entries refer to them.
+        return copy(acts.constData(), m_actLines) &&
+               copy("COPY entries (act_id, position, place, phrase_code, free_text, deadline, "
+                    "responsible_index, responsible_text, elimination_date, station, section_no) "
+                    "FROM STDIN",
+                    m_copy);
+    }
+
+    bool copy(const char* sql, QByteArray& lines)
+    {
+        if (lines.isEmpty()) {
             return true;
         }
-        if (!run("COPY entries (act_id, position, place, phrase_code, free_text, deadline, "
-                 "responsible_index, responsible_text, elimination_date, station, section_no) "
-                 "FROM STDIN",
-                 {}, PGRES_COPY_IN, QStringLiteral("запись неисправностей"))) {
+        if (!run(sql, {}, PGRES_COPY_IN, QStringLiteral("запись актов"))) {
             return false;
         }
-        const QByteArray chunk = std::exchange(m_copy, QByteArray());
+        const QByteArray chunk = std::exchange(lines, QByteArray());
         if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1 ||
             PQputCopyEnd(m_conn, nullptr) != 1) {
-            m_error = QStringLiteral("запись неисправностей: %1").arg(serverMessage());
+            m_error = QStringLiteral("запись актов: %1").arg(serverMessage());
             return false;
         }
         Result done(PQgetResult(m_conn));
@@ -427,7 +472,7 @@ private:
             PQclear(more);
         }
         if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
-            m_error = QStringLiteral("запись неисправностей: %1")
+            m_error = QStringLiteral("запись актов: %1")
                           .arg(QString::fromUtf8(PQresultErrorMessage(done.get())).trimmed());
             return false;
         }
@@ -499,7 +544,9 @@ private:
 
     static constexpr qsizetype kCopyBytes = 8 << 20;
     PGconn* m_conn = nullptr;
-    QByteArray m_copy; // COPY lines of the entries not yet sent
+    QByteArray m_actLines;         // COPY lines of the acts not yet sent
+    QByteArray m_copy;             // COPY lines of the entries not yet sent
+    std::vector<QByteArray> m_ids; // act ids taken from the sequence, not used yet
 };
 
 } // namespace
