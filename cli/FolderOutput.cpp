@@ -54,35 +54,33 @@ void writeAnalyzeJson(JsonStream& json, const ScanResult& scan,
     json.endObject();
 }
 
-// `listed`: the entry of row number n at n - 1.
-void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectListTable& table,
-                         const CompactEntryList& listed, const PhraseTable& phrases)
+void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectListCollector& list,
+                         const PhraseTable& phrases)
 {
     // Keys go in the order QJsonObject sorts them.
     json.beginObject();
-    json.key("Entries").integer(table.entries);
-    json.key("Listed").integer(table.listed);
+    json.key("Entries").integer(list.table().entries);
+    json.key("Listed").integer(list.table().listed);
     json.key("Rows").beginArray();
-    for (const DefectListRow& row : table.rows) {
+    list.visitRows([&](const DefectListRow& row, const DefectEntry* e) {
         json.beginObject();
         if (row.group) {
             json.key("Group").cp1251(row.station);
             json.endObject();
-            continue;
+            return;
         }
-        const DefectEntry e = listed.at(static_cast<std::size_t>(row.number - 1));
         json.key(kind == DefectListKind::DueSoon ? "DaysLeft" : "Days");
         if (row.days) {
             json.integer(*row.days);
         } else {
             json.null();
         }
-        json.key("Deadline").cp1251(ListDeadlineText(e));
-        json.key("DefectText").cp1251(DefectText(e, phrases));
+        json.key("Deadline").cp1251(ListDeadlineText(*e));
+        json.key("DefectText").cp1251(DefectText(*e, phrases));
         json.key("Number").integer(row.number);
-        json.key("Responsible").cp1251(ResponsibleLabel(e));
+        json.key("Responsible").cp1251(ResponsibleLabel(*e));
         json.endObject();
-    }
+    });
     json.endArray();
     json.endObject();
 }
@@ -138,7 +136,7 @@ int printDefectList(DefectListKind kind, DayNumber today, int dueWithin, const F
     }
     reportDamaged(fold.result().damaged);
     JsonStream json(stdout);
-    writeDefectListJson(json, kind, list.table(), list.listed(), PhraseTable::fromCaptionData());
+    writeDefectListJson(json, kind, list, PhraseTable::fromCaptionData());
     return finishJson(json);
 }
 

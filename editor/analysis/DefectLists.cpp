@@ -36,8 +36,31 @@ void DefectListCollector::clear()
 {
     m_table = DefectListTable();
     m_listed.clear();
+    m_days.clear();
     m_previous.clear();
 }
+
+namespace {
+
+// A group row comes before an entry whose station differs from the previous listed one's.
+bool startsGroup(const QByteArray& station, QByteArray& previous)
+{
+    if (station == previous) {
+        return false;
+    }
+    previous = station;
+    return true;
+}
+
+DefectListRow groupRow(const QByteArray& station)
+{
+    DefectListRow group;
+    group.group = true;
+    group.station = station;
+    return group;
+}
+
+} // namespace
 
 void DefectListCollector::add(const DefectEntry& e)
 {
@@ -45,14 +68,8 @@ void DefectListCollector::add(const DefectEntry& e)
     if (!qualifies(e, m_kind, m_today, m_dueLimit)) {
         return;
     }
-    if (e.Station.text() != m_previous) {
-        m_previous = e.Station.text();
-        DefectListRow group;
-        group.group = true;
-        group.station = m_previous;
-        m_table.rows.push_back(std::move(group));
-        ++m_table.groups;
-    }
+    const bool group = startsGroup(e.Station.text(), m_previous);
+    m_table.groups += group ? 1 : 0;
     DefectListRow row;
     row.number = ++m_table.listed;
     row.entry = k;
@@ -62,9 +79,36 @@ void DefectListCollector::add(const DefectEntry& e)
         const DayNumber until = m_kind == DefectListKind::Expired ? m_today : e.EliminationDate;
         row.days = static_cast<int>(until - e.Deadline);
     }
-    m_table.rows.push_back(std::move(row));
     if (m_keep) {
         m_listed.push_back(e);
+        m_days.push_back(row.days);
+        return;
+    }
+    if (group) {
+        m_table.rows.push_back(groupRow(m_previous));
+    }
+    m_table.rows.push_back(std::move(row));
+}
+
+void DefectListCollector::visitRows(
+    const std::function<void(const DefectListRow& row, const DefectEntry* entry)>& visit) const
+{
+    if (!m_keep) {
+        for (const DefectListRow& row : m_table.rows) {
+            visit(row, nullptr);
+        }
+        return;
+    }
+    QByteArray previous;
+    for (std::size_t i = 0; i < m_listed.size(); ++i) {
+        const DefectEntry e = m_listed.at(i);
+        if (startsGroup(e.Station.text(), previous)) {
+            visit(groupRow(previous), nullptr);
+        }
+        DefectListRow row;
+        row.number = static_cast<int>(i) + 1;
+        row.days = m_days[i];
+        visit(row, &e);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,8 +52,9 @@ struct DefectListTable
 DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
                                 int dueWithin = DueSoonWorkingDays);
 
-// The same list built entry by entry, for lists never held whole: it keeps the rows and a
-// copy of each listed entry only (row.entry is the position in the whole list still).
+// The same list built entry by entry, for lists never held whole. With `keepListed` it keeps
+// a compact copy of each listed entry and its days instead of the rows, and visitRows makes
+// the rows again from them; otherwise the table holds the rows.
 class DefectListCollector
 {
 public:
@@ -61,10 +64,15 @@ public:
     void add(const DefectEntry& entry);
     // The list was emptied: start again.
     void clear();
+    // The counts; the rows too unless the listed entries are kept.
     const DefectListTable& table() const { return m_table; }
     DefectListTable& table() { return m_table; }
     // The listed entries in row order: the entry of row number n is listed().at(n - 1).
     const CompactEntryList& listed() const { return m_listed; }
+    // Every row in order, with its entry for an entry row when the entries are kept (row.entry
+    // is then -1).
+    void visitRows(
+        const std::function<void(const DefectListRow& row, const DefectEntry* entry)>& visit) const;
 
 private:
     DefectListKind m_kind;
@@ -73,6 +81,7 @@ private:
     bool m_keep;
     DefectListTable m_table;
     CompactEntryList m_listed;
+    std::deque<std::optional<int>> m_days; // of each listed entry, when kept
     QByteArray m_previous;
 };
 

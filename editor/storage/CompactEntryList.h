@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <deque>
 #include <vector>
 
 namespace dorvant {
@@ -22,15 +23,17 @@ public:
 private:
     struct Record
     {
-        qint64 start = 0; // of its texts in m_texts
+        quint32 block = 0; // of its texts in m_blocks
+        quint32 start = 0; // in that block
         DayNumber deadline = 0;
         DayNumber elimination = 0;
         quint8 lengths[5] = {}; // place, free text, responsible, station, section: all < 256
         quint8 phraseCode = 0;
         quint8 responsibleIndex = 0;
     };
-    std::vector<Record> m_records;
-    QByteArray m_texts;
+    // Grown by pieces, never copied whole: a long list has no peak of twice its size.
+    std::deque<Record> m_records;
+    std::vector<QByteArray> m_blocks;
 };
 
 } // namespace dorvant

@@ -105,18 +105,21 @@ TEST(Streaming, AnswersAgreeWithTheWholeList)
             const DefectListCollector& list = lists[static_cast<std::size_t>(k)];
             EXPECT_EQ(list.table().entries, table.entries);
             EXPECT_EQ(list.table().listed, table.listed);
-            ASSERT_EQ(list.table().rows.size(), table.rows.size());
-            for (std::size_t r = 0; r < table.rows.size(); ++r) {
-                const DefectListRow& got = list.table().rows[r];
-                const DefectListRow& want = table.rows[r];
+            EXPECT_EQ(list.table().groups, table.groups);
+            std::size_t r = 0;
+            list.visitRows([&](const DefectListRow& got, const DefectEntry* entry) {
+                ASSERT_LT(r, table.rows.size());
+                const DefectListRow& want = table.rows[r++];
                 EXPECT_EQ(got.group, want.group);
                 EXPECT_EQ(got.station, want.station);
+                EXPECT_EQ(got.number, want.number);
                 EXPECT_EQ(got.days, want.days);
-                if (!want.group) {
-                    EXPECT_EQ(list.listed().at(std::size_t(got.number - 1)),
-                              held[std::size_t(want.entry)]);
+                ASSERT_EQ(entry != nullptr, !want.group);
+                if (entry) {
+                    EXPECT_EQ(*entry, held[std::size_t(want.entry)]);
                 }
-            }
+            });
+            EXPECT_EQ(r, table.rows.size());
         }
 
         const RepeatSearchResult found = FindRepeats(everything);
