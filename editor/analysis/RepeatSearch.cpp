@@ -44,7 +44,12 @@ void RepeatCounter::add(const DefectEntry& entry)
         // Keyed by the stored copy: the caller's entry does not stay.
         m_byKey.insert(Key{&defect->entry}, defect);
     }
-    defect->occurrences.push_back({entry.Deadline, DefectText(entry, m_phrases)});
+    QByteArray text = DefectText(entry, m_phrases);
+    // Occurrences of one defect mostly read alike: they share the text's bytes.
+    if (!defect->occurrences.empty() && defect->occurrences.back().text == text) {
+        text = defect->occurrences.back().text;
+    }
+    defect->occurrences.push_back({entry.Deadline, std::move(text)});
 }
 
 bool SameDefect(const DefectEntry& a, const DefectEntry& b)
