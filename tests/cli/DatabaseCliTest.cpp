@@ -343,8 +343,8 @@ TEST_P(DatabaseCli, IncrementalSyncFollowsTheFolder)
 // next one completes it.
 TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
 {
-    // Several of the sync's transactions, so that it can be caught between them.
-    constexpr int kActs = 1000;
+    // Many of the sync's transactions, so that it is caught well before its end.
+    constexpr int kActs = 3000;
     const QString folder = dir.filePath(QStringLiteral("unit"));
     ASSERT_TRUE(makeUnit(folder, 9, kActs));
     struct Interruption
@@ -404,7 +404,9 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
             EXPECT_EQ(act.content.header, file.header) << act.path.toStdString();
             ++checked;
         }));
-        EXPECT_EQ(checked, stored);
+        // A transaction may end between the look and the cut: never fewer, never all.
+        EXPECT_GE(checked, stored);
+        EXPECT_LT(checked, kActs);
         store.reset();
 
         const CliRun again = sync(folder, unit);
