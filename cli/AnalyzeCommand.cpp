@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
+#include "cli/FolderOutput.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/ActScan.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 namespace dorvant::cli {
 
@@ -41,9 +41,8 @@ struct Scanned
     ScanResult result;
 };
 
-// The scan of the editor, read-only: a worked-out act leaves the merged list but stays
-// where it is.
-int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today, Scanned& out)
+// The day and the acts folder; 0 or the failure exit code.
+int readFolder(const Arguments& parsed, const QString& command, DayNumber& today, QString& folder)
 {
     if (const int code = readToday(parsed, command, today)) {
         return code;
@@ -51,28 +50,23 @@ int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today
     if (parsed.positional.isEmpty()) {
         return fail(QStringLiteral("%1: не указана папка актов").arg(command));
     }
-    const QString& folder = parsed.positional.front();
+    folder = parsed.positional.front();
     if (const QString problem = ActsFolderProblem(command, folder); !problem.isEmpty()) {
         return fail(problem);
     }
-    out.result = ScanActs(folder, out.entries, out.dates, today);
     return 0;
 }
 
-void writeFileNames(JsonStream& json, const QStringList& paths,
-                    const std::vector<DamagedAct>& leaveOut = {})
+// The scan of the editor, read-only: a worked-out act leaves the merged list but stays
+// where it is.
+int scanFolder(const Arguments& parsed, const QString& command, DayNumber& today, Scanned& out)
 {
-    QSet<QString> damaged;
-    for (const DamagedAct& act : leaveOut) {
-        damaged.insert(act.path);
+    QString folder;
+    if (const int code = readFolder(parsed, command, today, folder)) {
+        return code;
     }
-    json.beginArray();
-    for (const QString& path : paths) {
-        if (!damaged.contains(path)) {
-            json.string(QFileInfo(path).fileName());
-        }
-    }
-    json.endArray();
+    out.result = ScanActs(folder, out.entries, out.dates, today);
+    return 0;
 }
 
 } // namespace
@@ -90,38 +84,11 @@ int runAnalyze(const QStringList& args)
         return code;
     }
     DayNumber today = 0;
-    Scanned scan;
-    if (const int code = scanFolder(parsed, QStringLiteral("analyze"), today, scan)) {
+    QString folder;
+    if (const int code = readFolder(parsed, QStringLiteral("analyze"), today, folder)) {
         return code;
     }
-    // Keys go in the order QJsonObject sorts them.
-    JsonStream json(stdout);
-    json.beginObject();
-    // A damaged file is listed under "Damaged" only.
-    writeFileNames(json.key("Acts"), scan.result.acts, scan.result.damaged);
-    writeCounts(json.key("Counts"), scan.result.counts);
-    json.key("Damaged").beginArray();
-    for (const DamagedAct& act : scan.result.damaged) {
-        json.beginObject();
-        json.key("Error").string(act.error);
-        json.key("File").string(QFileInfo(act.path).fileName());
-        json.endObject();
-    }
-    json.endArray();
-    json.key("Responsible").beginArray();
-    for (const SummaryRow& row : ResponsibleSummary(scan.entries, today)) {
-        json.beginObject();
-        json.key("Eliminated").integer(row.EliminatedCount);
-        json.key("Expired").integer(row.ExpiredCount);
-        json.key("Name").cp1251(row.PersonName);
-        json.key("NotEliminated").integer(row.NotEliminatedCount);
-        json.key("Total").integer(row.EliminatedCount + row.NotEliminatedCount);
-        json.endObject();
-    }
-    json.endArray();
-    writeFileNames(json.key("WorkedOut"), scan.result.workedOut);
-    json.endObject();
-    return finishJson(json);
+    return printFolderAnalysis(folder, today);
 }
 
 int runReport(const QStringList& args)

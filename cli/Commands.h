@@ -36,6 +36,8 @@ int runRepeats(const QStringList& args);
 int runDue(const QStringList& args);
 int runRegister(const QStringList& args);
 int runStats(const QStringList& args);
+int runSync(const QStringList& args);
+int runQuery(const QStringList& args);
 
 // The six counters as the JSON of mark and analyze carries them (the value of the key
 // given last).

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
+#include "cli/FolderOutput.h"
 #include "common/platform/SystemError.h"
 #include "common/text/Cp1251.h"
 #include "common/text/JsonStream.h"
@@ -85,30 +86,6 @@ int readCommand(const QStringList& args, const Command& command, Arguments& pars
     return 0;
 }
 
-// --calendar FILE installed for the working days; 0 or the failure exit code.
-int readCalendar(const Arguments& parsed, const QString& command)
-{
-    const QString path = parsed.values.value(QStringLiteral("--calendar"));
-    if (path.isEmpty()) {
-        return 0;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(
-            QStringLiteral("%1: календарь «%2» не читается: %3")
-                .arg(command, QDir::toNativeSeparators(path), SystemErrorText(file.errorString())));
-    }
-    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
-    if (!read.ok) {
-        return fail(QStringLiteral("%1: календарь «%2», строка %3: %4")
-                        .arg(command, QDir::toNativeSeparators(path))
-                        .arg(read.line)
-                        .arg(read.error));
-    }
-    DayOffCalendar::setCurrent(read.calendar);
-    return 0;
-}
-
 int runDefectList(const QStringList& args, DefectListKind kind, const Command& command)
 {
     if (isHelpRequest(args)) {
@@ -133,61 +110,56 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
                 QStringLiteral("%1: --days ждёт число рабочих дней от 0 до 365").arg(command.name));
         }
     }
+    if (!parsed.values.contains(QStringLiteral("-o"))) {
+        return printFolderList(folder, kind, today, dueWithin);
+    }
     EntryList entries;
     std::vector<DayNumber> dates;
     const ScanResult scan = ScanActs(folder, entries, dates, today);
     reportDamaged(scan.damaged);
     const DefectListTable table = BuildDefectList(entries, kind, today, dueWithin);
     const PhraseTable phrases = PhraseTable::fromCaptionData();
-    if (parsed.values.contains(QStringLiteral("-o"))) {
-        if (table.listed == 0) {
-            return fail(QStringLiteral("%1: в актах папки нечего перечислить: документ не "
-                                       "составлен.")
-                            .arg(command.name));
-        }
-        NoProgress progress;
-        return writeDocument(parsed, [&](WordApp& app) {
-            const PicturePtr chart =
-                kind == DefectListKind::Expired
-                    ? DashboardChartPicture(DashboardChart::OverdueAges,
-                                            DashboardOfList(entries, dates, today))
-                    : PicturePtr();
-            return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress,
-                                   false, chart);
-        });
+    if (table.listed == 0) {
+        return fail(QStringLiteral("%1: в актах папки нечего перечислить: документ не "
+                                   "составлен.")
+                        .arg(command.name));
     }
-    // Keys go in the order QJsonObject sorts them.
-    JsonStream json(stdout);
-    json.beginObject();
-    json.key("Entries").integer(table.entries);
-    json.key("Listed").integer(table.listed);
-    json.key("Rows").beginArray();
-    for (const DefectListRow& row : table.rows) {
-        json.beginObject();
-        if (row.group) {
-            json.key("Group").cp1251(row.station);
-            json.endObject();
-            continue;
-        }
-        const DefectEntry& e = entries[static_cast<std::size_t>(row.entry)];
-        json.key(kind == DefectListKind::DueSoon ? "DaysLeft" : "Days");
-        if (row.days) {
-            json.integer(*row.days);
-        } else {
-            json.null();
-        }
-        json.key("Deadline").cp1251(ListDeadlineText(e));
-        json.key("DefectText").cp1251(DefectText(e, phrases));
-        json.key("Number").integer(row.number);
-        json.key("Responsible").cp1251(ResponsibleLabel(e));
-        json.endObject();
-    }
-    json.endArray();
-    json.endObject();
-    return finishJson(json);
+    NoProgress progress;
+    return writeDocument(parsed, [&](WordApp& app) {
+        const PicturePtr chart =
+            kind == DefectListKind::Expired
+                ? DashboardChartPicture(DashboardChart::OverdueAges,
+                                        DashboardOfList(entries, dates, today))
+                : PicturePtr();
+        return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress,
+                               false, chart);
+    });
 }
 
 } // namespace
+
+int readCalendar(const Arguments& parsed, const QString& command)
+{
+    const QString path = parsed.values.value(QStringLiteral("--calendar"));
+    if (path.isEmpty()) {
+        return 0;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(QStringLiteral("%1: календарь «%2» не читается: %3")
+                        .arg(command, QDir::toNativeSeparators(path),
+                             SystemErrorText(file.errorString())));
+    }
+    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
+    if (!read.ok) {
+        return fail(QStringLiteral("%1: календарь «%2», строка %3: %4")
+                        .arg(command, QDir::toNativeSeparators(path))
+                        .arg(read.line)
+                        .arg(read.error));
+    }
+    DayOffCalendar::setCurrent(read.calendar);
+    return 0;
+}
 
 void reportDamaged(const std::vector<DamagedAct>& damaged)
 {
@@ -278,43 +250,22 @@ int runRepeats(const QStringList& args)
     if (const int code = readCommand(args, command, parsed, folder, today)) {
         return code;
     }
+    if (!parsed.values.contains(QStringLiteral("-o"))) {
+        return printFolderRepeats(folder);
+    }
     EntryList entries;
     const TreeScanResult scan = ScanActTree(folder, entries);
     reportDamaged(scan.damaged);
     const RepeatSearchResult repeats = FindRepeats(entries);
     const PhraseTable phrases = PhraseTable::fromCaptionData();
-    if (parsed.values.contains(QStringLiteral("-o"))) {
-        if (entries.empty()) {
-            return fail(QStringLiteral("repeats: в актах папки нет неисправностей: документ не "
-                                       "составлен."));
-        }
-        NoProgress progress;
-        return writeDocument(parsed, [&](WordApp& app) {
-            return WriteRepeatReport(app, repeats, entries, phrases, dateOf(today), progress,
-                                     false);
-        });
+    if (entries.empty()) {
+        return fail(QStringLiteral("repeats: в актах папки нет неисправностей: документ не "
+                                   "составлен."));
     }
-    JsonStream json(stdout);
-    json.beginObject();
-    json.key("Distinct").integer(repeats.distinct);
-    json.key("Groups").beginArray();
-    for (const std::vector<int>& group : repeats.groups) {
-        json.beginObject();
-        json.key("Rows").beginArray();
-        for (const int k : group) {
-            const DefectEntry& e = entries[static_cast<std::size_t>(k)];
-            json.beginObject();
-            json.key("Deadline").cp1251(shortDateBytes(e.Deadline));
-            json.key("DefectText").cp1251(DefectText(e, phrases));
-            json.endObject();
-        }
-        json.endArray();
-        json.key("Station").cp1251(entries[static_cast<std::size_t>(group.front())].Station.text());
-        json.endObject();
-    }
-    json.endArray();
-    json.endObject();
-    return finishJson(json);
+    NoProgress progress;
+    return writeDocument(parsed, [&](WordApp& app) {
+        return WriteRepeatReport(app, repeats, entries, phrases, dateOf(today), progress, false);
+    });
 }
 
 } // namespace dorvant::cli

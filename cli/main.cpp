@@ -42,6 +42,8 @@ const Command kCommands[] = {
     {"register", "реестр всех неисправностей всех актов в книге Excel (.xlsx)", runRegister},
     {"repeats", "повторяющиеся неисправности по актам папки и вложенных папок", runRepeats},
     {"stats", "сводка по актам папки: числа четырёх диаграмм (JSON) или их картинка", runStats},
+    {"sync", "загрузить папки актов подразделений в базу (SQLite или PostgreSQL)", runSync},
+    {"query", "анализ и списки по базе актов, как по папке", runQuery},
 };
 
 QString usage()

@@ -122,59 +122,107 @@ EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumbe
     return counts;
 }
 
-ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumber>& actDates,
-                    DayNumber today, const ScanHooks& hooks)
+ActScanFold::ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayNumber today,
+                         const ScanHooks& hooks)
+    : m_list(&list), m_dates(&actDates), m_today(today), m_hooks(hooks)
 {
-    ScanResult result;
-    list.clear();
-    actDates.clear();
-    const std::vector<ListedFile> files = ListActFiles(folder);
-    for (const ListedFile& file : files) {
-        result.acts << file.path;
-    }
-    const int found = static_cast<int>(result.acts.size());
+    m_list->clear();
+    m_dates->clear();
+}
+
+ActScanFold::ActScanFold(DayNumber today, Sink sink) : m_today(today), m_sink(std::move(sink)) {}
+
+void ActScanFold::damaged(const QString& path, const QString& error)
+{
+    // Damaged or unreadable alike: told, not counted.
+    m_result.acts << path;
+    m_result.damaged.push_back({path, error});
+}
+
+void ActScanFold::read(const QString& path, ActContent& act)
+{
+    m_result.acts << path;
+    DayNumber inspection = 0;
+    tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
     // Counted as entries come in: an entry's status does not depend on the others, so this
     // is the count from scratch after every file without reading the list again.
-    EntryCountsResult counts;
-    int eliminated = 0;
+    EntryCountsResult& counts = m_result.counts;
+    for (DefectEntry& entry : act.entries) {
+        count(counts, entry, inspection, m_today);
+        m_eliminated += entry.EliminationDate != 0 ? 1 : 0;
+        ++m_size;
+        if (m_sink.add) {
+            m_sink.add(entry, inspection);
+        }
+        if (m_list) {
+            m_list->push_back(std::move(entry));
+            m_dates->push_back(inspection);
+        }
+    }
+    if (m_hooks.actRead) {
+        m_hooks.actRead(path, act.header);
+    }
+    if (m_size != 0 && m_eliminated == m_size) {
+        m_result.workedOut << path;
+        if (m_hooks.workedOut) {
+            m_hooks.workedOut(path, act.header);
+        }
+        if (m_list) {
+            m_list->clear();
+            m_dates->clear();
+        }
+        if (m_sink.clear) {
+            m_sink.clear();
+        }
+        counts = EntryCountsResult();
+        m_size = 0;
+        m_eliminated = 0;
+    }
+}
+
+void ScanActsInto(const QString& folder, ActScanFold& fold, const ScanHooks& hooks)
+{
+    const std::vector<ListedFile> files = ListActFiles(folder);
+    const int found = static_cast<int>(files.size());
     for (int i = 0; i < found; ++i) {
-        const QString& path = result.acts[i];
+        const ListedFile& file = files[static_cast<std::size_t>(i)];
         ActContent act;
         QString error;
-        if (LoadActFile(files[i].native, path, act, error) != ActLoadResult::Loaded) {
-            // Damaged or unreadable alike: told, not counted.
-            result.damaged.push_back({path, error});
-            if (hooks.progress) {
-                hooks.progress(i + 1, found);
-            }
-            continue;
-        }
-        DayNumber inspection = 0;
-        tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
-        for (DefectEntry& entry : act.entries) {
-            count(counts, entry, inspection, today);
-            eliminated += entry.EliminationDate != 0 ? 1 : 0;
-            list.push_back(std::move(entry));
-            actDates.push_back(inspection);
-        }
-        if (hooks.actRead) {
-            hooks.actRead(path, act.header);
-        }
-        if (!list.empty() && eliminated == static_cast<int>(list.size())) {
-            result.workedOut << path;
-            if (hooks.workedOut) {
-                hooks.workedOut(path, act.header);
-            }
-            list.clear();
-            actDates.clear();
-            counts = EntryCountsResult();
-            eliminated = 0;
+        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+            fold.damaged(file.path, error);
+        } else {
+            fold.read(file.path, act);
         }
         if (hooks.progress) {
             hooks.progress(i + 1, found);
         }
     }
-    result.counts = counts;
+}
+
+ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumber>& actDates,
+                    DayNumber today, const ScanHooks& hooks)
+{
+    ActScanFold fold(list, actDates, today, hooks);
+    ScanActsInto(folder, fold, hooks);
+    return std::move(fold.result());
+}
+
+TreeScanResult VisitActTree(const QString& folder,
+                            const std::function<void(const DefectEntry&)>& visit)
+{
+    TreeScanResult result;
+    for (const ListedFile& file : ListActTree(folder)) {
+        result.acts << file.path;
+        ActContent act;
+        QString error;
+        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+            result.damaged.push_back({file.path, error});
+            continue;
+        }
+        for (const DefectEntry& entry : act.entries) {
+            visit(entry);
+        }
+    }
     return result;
 }
 

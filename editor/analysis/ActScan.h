@@ -34,10 +34,18 @@ struct ScanHooks
     std::function<void(int read, int found)> progress;
 };
 
+struct ActContent;
+
 struct DamagedAct
 {
     QString path;
     QString error;
+};
+
+struct TreeScanResult
+{
+    QStringList acts;
+    std::vector<DamagedAct> damaged;
 };
 
 struct ScanResult
@@ -51,6 +59,48 @@ struct ScanResult
     EntryCountsResult counts;
 };
 
+// The merged list built act by act as ScanActs builds it, for acts that come from elsewhere
+// than a folder (a database) as well: worked-out acts leave the list, counters follow it.
+class ActScanFold
+{
+public:
+    // Where the entries of the merged list go when it is not held: each entry with its act's
+    // inspection date, and the word that the list was emptied (a worked-out act).
+    struct Sink
+    {
+        std::function<void(const DefectEntry& entry, DayNumber inspection)> add;
+        std::function<void()> clear;
+    };
+
+    ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayNumber today,
+                const ScanHooks& hooks = {});
+    // The list is not held: only the counters, the act names and what `sink` keeps.
+    ActScanFold(DayNumber today, Sink sink);
+    // An act read whole: its entries are moved out of `act`.
+    void read(const QString& path, ActContent& act);
+    // A file that could not be read, with the reason.
+    void damaged(const QString& path, const QString& error);
+    ScanResult& result() { return m_result; }
+
+private:
+    EntryList* m_list = nullptr;
+    std::vector<DayNumber>* m_dates = nullptr;
+    DayNumber m_today;
+    ScanHooks m_hooks;
+    Sink m_sink;
+    ScanResult m_result;
+    qint64 m_size = 0; // entries in the merged list
+    qint64 m_eliminated = 0;
+};
+
+// The acts of `folder` in ActFilesOf order handed to `fold` one at a time.
+void ScanActsInto(const QString& folder, ActScanFold& fold, const ScanHooks& hooks = {});
+
+// Every act under `folder` (ActFilesOfTree order), each entry handed to `visit` in turn and
+// not kept; the acts and the files that could not be read come back.
+TreeScanResult VisitActTree(const QString& folder,
+                            const std::function<void(const DefectEntry&)>& visit);
+
 // Reads every act of `folder` into `list` (emptied first), in ActFilesOf order: each file
 // once, its entries moved in. `actDates` gets each entry's act inspection date beside it.
 // A damaged or unreadable file adds nothing and is listed in the result with its reason.
@@ -62,12 +112,6 @@ ScanResult ScanActs(const QString& folder, EntryList& list, std::vector<DayNumbe
 // folder is not followed and no folder is entered twice, so a link loop cannot hang it.
 std::vector<ListedFile> ListActTree(const QString& folder);
 QStringList ActFilesOfTree(const QString& folder);
-
-struct TreeScanResult
-{
-    QStringList acts;
-    std::vector<DamagedAct> damaged;
-};
 
 // Every act under `folder` read into `list` (emptied first), in ActFilesOfTree order; no
 // act is closed or moved.

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "common/text/Dates.h"
+#include "editor/storage/CompactEntryList.h"
 #include "editor/storage/DefectEntry.h"
 
 #include <QByteArray>
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,5 +51,38 @@ struct DefectListTable
 // itself.
 DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
                                 int dueWithin = DueSoonWorkingDays);
+
+// The same list built entry by entry, for lists never held whole. With `keepListed` it keeps
+// a compact copy of each listed entry and its days instead of the rows, and visitRows makes
+// the rows again from them; otherwise the table holds the rows.
+class DefectListCollector
+{
+public:
+    DefectListCollector(DefectListKind kind, DayNumber today, int dueWithin = DueSoonWorkingDays,
+                        bool keepListed = true);
+    // The next entry of the list.
+    void add(const DefectEntry& entry);
+    // The list was emptied: start again.
+    void clear();
+    // The counts; the rows too unless the listed entries are kept.
+    const DefectListTable& table() const { return m_table; }
+    DefectListTable& table() { return m_table; }
+    // The listed entries in row order: the entry of row number n is listed().at(n - 1).
+    const CompactEntryList& listed() const { return m_listed; }
+    // Every row in order, with its entry for an entry row when the entries are kept (row.entry
+    // is then -1).
+    void visitRows(
+        const std::function<void(const DefectListRow& row, const DefectEntry* entry)>& visit) const;
+
+private:
+    DefectListKind m_kind;
+    DayNumber m_today;
+    DayNumber m_dueLimit;
+    bool m_keep;
+    DefectListTable m_table;
+    CompactEntryList m_listed;
+    std::deque<std::optional<int>> m_days; // of each listed entry, when kept
+    QByteArray m_previous;
+};
 
 } // namespace dorvant

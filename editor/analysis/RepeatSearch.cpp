@@ -1,5 +1,7 @@
 #include "editor/analysis/RepeatSearch.h"
 
+#include "editor/storage/EntryRules.h"
+
 #include <QHash>
 
 namespace dorvant {
@@ -15,14 +17,40 @@ struct DefectKey
     bool operator==(const DefectKey& other) const { return SameDefect(*entry, *other.entry); }
 };
 
-size_t qHash(const DefectKey& key, size_t seed = 0)
+size_t hashDefect(const DefectEntry& e, size_t seed)
 {
-    const DefectEntry& e = *key.entry;
     const QByteArray& last = e.PhraseCode == 0 ? e.FreeText.text() : e.SectionNo.text();
     return qHashMulti(seed, e.Place.text(), e.PhraseCode, e.Station.text(), last);
 }
 
+size_t qHash(const DefectKey& key, size_t seed = 0)
+{
+    return hashDefect(*key.entry, seed);
+}
+
 } // namespace
+
+size_t qHash(const RepeatCounter::Key& key, size_t seed)
+{
+    return hashDefect(*key.entry, seed);
+}
+
+void RepeatCounter::add(const DefectEntry& entry)
+{
+    Defect* defect = m_byKey.value(Key{&entry}, nullptr);
+    if (!defect) {
+        m_defects.push_back(Defect{entry, {}});
+        defect = &m_defects.back();
+        // Keyed by the stored copy: the caller's entry does not stay.
+        m_byKey.insert(Key{&defect->entry}, defect);
+    }
+    QByteArray text = DefectText(entry, m_phrases);
+    // Occurrences of one defect mostly read alike: they share the text's bytes.
+    if (!defect->occurrences.empty() && defect->occurrences.back().text == text) {
+        text = defect->occurrences.back().text;
+    }
+    defect->occurrences.push_back({entry.Deadline, std::move(text)});
+}
 
 bool SameDefect(const DefectEntry& a, const DefectEntry& b)
 {

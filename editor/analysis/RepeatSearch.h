@@ -2,6 +2,10 @@
 
 #include "editor/storage/DefectEntry.h"
 
+#include <QByteArray>
+#include <QHash>
+
+#include <deque>
 #include <vector>
 
 namespace dorvant {
@@ -21,5 +25,41 @@ struct RepeatSearchResult
 
 // Groups the list in one pass through a hash keyed as SameDefect compares.
 RepeatSearchResult FindRepeats(const EntryList& entries);
+
+class PhraseTable;
+
+// The same search over entries that come one at a time and are not kept: one record per
+// distinct defect, with the deadline and defect text of each occurrence.
+class RepeatCounter
+{
+public:
+    explicit RepeatCounter(const PhraseTable& phrases) : m_phrases(phrases) {}
+    void add(const DefectEntry& entry);
+
+    struct Occurrence
+    {
+        DayNumber deadline = 0;
+        QByteArray text; // DefectText
+    };
+    struct Defect
+    {
+        DefectEntry entry; // the first occurrence: station and the fields compared
+        std::vector<Occurrence> occurrences;
+    };
+    // Every distinct defect in the order of its first occurrence.
+    const std::deque<Defect>& defects() const { return m_defects; }
+
+private:
+    struct Key
+    {
+        const DefectEntry* entry;
+        bool operator==(const Key& other) const { return SameDefect(*entry, *other.entry); }
+    };
+    friend size_t qHash(const Key& key, size_t seed);
+
+    const PhraseTable& m_phrases;
+    std::deque<Defect> m_defects; // stable addresses for the keys
+    QHash<Key, Defect*> m_byKey;
+};
 
 } // namespace dorvant

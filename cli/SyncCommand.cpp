@@ -1,0 +1,109 @@
+// sync: acts folders into the acts database.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/FolderArgument.h"
+#include "editor/database/ActSync.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+
+namespace dorvant::cli {
+
+namespace {
+
+const QString kSyncUsage = QStringLiteral(
+    "Использование: dorvant-cli sync --db БАЗА ПАПКА... [--unit ИМЯ]\n\n"
+    "Загружает акты папок (с вложенными папками, «Отработанные» тоже) в базу актов:\n"
+    "одна папка — одно подразделение. Загружаются только новые и изменённые акты, акты,\n"
+    "которых больше нет в папке, удаляются из базы; каждый акт пишется целиком или никак.\n"
+    "Папки и акты не меняет.\n\n"
+    "  --db БАЗА              файл SQLite (создаётся при первой загрузке) или адрес\n"
+    "                         postgresql://пользователь@сервер/база; пароль — в ~/.pgpass\n"
+    "                         или в переменной PGPASSWORD, не в адресе\n"
+    "  --unit ИМЯ             имя подразделения (для одной папки); по умолчанию — имя папки\n");
+
+QString unitNameOf(const QString& folder)
+{
+    return QFileInfo(QDir::cleanPath(QDir(folder).absolutePath())).fileName();
+}
+
+} // namespace
+
+int runSync(const QStringList& args)
+{
+    if (isHelpRequest(args)) {
+        printOut(kSyncUsage);
+        return 0;
+    }
+    Arguments parsed;
+    if (const int code = readArguments(args,
+                                       {QStringLiteral("sync"),
+                                        {},
+                                        {QStringLiteral("--db"), QStringLiteral("--unit")},
+                                        1 << 20,
+                                        kSyncUsage},
+                                       parsed)) {
+        return code;
+    }
+    const QString target = parsed.values.value(QStringLiteral("--db"));
+    if (target.isEmpty()) {
+        return fail(QStringLiteral("sync: не указана база (--db БАЗА)\n") + kSyncUsage);
+    }
+    if (parsed.positional.isEmpty()) {
+        return fail(QStringLiteral("sync: не указана папка актов"));
+    }
+    const bool named = parsed.values.contains(QStringLiteral("--unit"));
+    if (named && parsed.positional.size() > 1) {
+        return fail(QStringLiteral("sync: --unit задаёт имя одной папки, а папок %1")
+                        .arg(parsed.positional.size()));
+    }
+    QStringList units;
+    for (const QString& folder : parsed.positional) {
+        if (const QString problem = ActsFolderProblem(QStringLiteral("sync"), folder);
+            !problem.isEmpty()) {
+            return fail(problem);
+        }
+        const QString unit =
+            named ? parsed.values.value(QStringLiteral("--unit")) : unitNameOf(folder);
+        if (unit.trimmed().isEmpty()) {
+            return fail(QStringLiteral("sync: у папки «%1» нет имени для подразделения; "
+                                       "укажите --unit ИМЯ")
+                            .arg(QDir::toNativeSeparators(folder)));
+        }
+        if (units.contains(unit)) {
+            return fail(QStringLiteral("sync: две папки названы одним подразделением «%1»; "
+                                       "загрузите их по одной с --unit")
+                            .arg(unit));
+        }
+        units << unit;
+    }
+    QString error;
+    const std::unique_ptr<ActStore> store = OpenActStore(target, StoreMode::Write, error);
+    if (!store) {
+        return fail(QStringLiteral("sync: %1").arg(error));
+    }
+    for (int i = 0; i < units.size(); ++i) {
+        SyncReport report;
+        const bool ok = SyncUnit(*store, units[i], parsed.positional[i], report, error);
+        reportDamaged(report.damaged);
+        printOut(QStringLiteral("«%1»: актов %2, загружено %3, без изменений %4, удалено %5, "
+                                "повреждённых %6\n")
+                     .arg(units[i])
+                     .arg(report.found)
+                     .arg(report.loaded)
+                     .arg(report.unchanged)
+                     .arg(report.removed)
+                     .arg(report.damaged.size()));
+        if (!ok) {
+            return fail(
+                QStringLiteral("sync: «%1»: %2; акты, записанные до сбоя, сохранены целиком, "
+                               "следующая загрузка продолжит")
+                    .arg(units[i], error));
+        }
+    }
+    return 0;
+}
+
+} // namespace dorvant::cli

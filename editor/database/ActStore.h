@@ -1,0 +1,106 @@
+#pragma once
+
+#include "editor/storage/ActFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dorvant {
+
+// One act file of a unit as the database keeps it.
+struct StoredActFile
+{
+    qint64 id = 0;
+    QByteArray nativePath; // relative to the unit's folder, as the file system knows it
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // modification time, nanoseconds since 1970
+    QByteArray digest;     // SHA-256 of the file's bytes
+    QString error;         // null unless the act was stored damaged
+};
+
+// An act to store: where it lies and what it held when it was read.
+struct ActRecord
+{
+    QString path;          // relative to the unit's folder, "/" between names, as shown
+    QByteArray nativePath; // the same as the file system knows it
+    QByteArray sortKey;    // orders acts as the folder scans read them (ActSortKey)
+    bool archived = false; // in a sub-folder ("Отработанные")
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    QByteArray digest;
+    QString error; // damaged or unreadable: why; the act then has no entries
+    ActHeader header;
+    qint64 replaces = 0; // the stored act of the same file, removed first
+};
+
+// An act read back, in scan order, with its entries in their file order.
+struct ReadBackAct
+{
+    QString path;
+    QString error;
+    ActContent content;
+};
+
+struct StoredUnit
+{
+    qint64 id = 0;
+    QString name;
+};
+
+// The acts database: what differs between SQLite and PostgreSQL sits behind this; every
+// statement binds its values. Each call returns false with `error()` set on failure.
+class ActStore
+{
+public:
+    virtual ~ActStore() = default;
+
+    // The unit of that name; created when `create` and missing, else id 0 when missing.
+    virtual bool unit(const QString& name, bool create, qint64& id) = 0;
+    virtual bool units(std::vector<StoredUnit>& out) = 0;
+    virtual bool actFiles(qint64 unitId, std::vector<StoredActFile>& out) = 0;
+    // The changes below go into the database together at commit(), or not at all: a
+    // transaction that holds whole acts only.
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual void rollback() = 0;
+    // Adds the act with its entries (removing the one it replaces).
+    virtual bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) = 0;
+    // The act's file was touched but holds the same bytes.
+    virtual bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) = 0;
+    virtual bool removeAct(qint64 actId) = 0;
+    // After a sync that changed acts: the planner's statistics brought up to date, so that
+    // queries read in index order instead of sorting.
+    virtual bool refreshStatistics() = 0;
+    // The acts of a unit in scan order (only those of its own folder unless `wholeTree`),
+    // each with its entries.
+    virtual bool readActs(qint64 unitId, bool wholeTree,
+                          const std::function<void(ReadBackAct&)>& visit) = 0;
+
+    const QString& error() const { return m_error; }
+
+protected:
+    QString m_error;
+};
+
+enum class StoreMode
+{
+    Write, // creates the database and its tables when missing
+    Read,  // the database must exist
+};
+
+// A SQLite file, or a PostgreSQL server for a "postgresql://" or "postgres://" address.
+// Null with `error` when it cannot be opened, or holds a newer schema than this program.
+std::unique_ptr<ActStore> OpenActStore(const QString& target, StoreMode mode, QString& error);
+
+// The key that orders the acts of a unit as the scans list them: in each folder its files
+// by name (UTF-16 code units, as QString compares), then its sub-folders by name.
+QByteArray ActSortKey(const QString& relativePath);
+
+// The schema version this program writes and reads.
+constexpr int ActSchemaVersion = 1;
+
+} // namespace dorvant

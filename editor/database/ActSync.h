@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editor/analysis/ActScan.h"
+#include "editor/database/ActStore.h"
+
+namespace dorvant {
+
+struct SyncReport
+{
+    int found = 0;     // act files under the folder
+    int loaded = 0;    // new or changed, stored again
+    int unchanged = 0; // skipped: same size and time, or the same bytes
+    int removed = 0;   // gone from the folder, gone from the database
+    // Every file that could not be read, stored without entries (new or not).
+    std::vector<DamagedAct> damaged;
+};
+
+// Brings the unit's acts in the database in line with its folder tree (the acts folder and
+// every sub-folder, "Отработанные" too): each new or changed act in a transaction of its own,
+// so an interrupted sync leaves every act either as before or as now. False with `error`
+// when the database fails; what was stored until then stays.
+bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, SyncReport& report,
+              QString& error);
+
+// Which acts a query reads: the unit's own folder, or its whole tree.
+enum class StoredScope
+{
+    Folder,
+    Tree,
+};
+
+// The acts of the units, one unit after another, in the order the folder scans read them;
+// `visit` gets each (its path relative to its unit's folder).
+bool ReadUnits(ActStore& store, const std::vector<StoredUnit>& units, StoredScope scope,
+               const std::function<void(ReadBackAct&)>& visit, QString& error);
+
+} // namespace dorvant

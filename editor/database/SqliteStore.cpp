@@ -1,0 +1,448 @@
+// The acts database in a SQLite file (its C library): every statement of this back end.
+#include "editor/database/StoreCommon.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace dorvant {
+
+namespace {
+
+const char* const kSchema = R"(
+CREATE TABLE schema_version (version INTEGER NOT NULL);
+CREATE TABLE units (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE acts (
+    id INTEGER PRIMARY KEY,
+    unit_id INTEGER NOT NULL REFERENCES units(id) ON DELETE CASCADE,
+    path TEXT NOT NULL,
+    native_path BLOB NOT NULL,
+    sort_key BLOB NOT NULL,
+    archived INTEGER NOT NULL,
+    size INTEGER NOT NULL,
+    modified_ns INTEGER NOT NULL,
+    digest BLOB NOT NULL,
+    error TEXT,
+    inspection_date BLOB NOT NULL, section_no BLOB NOT NULL, station BLOB NOT NULL,
+    foreman_name BLOB NOT NULL, chairman_name BLOB NOT NULL, chairman_post BLOB NOT NULL,
+    member1_name BLOB NOT NULL, member1_post BLOB NOT NULL,
+    member2_name BLOB NOT NULL, member2_post BLOB NOT NULL,
+    UNIQUE (unit_id, native_path)
+);
+CREATE INDEX acts_in_order ON acts (unit_id, sort_key);
+CREATE TABLE entries (
+    act_id INTEGER NOT NULL REFERENCES acts(id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    place BLOB NOT NULL,
+    phrase_code INTEGER NOT NULL,
+    free_text BLOB NOT NULL,
+    deadline INTEGER NOT NULL,
+    responsible_index INTEGER NOT NULL,
+    responsible_text BLOB NOT NULL,
+    elimination_date INTEGER NOT NULL,
+    station BLOB NOT NULL,
+    section_no BLOB NOT NULL,
+    PRIMARY KEY (act_id, position)
+) WITHOUT ROWID;
+CREATE INDEX entries_open_by_deadline ON entries (deadline) WHERE elimination_date = 0;
+INSERT INTO schema_version (version) VALUES (1);
+)";
+
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(m_stmt); }
+
+    bool prepare(sqlite3* db, const char* sql)
+    {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK;
+    }
+    sqlite3_stmt* get() const { return m_stmt; }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    void bind(int i, qint64 value) { sqlite3_bind_int64(m_stmt, i, value); }
+    void bind(int i, const QByteArray& blob)
+    {
+        // An empty blob stays a blob (not NULL): columns are NOT NULL.
+        sqlite3_bind_blob(m_stmt, i, blob.constData() ? blob.constData() : "", int(blob.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void bind(int i, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
+    qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    QByteArray blob(int i) const
+    {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                          sqlite3_column_bytes(m_stmt, i));
+    }
+    QString text(int i) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                 sqlite3_column_bytes(m_stmt, i));
+    }
+    bool isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+class SqliteStore final : public ActStore
+{
+public:
+    ~SqliteStore() override { sqlite3_close_v2(m_db); }
+
+    bool open(const QString& path, StoreMode mode)
+    {
+        if (mode == StoreMode::Read && !QFileInfo(path).isFile()) {
+            m_error = QStringLiteral("база «%1» не найдена: сначала dorvant-cli sync").arg(path);
+            return false;
+        }
+        const int flags = mode == StoreMode::Read ? SQLITE_OPEN_READONLY
+                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) !=
+            SQLITE_OK) {
+            return failed(QStringLiteral("база «%1» не открывается").arg(path));
+        }
+        sqlite3_busy_timeout(m_db, 30000);
+        // WAL: a reader never waits for a sync, and a commit needs no rewrite of the file.
+        if (!exec("PRAGMA foreign_keys = ON") ||
+            (mode == StoreMode::Write &&
+             (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")))) {
+            return failed(QStringLiteral("база «%1»").arg(path));
+        }
+        return checkSchema(path, mode);
+    }
+
+    bool unit(const QString& name, bool create, qint64& id) override
+    {
+        Statement find;
+        if (!prepare(find, "SELECT id FROM units WHERE name = ?")) {
+            return false;
+        }
+        find.bind(1, name);
+        const int rc = sqlite3_step(find.get());
+        if (rc == SQLITE_ROW) {
+            id = find.integer(0);
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            return failed(QStringLiteral("чтение подразделений"));
+        }
+        id = 0;
+        if (!create) {
+            return true;
+        }
+        Statement add;
+        if (!prepare(add, "INSERT INTO units (name) VALUES (?)")) {
+            return false;
+        }
+        add.bind(1, name);
+        if (sqlite3_step(add.get()) != SQLITE_DONE) {
+            return failed(QStringLiteral("запись подразделения"));
+        }
+        id = sqlite3_last_insert_rowid(m_db);
+        return true;
+    }
+
+    bool units(std::vector<StoredUnit>& out) override
+    {
+        Statement all;
+        if (!prepare(all, "SELECT id, name FROM units")) {
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+            out.push_back({all.integer(0), all.text(1)});
+        }
+        return rc == SQLITE_DONE || failed(QStringLiteral("чтение подразделений"));
+    }
+
+    bool actFiles(qint64 unitId, std::vector<StoredActFile>& out) override
+    {
+        Statement acts;
+        if (!prepare(acts, "SELECT id, native_path, size, modified_ns, digest, error FROM acts "
+                           "WHERE unit_id = ?")) {
+            return false;
+        }
+        acts.bind(1, unitId);
+        int rc;
+        while ((rc = sqlite3_step(acts.get())) == SQLITE_ROW) {
+            out.push_back({acts.integer(0), acts.blob(1), acts.integer(2), acts.integer(3),
+                           acts.blob(4), acts.isNull(5) ? QString() : acts.text(5)});
+        }
+        return rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
+    }
+
+    bool begin() override
+    {
+        return exec("BEGIN IMMEDIATE") || failed(QStringLiteral("начало записи"));
+    }
+
+    bool commit() override
+    {
+        if (exec("COMMIT")) {
+            return true;
+        }
+        failed(QStringLiteral("запись актов"));
+        exec("ROLLBACK");
+        return false;
+    }
+
+    void rollback() override { exec("ROLLBACK"); }
+
+    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
+    {
+        return writeAct(unitId, act, entries);
+    }
+
+    bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
+    {
+        Statement touch;
+        if (!prepare(touch, "UPDATE acts SET size = ?, modified_ns = ? WHERE id = ?")) {
+            return false;
+        }
+        touch.bind(1, size);
+        touch.bind(2, modifiedNs);
+        touch.bind(3, actId);
+        return sqlite3_step(touch.get()) == SQLITE_DONE || failed(QStringLiteral("запись акта"));
+    }
+
+    bool refreshStatistics() override
+    {
+        return exec("PRAGMA optimize") || failed(QStringLiteral("статистика базы"));
+    }
+
+    bool removeAct(qint64 actId) override
+    {
+        Statement remove;
+        if (!prepare(remove, "DELETE FROM acts WHERE id = ?")) {
+            return false;
+        }
+        remove.bind(1, actId);
+        return sqlite3_step(remove.get()) == SQLITE_DONE || failed(QStringLiteral("удаление акта"));
+    }
+
+    bool readActs(qint64 unitId, bool wholeTree,
+                  const std::function<void(ReadBackAct&)>& visit) override
+    {
+        // Within one read transaction: a sync running beside it is not seen half done.
+        if (!exec("BEGIN")) {
+            return failed(QStringLiteral("чтение актов"));
+        }
+        const bool ok = readAll(unitId, wholeTree, visit);
+        exec("COMMIT");
+        return ok;
+    }
+
+private:
+    bool readAll(qint64 unitId, bool wholeTree, const std::function<void(ReadBackAct&)>& visit)
+    {
+        Statement acts;
+        Statement entries;
+        QByteArray sql = "SELECT id, path, error";
+        for (const char* column : kHeaderColumns) {
+            sql += QByteArray(", ") + column;
+        }
+        sql += " FROM acts WHERE unit_id = ?";
+        if (!wholeTree) {
+            sql += " AND archived = 0";
+        }
+        sql += " ORDER BY sort_key";
+        if (!prepare(acts, sql.constData()) ||
+            !prepare(entries, "SELECT place, phrase_code, free_text, deadline, responsible_index, "
+                              "responsible_text, elimination_date, station, section_no "
+                              "FROM entries WHERE act_id = ? ORDER BY position")) {
+            return false;
+        }
+        acts.bind(1, unitId);
+        int rc;
+        ReadBackAct act;
+        while ((rc = sqlite3_step(acts.get())) == SQLITE_ROW) {
+            act.path = acts.text(1);
+            act.error = acts.isNull(2) ? QString() : acts.text(2);
+            for (int i = 0; i < ActHeader::FieldCount; ++i) {
+                act.content.header.field(i) = acts.blob(3 + i);
+            }
+            act.content.entries.clear();
+            entries.reset();
+            entries.bind(1, acts.integer(0));
+            int erc;
+            while ((erc = sqlite3_step(entries.get())) == SQLITE_ROW) {
+                DefectEntry e;
+                e.Place = entries.blob(0);
+                e.PhraseCode = static_cast<quint8>(entries.integer(1));
+                e.FreeText = entries.blob(2);
+                e.Deadline = static_cast<DayNumber>(entries.integer(3));
+                e.ResponsibleIndex = static_cast<quint8>(entries.integer(4));
+                e.ResponsibleText = entries.blob(5);
+                e.EliminationDate = static_cast<DayNumber>(entries.integer(6));
+                e.Station = entries.blob(7);
+                e.SectionNo = entries.blob(8);
+                act.content.entries.push_back(std::move(e));
+            }
+            if (erc != SQLITE_DONE) {
+                return failed(QStringLiteral("чтение записей акта"));
+            }
+            visit(act);
+        }
+        return rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
+    }
+
+    bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
+    {
+        if (act.replaces != 0 && !removeAct(act.replaces)) {
+            return false;
+        }
+        QByteArray sql = "INSERT INTO acts (unit_id, path, native_path, sort_key, archived, size, "
+                         "modified_ns, digest, error";
+        for (const char* column : kHeaderColumns) {
+            sql += QByteArray(", ") + column;
+        }
+        sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        Statement& insert = m_insertAct;
+        if (!cached(insert, sql.constData())) {
+            return false;
+        }
+        insert.bind(1, unitId);
+        insert.bind(2, act.path);
+        insert.bind(3, act.nativePath);
+        insert.bind(4, act.sortKey);
+        insert.bind(5, qint64(act.archived ? 1 : 0));
+        insert.bind(6, act.size);
+        insert.bind(7, act.modifiedNs);
+        insert.bind(8, act.digest);
+        if (act.error.isNull()) {
+            insert.bindNull(9);
+        } else {
+            insert.bind(9, act.error);
+        }
+        for (int i = 0; i < ActHeader::FieldCount; ++i) {
+            insert.bind(10 + i, act.header.field(i));
+        }
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+            return failed(QStringLiteral("запись акта"));
+        }
+        const qint64 actId = sqlite3_last_insert_rowid(m_db);
+        Statement& entry = m_insertEntry;
+        if (!cached(entry, "INSERT INTO entries (act_id, position, place, phrase_code, "
+                           "free_text, deadline, responsible_index, responsible_text, "
+                           "elimination_date, station, section_no) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
+            return false;
+        }
+        qint64 position = 0;
+        for (const DefectEntry& e : list) {
+            entry.reset();
+            entry.bind(1, actId);
+            entry.bind(2, position++);
+            entry.bind(3, e.Place.text());
+            entry.bind(4, qint64(e.PhraseCode));
+            entry.bind(5, e.FreeText.text());
+            entry.bind(6, qint64(e.Deadline));
+            entry.bind(7, qint64(e.ResponsibleIndex));
+            entry.bind(8, e.ResponsibleText.text());
+            entry.bind(9, qint64(e.EliminationDate));
+            entry.bind(10, e.Station.text());
+            entry.bind(11, e.SectionNo.text());
+            if (sqlite3_step(entry.get()) != SQLITE_DONE) {
+                return failed(QStringLiteral("запись неисправности"));
+            }
+        }
+        return true;
+    }
+
+    bool checkSchema(const QString& path, StoreMode mode)
+    {
+        Statement version;
+        if (!version.prepare(m_db, "SELECT version FROM schema_version")) {
+            if (mode == StoreMode::Read) {
+                m_error =
+                    QStringLiteral("«%1» — не база актов (нет таблицы schema_version)").arg(path);
+                return false;
+            }
+            // A new database: the first migration step, whole or not at all.
+            if (!exec("BEGIN IMMEDIATE") ||
+                sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
+                exec("ROLLBACK");
+                m_error = QStringLiteral("база «%1»: таблицы не созданы: %2").arg(path, why);
+                return false;
+            }
+            return exec("COMMIT") || failed(QStringLiteral("база «%1»").arg(path));
+        }
+        if (sqlite3_step(version.get()) != SQLITE_ROW) {
+            return failed(QStringLiteral("база «%1»: версия схемы не читается").arg(path));
+        }
+        const qint64 found = version.integer(0);
+        if (found > ActSchemaVersion) {
+            m_error = QStringLiteral("база «%1» новее этой программы (схема %2, программа знает "
+                                     "до %3): обновите программу")
+                          .arg(path)
+                          .arg(found)
+                          .arg(ActSchemaVersion);
+            return false;
+        }
+        return true;
+    }
+
+    bool exec(const char* sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    bool prepare(Statement& statement, const char* sql)
+    {
+        return statement.prepare(m_db, sql) || failed(QStringLiteral("запрос к базе"));
+    }
+
+    // Always false: the message of what failed and SQLite's reason.
+    bool failed(const QString& what)
+    {
+        m_error = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+
+    // Prepared once for the whole sync, reset before each use.
+    bool cached(Statement& statement, const char* sql)
+    {
+        if (statement.get()) {
+            statement.reset();
+            return true;
+        }
+        return prepare(statement, sql);
+    }
+
+    sqlite3* m_db = nullptr;
+    // Finalized after sqlite3_close_v2, which waits for them.
+    Statement m_insertAct;
+    Statement m_insertEntry;
+};
+
+} // namespace
+
+std::unique_ptr<ActStore> OpenSqliteStore(const QString& path, StoreMode mode, QString& error)
+{
+    auto store = std::make_unique<SqliteStore>();
+    if (!store->open(path, mode)) {
+        error = store->error();
+        return nullptr;
+    }
+    return store;
+}
+
+} // namespace dorvant
