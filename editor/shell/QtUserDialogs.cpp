@@ -221,7 +221,8 @@ QStringList chooseFiles(QWidget* parent, const QString& title, const QString& fo
     return dialog.selectedFiles();
 }
 
-QString QtUserDialogs::saveFile(const QString& title, const QString& proposed, const QString& filter)
+QString QtUserDialogs::saveFile(const QString& title, const QString& proposed,
+                                const QString& filter)
 {
     QFileDialog dialog(m_parent, title, proposed, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -117,6 +117,18 @@ QChart* monthsChart(const DashboardStats& stats)
     if (categories.size() > 6) {
         months->setLabelsAngle(-90);
     }
+    // Qt Charts cuts the names of years of months (and an axis title then) to dots: the
+    // span goes into the title instead, and the mouse names each month.
+    if (categories.size() > 18) {
+        const DashboardMonth& first = stats.months.front();
+        const DashboardMonth& last = stats.months.back();
+        months->setLabelsVisible(false);
+        const auto monthYear = [](const DashboardMonth& m) {
+            return QStringLiteral("%1 %2").arg(kRussian.standaloneMonthName(m.month)).arg(m.year);
+        };
+        chart->setTitle(QStringLiteral("Неисправности по месяцам: %1 — %2")
+                            .arg(monthYear(first), monthYear(last)));
+    }
     chart->addAxis(months, Qt::AlignBottom);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignLeft);
