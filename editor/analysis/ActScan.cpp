@@ -95,21 +95,8 @@ QStringList ActFilesOfTree(const QString& folder)
 
 TreeScanResult ScanActTree(const QString& folder, EntryList& list)
 {
-    TreeScanResult result;
     list.clear();
-    for (const ListedFile& file : ListActTree(folder)) {
-        result.acts << file.path;
-        ActContent act;
-        QString error;
-        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
-            result.damaged.push_back({file.path, error});
-            continue;
-        }
-        for (DefectEntry& entry : act.entries) {
-            list.push_back(std::move(entry));
-        }
-    }
-    return result;
+    return VisitActTree(folder, [&](const DefectEntry& entry) { list.push_back(entry); });
 }
 
 EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumber>& actDates,

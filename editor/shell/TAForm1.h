@@ -288,6 +288,8 @@ private:
     // The act's file changed on disk in a way that is more than eliminations: save the list
     // as a new act, reload the act, or neither. True when the caller may go on.
     bool ResolveChangedAct(const QString& path, const ActHeader& header);
+    // Empties the list and unbinds it from its act's file.
+    void CloseActInWindow();
     // Writes the list as a new act under the first free name and binds it there.
     bool SaveAsNewAct(const ActHeader& header);
     // What HoldStatus shows, and the list size it belongs to.

@@ -277,10 +277,7 @@ void TAForm1::MoveWorkedOut()
     if (!WriteSettings(error)) {
         dialogs().error(error);
     }
-    ClearEntries(m_entries, m_state);
-    m_state.CurrentFilePath.clear();
-    m_boundSignature.reset();
-    SetRowCount();
+    CloseActInWindow();
     QString archived;
     if (!MoveWorkedOutAct(m_dispatcherFolder, fileName, error, &archived)) {
         MessageBoxHelper(error + QStringLiteral("\nАкт остаётся в папке актов."), true);

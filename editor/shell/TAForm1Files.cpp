@@ -144,12 +144,17 @@ bool TAForm1::SaveAct(bool clear)
     m_state.Modified = false;
     m_state.EntriesChanged = false;
     if (clear) {
-        ClearEntries(m_entries, m_state);
-        m_state.CurrentFilePath.clear();
-        m_boundSignature.reset();
-        SetRowCount();
+        CloseActInWindow();
     }
     return true;
+}
+
+void TAForm1::CloseActInWindow()
+{
+    ClearEntries(m_entries, m_state);
+    m_state.CurrentFilePath.clear();
+    m_boundSignature.reset();
+    SetRowCount();
 }
 
 bool TAForm1::SaveAsNewAct(const ActHeader& header)
@@ -193,10 +198,7 @@ bool TAForm1::ResolveChangedAct(const QString& path, const ActHeader& header)
         if (QFileInfo::exists(path)) {
             LoadAct(path, true);
         } else {
-            ClearEntries(m_entries, m_state);
-            m_state.CurrentFilePath.clear();
-            m_boundSignature.reset();
-            SetRowCount();
+            CloseActInWindow();
             MessageBoxHelper(QStringLiteral("Акта «%1» на диске больше нет.")
                                  .arg(QDir::toNativeSeparators(path)),
                              true);

@@ -150,6 +150,21 @@ bool WordWriteText(WordApp& app, const QByteArray& text, int size, int alignment
     return true;
 }
 
+// Where a new block goes at the insertion point: before its paragraph, which is split in two
+// first when the point lies inside it.
+static int blockAtInsertion(DocumentModel& doc)
+{
+    const InsertionPoint& ip = doc.insertion;
+    int at = ip.block;
+    auto& para = std::get<Paragraph>(doc.blocks[static_cast<size_t>(at)]);
+    if (ip.offset > 0) {
+        Paragraph tail = para.splitAt(ip.offset);
+        doc.blocks.insert(doc.blocks.begin() + at + 1, Block{std::move(tail)});
+        ++at;
+    }
+    return at;
+}
+
 bool WordAddTable(WordApp& app, int rows, int columns, int& tableIndex)
 {
     if (!needDocument(app)) {
@@ -164,14 +179,7 @@ bool WordAddTable(WordApp& app, int rows, int columns, int& tableIndex)
     if (ip.inCell) {
         return fail(app, QStringLiteral("Таблица не может стоять внутри таблицы."));
     }
-    int at = ip.block;
-    auto& para = std::get<Paragraph>(doc.blocks[static_cast<size_t>(at)]);
-    if (ip.offset > 0) {
-        // Inside a paragraph the table splits it in two.
-        Paragraph tail = para.splitAt(ip.offset);
-        doc.blocks.insert(doc.blocks.begin() + at + 1, Block{std::move(tail)});
-        ++at;
-    }
+    const int at = blockAtInsertion(doc);
     Table table;
     table.columnWidths.assign(static_cast<size_t>(columns), doc.textWidth() / columns);
     TableRow row;
@@ -242,13 +250,7 @@ bool WordInsertPicture(WordApp& app, PicturePtr picture, int alignment)
     if (ip.inCell) {
         return fail(app, QStringLiteral("Рисунок не может стоять в ячейке так."));
     }
-    int at = ip.block;
-    auto& para = std::get<Paragraph>(doc.blocks[static_cast<size_t>(at)]);
-    if (ip.offset > 0) {
-        Paragraph tail = para.splitAt(ip.offset);
-        doc.blocks.insert(doc.blocks.begin() + at + 1, Block{std::move(tail)});
-        ++at;
-    }
+    const int at = blockAtInsertion(doc);
     Paragraph holder;
     holder.picture = std::move(picture);
     holder.alignment = alignment;
