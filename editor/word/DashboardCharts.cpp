@@ -38,7 +38,11 @@ QValueAxis* countAxis(int largest)
     axis->setLabelFormat(QStringLiteral("%d"));
     axis->setRange(0, std::max(largest, 1) + (largest >= 10 ? largest / 10 : 1));
     axis->applyNiceNumbers();
-    axis->setLabelFormat(QStringLiteral("%d"));
+    // Counts are whole: on a short axis one tick per unit, else ticks at half units would
+    // read "0, 0, 1, 1, 2".
+    if (axis->max() <= 10) {
+        axis->setTickCount(static_cast<int>(axis->max()) + 1);
+    }
     return axis;
 }
 
