@@ -135,15 +135,14 @@ int printAnalysis(DayNumber today, const FoldFeed& feed)
     return finishJson(json);
 }
 
-int printDefectList(DefectListKind kind, DayNumber today, int dueWithin, const FoldFeed& feed)
+int printDefectList(DefectListKind kind, DayNumber today, int dueWithin, const ListFeed& feed)
 {
     DefectListCollector list(kind, today, dueWithin);
-    ActScanFold fold(today, {[&](const DefectEntry& entry, DayNumber) { list.add(entry); },
-                             [&] { list.clear(); }});
-    if (const int code = feed(fold)) {
+    std::vector<DamagedAct> damaged;
+    if (const int code = feed(list, damaged)) {
         return code;
     }
-    reportDamaged(fold.result().damaged);
+    reportDamaged(damaged);
     JsonStream json(stdout);
     writeDefectListJson(json, kind, list, PhraseTable::fromCaptionData());
     return finishJson(json);
@@ -173,10 +172,14 @@ int printFolderAnalysis(const QString& folder, DayNumber today)
 
 int printFolderList(const QString& folder, DefectListKind kind, DayNumber today, int dueWithin)
 {
-    return printDefectList(kind, today, dueWithin, [&](ActScanFold& fold) {
-        ScanActsInto(folder, fold);
-        return 0;
-    });
+    return printDefectList(
+        kind, today, dueWithin, [&](DefectListCollector& list, std::vector<DamagedAct>& damaged) {
+            ActScanFold fold(today, {[&](const DefectEntry& entry, DayNumber) { list.add(entry); },
+                                     [&] { list.clear(); }});
+            ScanActsInto(folder, fold);
+            damaged = std::move(fold.result().damaged);
+            return 0;
+        });
 }
 
 int printFolderRepeats(const QString& folder)

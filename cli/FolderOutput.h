@@ -15,7 +15,10 @@ namespace dorvant::cli {
 // exit code; the answer's exit code comes back.
 using FoldFeed = std::function<int(ActScanFold& fold)>;
 int printAnalysis(DayNumber today, const FoldFeed& feed);
-int printDefectList(DefectListKind kind, DayNumber today, int dueWithin, const FoldFeed& feed);
+// `feed` hands the entries of the merged list to `list` (or only those that may be listed,
+// setting the count of all) and lists what it could not read.
+using ListFeed = std::function<int(DefectListCollector& list, std::vector<DamagedAct>& damaged)>;
+int printDefectList(DefectListKind kind, DayNumber today, int dueWithin, const ListFeed& feed);
 // `feed` hands every entry of the tree to `visit` and lists what it could not read.
 using TreeFeed = std::function<int(const std::function<void(const DefectEntry&)>& visit,
                                    std::vector<DamagedAct>& damaged)>;

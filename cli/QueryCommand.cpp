@@ -6,6 +6,7 @@
 #include "editor/database/ActSync.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace dorvant::cli {
 
@@ -106,26 +107,44 @@ int runQuery(const QStringList& args)
             return ok ? 0 : failed();
         });
     }
-    const auto feed = [&](ActScanFold& fold) {
-        const bool ok = ReadUnits(
-            *store, units, StoredScope::Folder,
-            [&](ReadBackAct& act) {
-                if (!act.error.isNull()) {
-                    fold.damaged(act.path, act.error);
-                } else {
-                    fold.read(act.path, act.content);
-                }
-            },
-            error);
-        return ok ? 0 : failed();
-    };
     if (kind == QLatin1String("analyze")) {
-        return printAnalysis(today, feed);
+        return printAnalysis(today, [&](ActScanFold& fold) {
+            const bool ok = ReadUnits(
+                *store, units, StoredScope::Folder,
+                [&](ReadBackAct& act) {
+                    if (!act.error.isNull()) {
+                        fold.damaged(act.path, act.error);
+                    } else {
+                        fold.read(act.path, act.content);
+                    }
+                },
+                error);
+            return ok ? 0 : failed();
+        });
     }
     const DefectListKind list = kind == QLatin1String("overdue") ? DefectListKind::Expired
                                 : kind == QLatin1String("late")  ? DefectListKind::Late
                                                                  : DefectListKind::DueSoon;
-    return printDefectList(list, today, dueWithin, feed);
+    // The database hands over only the entries that may be listed; the list's own rule
+    // decides on each.
+    return printDefectList(
+        list, today, dueWithin,
+        [&](DefectListCollector& collector, std::vector<DamagedAct>& damaged) {
+            EntryFilter filter;
+            filter.eliminatedLate = list == DefectListKind::Late;
+            filter.from =
+                list == DefectListKind::Expired ? std::numeric_limits<DayNumber>::min() : today;
+            filter.to = list == DefectListKind::Expired ? today - 1 : collector.dueLimit();
+            StoredList stored;
+            if (!ReadUnitsList(
+                    *store, units, filter, [&](const DefectEntry& e) { collector.add(e); }, stored,
+                    error)) {
+                return failed();
+            }
+            collector.table().entries = int(stored.entries);
+            damaged = std::move(stored.damaged);
+            return 0;
+        });
 }
 
 } // namespace dorvant::cli

@@ -67,6 +67,8 @@ public:
     // The counts; the rows too unless the listed entries are kept.
     const DefectListTable& table() const { return m_table; }
     DefectListTable& table() { return m_table; }
+    // The last day a due-soon entry may be due.
+    DayNumber dueLimit() const { return m_dueLimit; }
     // The listed entries in row order: the entry of row number n is listed().at(n - 1).
     const CompactEntryList& listed() const { return m_listed; }
     // Every row in order, with its entry for an entry row when the entries are kept (row.entry

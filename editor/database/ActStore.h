@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text/Dates.h"
 #include "editor/storage/ActFile.h"
 
 #include <QByteArray>
@@ -45,6 +46,15 @@ struct ReadBackAct
     ActContent content;
 };
 
+// Which entries a list reads: those not eliminated with a deadline from `from` to `to`, or
+// those eliminated after their deadline. A list's own rule still decides on each entry read.
+struct EntryFilter
+{
+    bool eliminatedLate = false;
+    DayNumber from = 0;
+    DayNumber to = 0;
+};
+
 struct StoredUnit
 {
     qint64 id = 0;
@@ -80,6 +90,23 @@ public:
     virtual bool readActs(qint64 unitId, bool wholeTree,
                           const std::function<void(ReadBackAct&)>& visit) = 0;
 
+    // The reads of one list below see one state of the database, whatever a sync beside
+    // them does.
+    virtual bool beginRead() = 0;
+    virtual void endRead() = 0;
+    // The damaged acts of the unit's own folder in scan order, with the reason of each.
+    virtual bool
+    damagedActs(qint64 unitId,
+                const std::function<void(const QString& path, const QString& error)>& visit) = 0;
+    // The first act of the unit's own folder in scan order with an entry not eliminated:
+    // its sort key, or `found` false.
+    virtual bool firstOpenAct(qint64 unitId, QByteArray& sortKey, bool& found) = 0;
+    // The entries of the acts of the unit's own folder from `sortKey` on.
+    virtual bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count) = 0;
+    // The entries of those acts that pass `filter`, in scan order.
+    virtual bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
+                              const std::function<void(const DefectEntry&)>& visit) = 0;
+
     const QString& error() const { return m_error; }
 
 protected:
@@ -101,6 +128,6 @@ std::unique_ptr<ActStore> OpenActStore(const QString& target, StoreMode mode, QS
 QByteArray ActSortKey(const QString& relativePath);
 
 // The schema version this program writes and reads.
-constexpr int ActSchemaVersion = 1;
+constexpr int ActSchemaVersion = 2;
 
 } // namespace dorvant

@@ -167,6 +167,38 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
     return report.loaded + report.removed == 0 || store.refreshStatistics() || failed();
 }
 
+bool ReadUnitsList(ActStore& store, const std::vector<StoredUnit>& units, const EntryFilter& filter,
+                   const std::function<void(const DefectEntry&)>& visit, StoredList& list,
+                   QString& error)
+{
+    if (!store.beginRead()) {
+        error = store.error();
+        return false;
+    }
+    bool started = false;
+    for (const StoredUnit& unit : units) {
+        QByteArray from; // the list's start in this unit: all of it once started
+        bool found = true;
+        qint64 count = 0;
+        const bool ok = store.damagedActs(unit.id,
+                                          [&](const QString& path, const QString& why) {
+                                              list.damaged.push_back({path, why});
+                                          }) &&
+                        (started || store.firstOpenAct(unit.id, from, found)) &&
+                        (!found || (store.entriesFrom(unit.id, from, count) &&
+                                    store.readFiltered(unit.id, from, filter, visit)));
+        if (!ok) {
+            error = store.error();
+            store.endRead();
+            return false;
+        }
+        started = started || found;
+        list.entries += count;
+    }
+    store.endRead();
+    return true;
+}
+
 bool ReadUnits(ActStore& store, const std::vector<StoredUnit>& units, StoredScope scope,
                const std::function<void(ReadBackAct&)>& visit, QString& error)
 {

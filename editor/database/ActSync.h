@@ -34,4 +34,19 @@ enum class StoredScope
 bool ReadUnits(ActStore& store, const std::vector<StoredUnit>& units, StoredScope scope,
                const std::function<void(ReadBackAct&)>& visit, QString& error);
 
+// What a list reads of the units' own folders taken one after another as one merged list.
+struct StoredList
+{
+    qint64 entries = 0;              // in the merged list
+    std::vector<DamagedAct> damaged; // in scan order
+};
+
+// The merged list as the folder scans make it, without reading it whole: an act is worked
+// out and leaves the list only while every entry read before it is eliminated, so the list
+// is every entry from the first act with one not eliminated on. Of those, only the entries
+// `filter` lets through reach `visit`, in scan order.
+bool ReadUnitsList(ActStore& store, const std::vector<StoredUnit>& units, const EntryFilter& filter,
+                   const std::function<void(const DefectEntry&)>& visit, StoredList& list,
+                   QString& error);
+
 } // namespace dorvant

@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -34,11 +36,16 @@ CREATE TABLE acts (
     foreman_name BYTEA NOT NULL, chairman_name BYTEA NOT NULL, chairman_post BYTEA NOT NULL,
     member1_name BYTEA NOT NULL, member1_post BYTEA NOT NULL,
     member2_name BYTEA NOT NULL, member2_post BYTEA NOT NULL,
+    entry_count INTEGER NOT NULL,
+    open_count INTEGER NOT NULL,
     UNIQUE (unit_id, native_path)
 );
 CREATE INDEX acts_in_order ON acts (unit_id, sort_key);
+-- No foreign key: a check per row would double the time of a COPY; an act's entries are
+-- removed with it.
 CREATE TABLE entries (
-    act_id BIGINT NOT NULL REFERENCES acts(id) ON DELETE CASCADE,
+    act_id BIGINT NOT NULL,
+    unit_id BIGINT NOT NULL,
     position INTEGER NOT NULL,
     place BYTEA NOT NULL,
     phrase_code SMALLINT NOT NULL,
@@ -51,8 +58,29 @@ CREATE TABLE entries (
     section_no BYTEA NOT NULL,
     PRIMARY KEY (act_id, position)
 );
-CREATE INDEX entries_open_by_deadline ON entries (deadline) WHERE elimination_date = 0;
-INSERT INTO schema_version (version) VALUES (1);
+CREATE INDEX entries_open ON entries (unit_id, deadline) WHERE elimination_date = 0;
+CREATE INDEX entries_late ON entries (unit_id)
+    WHERE elimination_date <> 0 AND deadline < elimination_date;
+INSERT INTO schema_version (version) VALUES (2);
+)";
+
+// From the first schema: the per-act counts and the unit of each entry the lists are read
+// by, and the foreign key of the entries gone.
+const char* const kMigrateTo2 = R"(
+ALTER TABLE entries DROP CONSTRAINT IF EXISTS entries_act_id_fkey;
+ALTER TABLE acts ADD COLUMN entry_count INTEGER NOT NULL DEFAULT 0,
+                 ADD COLUMN open_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE entries ADD COLUMN unit_id BIGINT NOT NULL DEFAULT 0;
+UPDATE entries e SET unit_id = a.unit_id FROM acts a WHERE a.id = e.act_id;
+UPDATE acts a SET entry_count = c.total, open_count = c.open
+  FROM (SELECT act_id, count(*) AS total, count(*) FILTER (WHERE elimination_date = 0) AS open
+          FROM entries GROUP BY act_id) c
+ WHERE c.act_id = a.id;
+DROP INDEX IF EXISTS entries_open_by_deadline;
+CREATE INDEX entries_open ON entries (unit_id, deadline) WHERE elimination_date = 0;
+CREATE INDEX entries_late ON entries (unit_id)
+    WHERE elimination_date <> 0 AND deadline < elimination_date;
+UPDATE schema_version SET version = 2;
 )";
 
 struct ResultDeleter
@@ -127,6 +155,68 @@ void appendCopyBytes(QByteArray& line, const QByteArray& bytes)
     // In COPY's text format a backslash is doubled: "\\x" reaches bytea as "\x".
     line += "\\\\x";
     line += bytes.toHex();
+}
+
+// COPY's binary format: big-endian numbers, each field after its length.
+template <typename T> void appendNumber(QByteArray& out, T value)
+{
+    char bytes[sizeof(T)];
+    qToBigEndian<T>(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+template <typename T> void appendField(QByteArray& out, T value)
+{
+    appendNumber<qint32>(out, sizeof(T));
+    appendNumber<T>(out, value);
+}
+
+void appendField(QByteArray& out, const QByteArray& bytes)
+{
+    appendNumber<qint32>(out, qint32(bytes.size()));
+    out += bytes;
+}
+
+// The columns of an entry as the queries read them, from `first` on.
+constexpr const char* kEntryColumns = "e.place, e.phrase_code, e.free_text, e.deadline, "
+                                      "e.responsible_index, e.responsible_text, "
+                                      "e.elimination_date, e.station, e.section_no";
+
+DefectEntry entryOf(PGresult* rows, int r, int first)
+{
+    auto bytes = [&](int c) {
+        return bytesOf(PQgetvalue(rows, r, first + c), PQgetlength(rows, r, first + c));
+    };
+    auto number = [&](int c) { return std::atoll(PQgetvalue(rows, r, first + c)); };
+    DefectEntry e;
+    e.Place = bytes(0);
+    e.PhraseCode = static_cast<quint8>(number(1));
+    e.FreeText = bytes(2);
+    e.Deadline = static_cast<DayNumber>(number(3));
+    e.ResponsibleIndex = static_cast<quint8>(number(4));
+    e.ResponsibleText = bytes(5);
+    e.EliminationDate = static_cast<DayNumber>(number(6));
+    e.Station = bytes(7);
+    e.SectionNo = bytes(8);
+    return e;
+}
+
+QString textOf(PGresult* rows, int r, int c)
+{
+    return QString::fromUtf8(PQgetvalue(rows, r, c), PQgetlength(rows, r, c));
+}
+
+// "{1,2,3}": ids as one array parameter.
+QByteArray arrayOf(const std::vector<qint64>& values)
+{
+    QByteArray out = "{";
+    for (const qint64 value : values) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += QByteArray::number(value);
+    }
+    return out + '}';
 }
 
 class PostgresStore final : public ActStore
@@ -236,15 +326,27 @@ public:
 
     bool begin() override
     {
-        m_copy.clear();
-        m_actLines.clear();
+        forgetPending();
         return command("BEGIN");
     }
-    bool commit() override { return flushCopies() && command("COMMIT"); }
+
+    bool commit() override
+    {
+        // The entries went in while the acts were read; the acts they replace go before the
+        // new acts, whose file names they hold.
+        return endEntryCopy() && removePending() && touchPending() && copyActs() &&
+               command("COMMIT");
+    }
+
     void rollback() override
     {
-        m_copy.clear();
-        m_actLines.clear();
+        if (m_copying) {
+            PQputCopyEnd(m_conn, "cancelled");
+            while (PGresult* result = PQgetResult(m_conn)) {
+                PQclear(result);
+            }
+        }
+        forgetPending();
         PQclear(PQexec(m_conn, "ROLLBACK"));
     }
 
@@ -255,22 +357,106 @@ public:
 
     bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
     {
-        Params p;
-        p.add(size);
-        p.add(modifiedNs);
-        p.add(actId);
-        return bool(run("UPDATE acts SET size = $1, modified_ns = $2 WHERE id = $3", p,
-                        PGRES_COMMAND_OK, QStringLiteral("запись акта")));
+        m_touched.push_back({actId, size, modifiedNs});
+        return true;
     }
 
     bool refreshStatistics() override { return command("ANALYZE acts, entries"); }
 
     bool removeAct(qint64 actId) override
     {
+        m_removed.push_back(actId);
+        return true;
+    }
+
+    bool beginRead() override { return command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
+    void endRead() override { PQclear(PQexec(m_conn, "COMMIT")); }
+
+    bool damagedActs(
+        qint64 unitId,
+        const std::function<void(const QString& path, const QString& error)>& visit) override
+    {
         Params p;
-        p.add(actId);
-        return bool(run("DELETE FROM acts WHERE id = $1", p, PGRES_COMMAND_OK,
-                        QStringLiteral("удаление акта")));
+        p.add(unitId);
+        Result rows = run("SELECT path, error FROM acts WHERE unit_id = $1 AND NOT archived "
+                          "AND error IS NOT NULL ORDER BY sort_key",
+                          p, PGRES_TUPLES_OK, QStringLiteral("чтение актов"));
+        if (!rows) {
+            return false;
+        }
+        for (int r = 0; r < PQntuples(rows.get()); ++r) {
+            visit(textOf(rows.get(), r, 0), textOf(rows.get(), r, 1));
+        }
+        return true;
+    }
+
+    bool firstOpenAct(qint64 unitId, QByteArray& sortKey, bool& found) override
+    {
+        Params p;
+        p.add(unitId);
+        Result rows = run("SELECT sort_key FROM acts WHERE unit_id = $1 AND NOT archived "
+                          "AND open_count > 0 ORDER BY sort_key LIMIT 1",
+                          p, PGRES_TUPLES_OK, QStringLiteral("чтение актов"));
+        if (!rows) {
+            return false;
+        }
+        found = PQntuples(rows.get()) > 0;
+        sortKey = found ? bytesOf(PQgetvalue(rows.get(), 0, 0), PQgetlength(rows.get(), 0, 0))
+                        : QByteArray();
+        return true;
+    }
+
+    bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count) override
+    {
+        Params p;
+        p.add(unitId);
+        p.addBytes(sortKey);
+        Result rows = run("SELECT coalesce(sum(entry_count), 0) FROM acts WHERE unit_id = $1 "
+                          "AND NOT archived AND sort_key >= $2",
+                          p, PGRES_TUPLES_OK, QStringLiteral("чтение актов"));
+        if (!rows) {
+            return false;
+        }
+        count = std::atoll(PQgetvalue(rows.get(), 0, 0));
+        return true;
+    }
+
+    bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
+                      const std::function<void(const DefectEntry&)>& visit) override
+    {
+        QByteArray sql = QByteArray("DECLARE list_read NO SCROLL CURSOR FOR SELECT ") +
+                         kEntryColumns +
+                         " FROM entries e JOIN acts a ON a.id = e.act_id WHERE e.unit_id = $1 "
+                         "AND NOT a.archived AND a.sort_key >= $2 AND ";
+        Params p;
+        p.add(unitId);
+        p.addBytes(sortKey);
+        if (filter.eliminatedLate) {
+            sql += "e.elimination_date <> 0 AND e.deadline < e.elimination_date";
+        } else {
+            sql += "e.elimination_date = 0 AND e.deadline BETWEEN $3 AND $4";
+            p.add(qint64(filter.from));
+            p.add(qint64(filter.to));
+        }
+        sql += " ORDER BY a.sort_key, e.position";
+        if (!run(sql.constData(), p, PGRES_COMMAND_OK, QStringLiteral("чтение записей"))) {
+            return false;
+        }
+        for (;;) {
+            Result rows = run("FETCH 20000 FROM list_read", {}, PGRES_TUPLES_OK,
+                              QStringLiteral("чтение записей"));
+            if (!rows) {
+                return false;
+            }
+            const int count = PQntuples(rows.get());
+            if (count == 0) {
+                break;
+            }
+            for (int r = 0; r < count; ++r) {
+                visit(entryOf(rows.get(), r, 0));
+            }
+        }
+        return command("CLOSE list_read");
     }
 
     bool readActs(qint64 unitId, bool wholeTree,
@@ -282,9 +468,8 @@ public:
         for (const char* column : kHeaderColumns) {
             sql += QByteArray(", a.") + column;
         }
-        sql += ", e.place, e.phrase_code, e.free_text, e.deadline, e.responsible_index, "
-               "e.responsible_text, e.elimination_date, e.station, e.section_no "
-               "FROM acts a LEFT JOIN entries e ON e.act_id = a.id WHERE a.unit_id = $1";
+        sql += QByteArray(", ") + kEntryColumns +
+               " FROM acts a LEFT JOIN entries e ON e.act_id = a.id WHERE a.unit_id = $1";
         if (!wholeTree) {
             sql += " AND NOT a.archived";
         }
@@ -333,23 +518,7 @@ public:
                 if (PQgetisnull(raw, r, kEntry)) {
                     continue; // an act without entries
                 }
-                auto bytes = [raw, r](int c) {
-                    return bytesOf(PQgetvalue(raw, r, kEntry + c), PQgetlength(raw, r, kEntry + c));
-                };
-                auto number = [raw, r](int c) {
-                    return std::atoll(PQgetvalue(raw, r, kEntry + c));
-                };
-                DefectEntry e;
-                e.Place = bytes(0);
-                e.PhraseCode = static_cast<quint8>(number(1));
-                e.FreeText = bytes(2);
-                e.Deadline = static_cast<DayNumber>(number(3));
-                e.ResponsibleIndex = static_cast<quint8>(number(4));
-                e.ResponsibleText = bytes(5);
-                e.EliminationDate = static_cast<DayNumber>(number(6));
-                e.Station = bytes(7);
-                e.SectionNo = bytes(8);
-                act.content.entries.push_back(std::move(e));
+                act.content.entries.push_back(entryOf(raw, r, kEntry));
             }
         }
         if (have) {
@@ -361,12 +530,15 @@ public:
 private:
     bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
     {
-        if (act.replaces != 0 && !removeAct(act.replaces)) {
-            return false;
+        if (act.replaces != 0) {
+            m_removed.push_back(act.replaces);
         }
         // Ids taken from the table's sequence a few hundred at a time, so that the act goes
         // in by COPY with its entries instead of a round trip of its own.
         if (m_ids.empty()) {
+            if (m_copying && !endEntryCopy()) {
+                return false;
+            }
             Result ids = run("SELECT nextval(pg_get_serial_sequence('acts', 'id')) "
                              "FROM generate_series(1, 256)",
                              {}, PGRES_TUPLES_OK, QStringLiteral("запись акта"));
@@ -374,13 +546,17 @@ private:
                 return false;
             }
             for (int r = PQntuples(ids.get()) - 1; r >= 0; --r) {
-                m_ids.push_back(QByteArray(PQgetvalue(ids.get(), r, 0)));
+                m_ids.push_back(std::atoll(PQgetvalue(ids.get(), r, 0)));
             }
         }
-        const QByteArray actId = m_ids.back();
+        const qint64 actId = m_ids.back();
         m_ids.pop_back();
+        qint64 open = 0;
+        for (const DefectEntry& e : list) {
+            open += e.EliminationDate == 0 ? 1 : 0;
+        }
         QByteArray& line = m_actLines;
-        line += actId;
+        line += QByteArray::number(actId);
         line += '\t';
         line += QByteArray::number(unitId);
         line += '\t';
@@ -405,78 +581,155 @@ private:
             line += '\t';
             appendCopyBytes(line, act.header.field(i));
         }
+        line += '\t';
+        line += QByteArray::number(qint64(list.size()));
+        line += '\t';
+        line += QByteArray::number(open);
         line += '\n';
-        QByteArray& chunk = m_copy;
-        qint64 position = 0;
-        for (const DefectEntry& e : list) {
-            chunk += actId;
-            chunk += '\t';
-            chunk += QByteArray::number(position++);
-            chunk += '\t';
-            appendCopyBytes(chunk, e.Place.text());
-            chunk += '\t';
-            chunk += QByteArray::number(e.PhraseCode);
-            chunk += '\t';
-            appendCopyBytes(chunk, e.FreeText.text());
-            chunk += '\t';
-            chunk += QByteArray::number(e.Deadline);
-            chunk += '\t';
-            chunk += QByteArray::number(e.ResponsibleIndex);
-            chunk += '\t';
-            appendCopyBytes(chunk, e.ResponsibleText.text());
-            chunk += '\t';
-            chunk += QByteArray::number(e.EliminationDate);
-            chunk += '\t';
-            appendCopyBytes(chunk, e.Station.text());
-            chunk += '\t';
-            appendCopyBytes(chunk, e.SectionNo.text());
-            chunk += '\n';
-        }
-        return chunk.size() + m_actLines.size() < kCopyBytes || flushCopies();
-    }
-
-    // The acts and entries gathered since the last COPY, in two COPYs: a round trip per few
-    // hundred acts instead of one per act.
-    bool flushCopies()
-    {
-        QByteArray acts = "COPY acts (id, unit_id, path, native_path, sort_key, archived, size, "
-                          "modified_ns, digest, error";
-        for (const char* column : kHeaderColumns) {
-            acts += QByteArray(", ") + column;
-        }
-        acts += ") FROM STDIN";
-        // Acts before their entries: the entries refer to them.
-        return copy(acts.constData(), m_actLines) &&
-               copy("COPY entries (act_id, position, place, phrase_code, free_text, deadline, "
-                    "responsible_index, responsible_text, elimination_date, station, section_no) "
-                    "FROM STDIN",
-                    m_copy);
-    }
-
-    bool copy(const char* sql, QByteArray& lines)
-    {
-        if (lines.isEmpty()) {
+        if (list.empty()) {
             return true;
         }
-        if (!run(sql, {}, PGRES_COPY_IN, QStringLiteral("запись актов"))) {
+        if (!m_copying && !beginEntryCopy()) {
             return false;
         }
-        const QByteArray chunk = std::exchange(lines, QByteArray());
-        if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1 ||
-            PQputCopyEnd(m_conn, nullptr) != 1) {
+        // The entries are sent while the next acts are read: the server stores them on the
+        // other core meanwhile.
+        QByteArray& chunk = m_entries;
+        qint32 position = 0;
+        for (const DefectEntry& e : list) {
+            appendNumber<qint16>(chunk, 12);
+            appendField<qint64>(chunk, actId);
+            appendField<qint64>(chunk, unitId);
+            appendField<qint32>(chunk, position++);
+            appendField(chunk, e.Place.text());
+            appendField<qint16>(chunk, e.PhraseCode);
+            appendField(chunk, e.FreeText.text());
+            appendField<qint32>(chunk, e.Deadline);
+            appendField<qint16>(chunk, e.ResponsibleIndex);
+            appendField(chunk, e.ResponsibleText.text());
+            appendField<qint32>(chunk, e.EliminationDate);
+            appendField(chunk, e.Station.text());
+            appendField(chunk, e.SectionNo.text());
+        }
+        return chunk.size() < kSendBytes || sendEntries();
+    }
+
+    bool beginEntryCopy()
+    {
+        if (!run("COPY entries (act_id, unit_id, position, place, phrase_code, free_text, "
+                 "deadline, responsible_index, responsible_text, elimination_date, station, "
+                 "section_no) FROM STDIN (FORMAT binary)",
+                 {}, PGRES_COPY_IN, QStringLiteral("запись актов"))) {
+            return false;
+        }
+        m_copying = true;
+        m_entries = QByteArray("PGCOPY\n\xff\r\n\0", 11);
+        appendNumber<qint32>(m_entries, 0); // flags
+        appendNumber<qint32>(m_entries, 0); // header extension
+        return true;
+    }
+
+    bool sendEntries()
+    {
+        if (PQputCopyData(m_conn, m_entries.constData(), int(m_entries.size())) != 1) {
             m_error = QStringLiteral("запись актов: %1").arg(serverMessage());
             return false;
         }
+        m_entries.clear();
+        return true;
+    }
+
+    bool endEntryCopy()
+    {
+        if (!m_copying) {
+            return true;
+        }
+        appendNumber<qint16>(m_entries, -1);
+        m_copying = false;
+        const bool sent = sendEntries() && PQputCopyEnd(m_conn, nullptr) == 1;
+        return copyFinished(sent);
+    }
+
+    // The COPY's result once its data is all sent (or failed to be).
+    bool copyFinished(bool sent)
+    {
         Result done(PQgetResult(m_conn));
         while (PGresult* more = PQgetResult(m_conn)) {
             PQclear(more);
         }
-        if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
+        if (!sent || PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
             m_error = QStringLiteral("запись актов: %1")
-                          .arg(QString::fromUtf8(PQresultErrorMessage(done.get())).trimmed());
+                          .arg(done ? QString::fromUtf8(PQresultErrorMessage(done.get())).trimmed()
+                                    : serverMessage());
+            if (m_error.endsWith(QLatin1String(": "))) {
+                m_error += serverMessage();
+            }
             return false;
         }
         return true;
+    }
+
+    bool removePending()
+    {
+        if (m_removed.empty()) {
+            return true;
+        }
+        Params p;
+        p.add(arrayOf(std::exchange(m_removed, {})));
+        return run("DELETE FROM entries WHERE act_id = ANY($1::bigint[])", p, PGRES_COMMAND_OK,
+                   QStringLiteral("удаление акта")) &&
+               run("DELETE FROM acts WHERE id = ANY($1::bigint[])", p, PGRES_COMMAND_OK,
+                   QStringLiteral("удаление акта"));
+    }
+
+    bool touchPending()
+    {
+        if (m_touched.empty()) {
+            return true;
+        }
+        std::vector<qint64> ids, sizes, times;
+        for (const Touch& t : std::exchange(m_touched, {})) {
+            ids.push_back(t.id);
+            sizes.push_back(t.size);
+            times.push_back(t.modifiedNs);
+        }
+        Params p;
+        p.add(arrayOf(ids));
+        p.add(arrayOf(sizes));
+        p.add(arrayOf(times));
+        return bool(run("UPDATE acts a SET size = t.size, modified_ns = t.modified_ns "
+                        "FROM unnest($1::bigint[], $2::bigint[], $3::bigint[]) "
+                        "AS t(id, size, modified_ns) WHERE a.id = t.id",
+                        p, PGRES_COMMAND_OK, QStringLiteral("запись акта")));
+    }
+
+    bool copyActs()
+    {
+        if (m_actLines.isEmpty()) {
+            return true;
+        }
+        QByteArray sql = "COPY acts (id, unit_id, path, native_path, sort_key, archived, size, "
+                         "modified_ns, digest, error";
+        for (const char* column : kHeaderColumns) {
+            sql += QByteArray(", ") + column;
+        }
+        sql += ", entry_count, open_count) FROM STDIN";
+        if (!run(sql.constData(), {}, PGRES_COPY_IN, QStringLiteral("запись актов"))) {
+            return false;
+        }
+        const QByteArray lines = std::exchange(m_actLines, QByteArray());
+        const bool sent = PQputCopyData(m_conn, lines.constData(), int(lines.size())) == 1 &&
+                          PQputCopyEnd(m_conn, nullptr) == 1;
+        return copyFinished(sent);
+    }
+
+    void forgetPending()
+    {
+        m_copying = false;
+        m_entries.clear();
+        m_actLines.clear();
+        m_removed.clear();
+        m_touched.clear();
     }
 
     bool checkSchema(StoreMode mode)
@@ -518,7 +771,41 @@ private:
                           .arg(ActSchemaVersion);
             return false;
         }
-        return true;
+        if (found == ActSchemaVersion) {
+            return true;
+        }
+        if (mode == StoreMode::Read) {
+            m_error = QStringLiteral("база в старой схеме %1: её обновит первая же загрузка "
+                                     "(dorvant-cli sync)")
+                          .arg(found);
+            return false;
+        }
+        return migrate();
+    }
+
+    // Upgrades an older schema in one transaction; a sync beside it waits for the lock and
+    // then finds the schema up to date.
+    bool migrate()
+    {
+        if (!command("BEGIN") || !command("LOCK TABLE schema_version IN ACCESS EXCLUSIVE MODE")) {
+            return false;
+        }
+        Result version = run("SELECT max(version) FROM schema_version", {}, PGRES_TUPLES_OK,
+                             QStringLiteral("версия схемы"));
+        if (!version) {
+            rollback();
+            return false;
+        }
+        if (QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() < 2) {
+            Result done(PQexec(m_conn, kMigrateTo2));
+            if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
+                m_error = QStringLiteral("схема базы не обновлена: %1")
+                              .arg(QString::fromUtf8(PQresultErrorMessage(done.get())).trimmed());
+                rollback();
+                return false;
+            }
+        }
+        return command("COMMIT");
     }
 
     bool command(const char* sql)
@@ -542,11 +829,18 @@ private:
 
     QString serverMessage() const { return QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(); }
 
-    static constexpr qsizetype kCopyBytes = 8 << 20;
+    struct Touch
+    {
+        qint64 id, size, modifiedNs;
+    };
+    static constexpr qsizetype kSendBytes = 256 << 10;
     PGconn* m_conn = nullptr;
-    QByteArray m_actLines;         // COPY lines of the acts not yet sent
-    QByteArray m_copy;             // COPY lines of the entries not yet sent
-    std::vector<QByteArray> m_ids; // act ids taken from the sequence, not used yet
+    bool m_copying = false;        // the entries' COPY is open
+    QByteArray m_entries;          // COPY data of entries not sent yet
+    QByteArray m_actLines;         // COPY lines of the acts of this transaction
+    std::vector<qint64> m_removed; // acts removed at commit
+    std::vector<Touch> m_touched;  // acts whose file time changes at commit
+    std::vector<qint64> m_ids;     // act ids taken from the sequence, not used yet
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace dorvant {
@@ -30,11 +32,15 @@ CREATE TABLE acts (
     foreman_name BLOB NOT NULL, chairman_name BLOB NOT NULL, chairman_post BLOB NOT NULL,
     member1_name BLOB NOT NULL, member1_post BLOB NOT NULL,
     member2_name BLOB NOT NULL, member2_post BLOB NOT NULL,
+    entry_count INTEGER NOT NULL,
+    open_count INTEGER NOT NULL,
     UNIQUE (unit_id, native_path)
 );
 CREATE INDEX acts_in_order ON acts (unit_id, sort_key);
+-- No foreign key: an act's entries are removed with it, without a check per row.
 CREATE TABLE entries (
-    act_id INTEGER NOT NULL REFERENCES acts(id) ON DELETE CASCADE,
+    act_id INTEGER NOT NULL,
+    unit_id INTEGER NOT NULL,
     position INTEGER NOT NULL,
     place BLOB NOT NULL,
     phrase_code INTEGER NOT NULL,
@@ -47,8 +53,27 @@ CREATE TABLE entries (
     section_no BLOB NOT NULL,
     PRIMARY KEY (act_id, position)
 ) WITHOUT ROWID;
-CREATE INDEX entries_open_by_deadline ON entries (deadline) WHERE elimination_date = 0;
-INSERT INTO schema_version (version) VALUES (1);
+CREATE INDEX entries_open ON entries (unit_id, deadline) WHERE elimination_date = 0;
+CREATE INDEX entries_late ON entries (unit_id)
+    WHERE elimination_date <> 0 AND deadline < elimination_date;
+INSERT INTO schema_version (version) VALUES (2);
+)";
+
+// From the first schema: the per-act counts and the unit of each entry that the lists are
+// read by. (Its foreign key from entries to acts stays: SQLite cannot drop one in place.)
+const char* const kMigrateTo2 = R"(
+ALTER TABLE acts ADD COLUMN entry_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE acts ADD COLUMN open_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE entries ADD COLUMN unit_id INTEGER NOT NULL DEFAULT 0;
+UPDATE entries SET unit_id = (SELECT unit_id FROM acts WHERE acts.id = entries.act_id);
+UPDATE acts SET
+    entry_count = (SELECT count(*) FROM entries WHERE act_id = acts.id),
+    open_count = (SELECT count(*) FROM entries WHERE act_id = acts.id AND elimination_date = 0);
+DROP INDEX IF EXISTS entries_open_by_deadline;
+CREATE INDEX entries_open ON entries (unit_id, deadline) WHERE elimination_date = 0;
+CREATE INDEX entries_late ON entries (unit_id)
+    WHERE elimination_date <> 0 AND deadline < elimination_date;
+UPDATE schema_version SET version = 2;
 )";
 
 class Statement
@@ -75,8 +100,9 @@ public:
     void bind(int i, const QByteArray& blob)
     {
         // An empty blob stays a blob (not NULL): columns are NOT NULL.
+        // Not copied: every caller steps the statement while the bytes are still there.
         sqlite3_bind_blob(m_stmt, i, blob.constData() ? blob.constData() : "", int(blob.size()),
-                          SQLITE_TRANSIENT);
+                          SQLITE_STATIC);
     }
     void bind(int i, const QString& text)
     {
@@ -101,6 +127,26 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+constexpr const char* kEntryColumns = "e.place, e.phrase_code, e.free_text, e.deadline, "
+                                      "e.responsible_index, e.responsible_text, "
+                                      "e.elimination_date, e.station, e.section_no";
+
+// The entry of a row that holds kEntryColumns from `first` on.
+DefectEntry entryOf(const Statement& row, int first)
+{
+    DefectEntry e;
+    e.Place = row.blob(first);
+    e.PhraseCode = static_cast<quint8>(row.integer(first + 1));
+    e.FreeText = row.blob(first + 2);
+    e.Deadline = static_cast<DayNumber>(row.integer(first + 3));
+    e.ResponsibleIndex = static_cast<quint8>(row.integer(first + 4));
+    e.ResponsibleText = row.blob(first + 5);
+    e.EliminationDate = static_cast<DayNumber>(row.integer(first + 6));
+    e.Station = row.blob(first + 7);
+    e.SectionNo = row.blob(first + 8);
+    return e;
+}
+
 class SqliteStore final : public ActStore
 {
 public:
@@ -120,7 +166,8 @@ public:
         }
         sqlite3_busy_timeout(m_db, 30000);
         // WAL: a reader never waits for a sync, and a commit needs no rewrite of the file.
-        if (!exec("PRAGMA foreign_keys = ON") ||
+        // A page cache large enough that a sync's transaction is not spilled before its commit.
+        if (!exec("PRAGMA foreign_keys = ON") || !exec("PRAGMA cache_size = -65536") ||
             (mode == StoreMode::Write &&
              (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")))) {
             return failed(QStringLiteral("база «%1»").arg(path));
@@ -229,12 +276,93 @@ public:
 
     bool removeAct(qint64 actId) override
     {
-        Statement remove;
-        if (!prepare(remove, "DELETE FROM acts WHERE id = ?")) {
+        Statement entries;
+        Statement act;
+        if (!prepare(entries, "DELETE FROM entries WHERE act_id = ?") ||
+            !prepare(act, "DELETE FROM acts WHERE id = ?")) {
             return false;
         }
-        remove.bind(1, actId);
-        return sqlite3_step(remove.get()) == SQLITE_DONE || failed(QStringLiteral("удаление акта"));
+        entries.bind(1, actId);
+        act.bind(1, actId);
+        return (sqlite3_step(entries.get()) == SQLITE_DONE &&
+                sqlite3_step(act.get()) == SQLITE_DONE) ||
+               failed(QStringLiteral("удаление акта"));
+    }
+
+    bool beginRead() override { return exec("BEGIN") || failed(QStringLiteral("чтение актов")); }
+    void endRead() override { exec("COMMIT"); }
+
+    bool damagedActs(
+        qint64 unitId,
+        const std::function<void(const QString& path, const QString& error)>& visit) override
+    {
+        Statement acts;
+        if (!prepare(acts, "SELECT path, error FROM acts WHERE unit_id = ? AND archived = 0 "
+                           "AND error IS NOT NULL ORDER BY sort_key")) {
+            return false;
+        }
+        acts.bind(1, unitId);
+        int rc;
+        while ((rc = sqlite3_step(acts.get())) == SQLITE_ROW) {
+            visit(acts.text(0), acts.text(1));
+        }
+        return rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
+    }
+
+    bool firstOpenAct(qint64 unitId, QByteArray& sortKey, bool& found) override
+    {
+        Statement first;
+        if (!prepare(first, "SELECT sort_key FROM acts WHERE unit_id = ? AND archived = 0 "
+                            "AND open_count > 0 ORDER BY sort_key LIMIT 1")) {
+            return false;
+        }
+        first.bind(1, unitId);
+        const int rc = sqlite3_step(first.get());
+        found = rc == SQLITE_ROW;
+        sortKey = found ? first.blob(0) : QByteArray();
+        return found || rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
+    }
+
+    bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count) override
+    {
+        Statement sum;
+        if (!prepare(sum, "SELECT coalesce(sum(entry_count), 0) FROM acts WHERE unit_id = ? "
+                          "AND archived = 0 AND sort_key >= ?")) {
+            return false;
+        }
+        sum.bind(1, unitId);
+        sum.bind(2, sortKey);
+        if (sqlite3_step(sum.get()) != SQLITE_ROW) {
+            return failed(QStringLiteral("чтение актов"));
+        }
+        count = sum.integer(0);
+        return true;
+    }
+
+    bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
+                      const std::function<void(const DefectEntry&)>& visit) override
+    {
+        QByteArray sql = QByteArray("SELECT ") + kEntryColumns +
+                         " FROM entries e JOIN acts a ON a.id = e.act_id WHERE e.unit_id = ? "
+                         "AND a.archived = 0 AND a.sort_key >= ? AND ";
+        sql += filter.eliminatedLate ? "e.elimination_date <> 0 AND e.deadline < e.elimination_date"
+                                     : "e.elimination_date = 0 AND e.deadline BETWEEN ? AND ?";
+        sql += " ORDER BY a.sort_key, e.position";
+        Statement rows;
+        if (!prepare(rows, sql.constData())) {
+            return false;
+        }
+        rows.bind(1, unitId);
+        rows.bind(2, sortKey);
+        if (!filter.eliminatedLate) {
+            rows.bind(3, qint64(filter.from));
+            rows.bind(4, qint64(filter.to));
+        }
+        int rc;
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            visit(entryOf(rows, 0));
+        }
+        return rc == SQLITE_DONE || failed(QStringLiteral("чтение записей"));
     }
 
     bool readActs(qint64 unitId, bool wholeTree,
@@ -264,9 +392,9 @@ private:
         }
         sql += " ORDER BY sort_key";
         if (!prepare(acts, sql.constData()) ||
-            !prepare(entries, "SELECT place, phrase_code, free_text, deadline, responsible_index, "
-                              "responsible_text, elimination_date, station, section_no "
-                              "FROM entries WHERE act_id = ? ORDER BY position")) {
+            !prepare(entries, (QByteArray("SELECT ") + kEntryColumns +
+                               " FROM entries e WHERE act_id = ? ORDER BY position")
+                                  .constData())) {
             return false;
         }
         acts.bind(1, unitId);
@@ -283,17 +411,7 @@ private:
             entries.bind(1, acts.integer(0));
             int erc;
             while ((erc = sqlite3_step(entries.get())) == SQLITE_ROW) {
-                DefectEntry e;
-                e.Place = entries.blob(0);
-                e.PhraseCode = static_cast<quint8>(entries.integer(1));
-                e.FreeText = entries.blob(2);
-                e.Deadline = static_cast<DayNumber>(entries.integer(3));
-                e.ResponsibleIndex = static_cast<quint8>(entries.integer(4));
-                e.ResponsibleText = entries.blob(5);
-                e.EliminationDate = static_cast<DayNumber>(entries.integer(6));
-                e.Station = entries.blob(7);
-                e.SectionNo = entries.blob(8);
-                act.content.entries.push_back(std::move(e));
+                act.content.entries.push_back(entryOf(entries, 0));
             }
             if (erc != SQLITE_DONE) {
                 return failed(QStringLiteral("чтение записей акта"));
@@ -313,7 +431,8 @@ private:
         for (const char* column : kHeaderColumns) {
             sql += QByteArray(", ") + column;
         }
-        sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        sql += ", entry_count, open_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+               "?, ?, ?, ?, ?)";
         Statement& insert = m_insertAct;
         if (!cached(insert, sql.constData())) {
             return false;
@@ -334,31 +453,37 @@ private:
         for (int i = 0; i < ActHeader::FieldCount; ++i) {
             insert.bind(10 + i, act.header.field(i));
         }
+        insert.bind(20, qint64(list.size()));
+        insert.bind(21, qint64(std::count_if(list.begin(), list.end(), [](const DefectEntry& e) {
+                        return e.EliminationDate == 0;
+                    })));
         if (sqlite3_step(insert.get()) != SQLITE_DONE) {
             return failed(QStringLiteral("запись акта"));
         }
         const qint64 actId = sqlite3_last_insert_rowid(m_db);
         Statement& entry = m_insertEntry;
-        if (!cached(entry, "INSERT INTO entries (act_id, position, place, phrase_code, "
+        if (!cached(entry, "INSERT INTO entries (act_id, unit_id, position, place, phrase_code, "
                            "free_text, deadline, responsible_index, responsible_text, "
                            "elimination_date, station, section_no) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
             return false;
         }
         qint64 position = 0;
         for (const DefectEntry& e : list) {
-            entry.reset();
+            // Every column is bound again, so the bindings need no clearing.
+            sqlite3_reset(entry.get());
             entry.bind(1, actId);
-            entry.bind(2, position++);
-            entry.bind(3, e.Place.text());
-            entry.bind(4, qint64(e.PhraseCode));
-            entry.bind(5, e.FreeText.text());
-            entry.bind(6, qint64(e.Deadline));
-            entry.bind(7, qint64(e.ResponsibleIndex));
-            entry.bind(8, e.ResponsibleText.text());
-            entry.bind(9, qint64(e.EliminationDate));
-            entry.bind(10, e.Station.text());
-            entry.bind(11, e.SectionNo.text());
+            entry.bind(2, unitId);
+            entry.bind(3, position++);
+            entry.bind(4, e.Place.text());
+            entry.bind(5, qint64(e.PhraseCode));
+            entry.bind(6, e.FreeText.text());
+            entry.bind(7, qint64(e.Deadline));
+            entry.bind(8, qint64(e.ResponsibleIndex));
+            entry.bind(9, e.ResponsibleText.text());
+            entry.bind(10, qint64(e.EliminationDate));
+            entry.bind(11, e.Station.text());
+            entry.bind(12, e.SectionNo.text());
             if (sqlite3_step(entry.get()) != SQLITE_DONE) {
                 return failed(QStringLiteral("запись неисправности"));
             }
@@ -389,6 +514,7 @@ private:
             return failed(QStringLiteral("база «%1»: версия схемы не читается").arg(path));
         }
         const qint64 found = version.integer(0);
+        version.reset();
         if (found > ActSchemaVersion) {
             m_error = QStringLiteral("база «%1» новее этой программы (схема %2, программа знает "
                                      "до %3): обновите программу")
@@ -397,7 +523,35 @@ private:
                           .arg(ActSchemaVersion);
             return false;
         }
-        return true;
+        if (found == ActSchemaVersion) {
+            return true;
+        }
+        if (mode == StoreMode::Read) {
+            m_error = QStringLiteral("база «%1» в старой схеме %2: её обновит первая же загрузка "
+                                     "(dorvant-cli sync)")
+                          .arg(path)
+                          .arg(found);
+            return false;
+        }
+        // Whole or not at all; a second sync waits for the write lock and then finds the
+        // schema up to date.
+        if (!exec("BEGIN IMMEDIATE")) {
+            return failed(QStringLiteral("база «%1»: схема не обновлена").arg(path));
+        }
+        if (!version.prepare(m_db, "SELECT version FROM schema_version") ||
+            sqlite3_step(version.get()) != SQLITE_ROW) {
+            failed(QStringLiteral("база «%1»: версия схемы не читается").arg(path));
+            exec("ROLLBACK");
+            return false;
+        }
+        const bool older = version.integer(0) < 2;
+        version.reset();
+        if (older && sqlite3_exec(m_db, kMigrateTo2, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            failed(QStringLiteral("база «%1»: схема не обновлена").arg(path));
+            exec("ROLLBACK");
+            return false;
+        }
+        return exec("COMMIT") || failed(QStringLiteral("база «%1»").arg(path));
     }
 
     bool exec(const char* sql)
