@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes an acts folder for the benchmarks: make_acts.py FOLDER ACTS ENTRIES [SEED].
+"""Writes an acts folder for the benchmarks: make_acts.py FOLDER ACTS ENTRIES [SEED] [OPEN].
 
 Random acts of a unit (catalogue phrases and free texts, three stations, deadlines around
 12.03.2008, some eliminated, one act in ten worked out whole, one in eight in
-"Отработанные"), written in the act file format without the program."""
+"Отработанные"), written in the act file format without the program. OPEN is the share of
+entries not eliminated in acts that are not worked out (0.7 unless given)."""
 import os
 import random
 import struct
@@ -15,7 +16,7 @@ def text(s):
     return struct.pack("<HB", len(b) + 1, len(b)) + b
 
 
-def act(rng, entries, worked_out):
+def act(rng, entries, worked_out, open_share):
     today = 39519  # 12.03.2008
     out = bytearray()
     day = rng.randint(1, 28)
@@ -35,7 +36,7 @@ def act(rng, entries, worked_out):
         out += struct.pack("<B", resp)
         if resp >= 5:
             out += text(rng.choice(["Сидоров С.С.", "Кузнецов К.К."]))
-        done = worked_out or rng.random() < 0.3
+        done = worked_out or rng.random() >= open_share
         out += struct.pack("<d", today - rng.randint(0, 15) if done else 0)
         out += text(stations[i * 3 // entries])
         out += text("3")
@@ -45,13 +46,14 @@ def act(rng, entries, worked_out):
 def main():
     folder, acts, entries = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
+    open_share = float(sys.argv[5]) if len(sys.argv) > 5 else 0.7
     archive = os.path.join(folder, "Отработанные")
     os.makedirs(archive, exist_ok=True)
     for n in range(acts):
         archived = rng.random() < 0.125
         where = archive if archived else folder
         with open(os.path.join(where, "ПД-3 %05d.cod" % n), "wb") as f:
-            f.write(act(rng, entries, archived or rng.random() < 0.1))
+            f.write(act(rng, entries, archived or rng.random() < 0.1, open_share))
 
 
 main()

@@ -167,9 +167,10 @@ public:
         sqlite3_busy_timeout(m_db, 30000);
         // WAL: a reader never waits for a sync, and a commit needs no rewrite of the file.
         // A page cache large enough that a sync's transaction is not spilled before its commit.
-        if (!exec("PRAGMA foreign_keys = ON") || !exec("PRAGMA cache_size = -65536") ||
+        if (!exec("PRAGMA foreign_keys = ON") ||
             (mode == StoreMode::Write &&
-             (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")))) {
+             (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
+              !exec("PRAGMA cache_size = -65536")))) {
             return failed(QStringLiteral("база «%1»").arg(path));
         }
         return checkSchema(path, mode);

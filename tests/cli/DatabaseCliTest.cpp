@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <random>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -157,9 +160,27 @@ protected:
                 FAIL() << "PostgreSQL did not start: " << error.toStdString();
             }
         }
-        ASSERT_TRUE(
-            s_server->createDatabase(QStringLiteral("acts%1").arg(++s_databases), db, error))
-            << error.toStdString();
+        pgName = QStringLiteral("acts%1").arg(++s_databases);
+        ASSERT_TRUE(s_server->createDatabase(pgName, db, error)) << error.toStdString();
+    }
+
+    // Statements run on the database under test, for the test to shape what a sync finds.
+    bool execute(const char* sql)
+    {
+        if (postgres()) {
+            QString error;
+            const bool ok = s_server->execute(pgName, QString::fromUtf8(sql), error);
+            EXPECT_TRUE(ok) << error.toStdString();
+            return ok;
+        }
+        sqlite3* handle = nullptr;
+        char* message = nullptr;
+        const bool ok = sqlite3_open(QFile::encodeName(db).constData(), &handle) == SQLITE_OK &&
+                        sqlite3_exec(handle, sql, nullptr, nullptr, &message) == SQLITE_OK;
+        EXPECT_TRUE(ok) << (message ? message : sqlite3_errmsg(handle));
+        sqlite3_free(message);
+        sqlite3_close(handle);
+        return ok;
     }
 
     bool postgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
@@ -215,6 +236,7 @@ protected:
 
     QTemporaryDir dir;
     QString db;
+    QString pgName;
     static std::unique_ptr<PostgresServer> s_server;
     static int s_databases;
 };
@@ -350,24 +372,36 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
     struct Interruption
     {
         const char* name;
-        std::function<bool(QProcess&)> cut;
+        std::function<bool(QProcess&)> cut; // none: the sync runs into a full disk
     };
     std::vector<Interruption> interruptions = {
         {"killed", [](QProcess& sync) { return ::kill(pid_t(sync.processId()), SIGKILL) == 0; }},
     };
     if (postgres()) {
         interruptions.push_back({"server gone", [](QProcess&) { return s_server->crash(); }});
+    } else {
+        interruptions.push_back({"disk full", {}});
     }
     for (const Interruption& interruption : interruptions) {
         SCOPED_TRACE(interruption.name);
         const QString unit = QString::fromUtf8(interruption.name);
         QProcess process;
+        const bool diskFull = !interruption.cut;
+        if (diskFull) {
+            // The database's files may not grow past 1 MiB: a write beyond fails as on a
+            // full disk, once some transactions are in.
+            process.setChildProcessModifier([] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{1 << 20, 1 << 20};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         process.start(QStringLiteral(DORVANT_CLI), {QStringLiteral("sync"), QStringLiteral("--db"),
                                                     db, folder, QStringLiteral("--unit"), unit});
         ASSERT_TRUE(process.waitForStarted());
         // Cut once some acts, not all, are in.
         int stored = 0;
-        for (int i = 0; i < 20000 && process.state() == QProcess::Running; ++i) {
+        for (int i = 0; !diskFull && i < 20000 && process.state() == QProcess::Running; ++i) {
             QString error;
             std::unique_ptr<ActStore> store = OpenActStore(db, StoreMode::Read, error);
             qint64 id = 0;
@@ -381,6 +415,17 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
             QThread::usleep(500);
         }
         process.waitForFinished();
+        if (diskFull) {
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_TRUE(process.readAllStandardError().contains("до сбоя"));
+            QString error;
+            std::unique_ptr<ActStore> store = OpenActStore(db, StoreMode::Read, error);
+            qint64 id = 0;
+            std::vector<StoredActFile> acts;
+            ASSERT_TRUE(store && store->unit(unit, false, id) && store->actFiles(id, acts))
+                << error.toStdString();
+            stored = int(acts.size());
+        }
         if (postgres() && QLatin1String(interruption.name) == QLatin1String("server gone")) {
             EXPECT_EQ(process.exitCode(), 1);
             EXPECT_TRUE(process.readAllStandardError().contains("до сбоя"));
@@ -416,6 +461,39 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
         EXPECT_EQ(counts.loaded + counts.unchanged, kActs) << counts;
         expectSameAsFolder(folder, unit, interruption.name);
     }
+}
+
+// A database of the first schema: refused by query with what to do, brought up to date by
+// the next sync, and then answering as the folder.
+TEST_P(DatabaseCli, AnOlderDatabaseIsUpgradedByTheNextSync)
+{
+    const QString unit = dir.filePath(QStringLiteral("unit"));
+    ASSERT_TRUE(makeUnit(unit, 11, 40, {}, false));
+    ASSERT_EQ(sync(unit).exitCode, 0);
+    // Back to the first schema, as a sync of the first version left it.
+    ASSERT_TRUE(execute("DROP INDEX entries_open; DROP INDEX entries_late;"
+                        "ALTER TABLE entries DROP COLUMN unit_id;"
+                        "ALTER TABLE acts DROP COLUMN entry_count;"
+                        "ALTER TABLE acts DROP COLUMN open_count;"
+                        "CREATE INDEX entries_open_by_deadline ON entries (deadline) "
+                        "WHERE elimination_date = 0;"
+                        "UPDATE schema_version SET version = 1;"));
+    if (postgres()) {
+        ASSERT_TRUE(execute("ALTER TABLE entries ADD FOREIGN KEY (act_id) REFERENCES acts(id) "
+                            "ON DELETE CASCADE"));
+    }
+    const CliRun refused = query(QStringLiteral("overdue"));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("старой схеме 1")))
+        << refused.err.toStdString();
+
+    std::mt19937 random(12);
+    ASSERT_TRUE(save(unit + u("/ПД-3.cod"), randomAct(random, false)));
+    ASSERT_TRUE(QFile::remove(unit + u("/ПД-4.cod")));
+    const CliRun upgraded = sync(unit);
+    ASSERT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+    EXPECT_EQ(countsOf(upgraded), (SyncCounts{39, 1, 38, 1, 0}));
+    expectSameAsFolder(unit, QStringLiteral("unit"), "upgraded");
 }
 
 TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)

@@ -85,6 +85,25 @@ public:
         return true;
     }
 
+    // Statements run on a database of the server (psql), for a test to shape what it finds.
+    bool execute(const QString& database, const QString& sql, QString& error)
+    {
+        const QString psql = QStringLiteral("/usr/lib/postgresql/15/bin/psql");
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(psql, {QStringLiteral("-h"), m_dir.path(), QStringLiteral("-U"),
+                             QStringLiteral("postgres"), QStringLiteral("-d"), database,
+                             QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                             QStringLiteral("-q"), QStringLiteral("-c"), sql});
+        const bool ok = process.waitForFinished(120000) &&
+                        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (!ok) {
+            error = QStringLiteral("psql failed: %1 %2")
+                        .arg(process.errorString(), QString::fromLocal8Bit(process.readAll()));
+        }
+        return ok;
+    }
+
 private:
     QString data() const { return m_dir.filePath(QStringLiteral("data")); }
 
