@@ -2,6 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -71,6 +75,61 @@ private:
 
 } // namespace
 
+namespace {
+
+// One act file on its way into the database.
+struct PendingAct
+{
+    enum Step
+    {
+        Unchanged, // same size and time: nothing read
+        Touch,     // same bytes, new time
+        Put,       // new, changed or damaged: stored again
+        StillDamaged,
+    };
+    ActRecord act;
+    const StoredActFile* before = nullptr;
+    Step step = Put;
+    ActContent content;
+};
+
+bool sameFile(const StoredActFile* before, const ActRecord& act)
+{
+    return before && before->size == act.size && before->modifiedNs == act.modifiedNs;
+}
+
+// Reads, checks and parses the act unless its size and time say it is the stored one: the
+// part of a sync that needs no database, done for some acts while the others are written.
+void readPending(const ListedFile& file, PendingAct& p)
+{
+    ActRecord& act = p.act;
+    if (sameFile(p.before, act) && p.before->error.isNull()) {
+        p.step = PendingAct::Unchanged;
+        return;
+    }
+    QByteArray bytes;
+    if (ReadActFileBytes(file.native, file.path, bytes, act.error) == ActLoadResult::Loaded) {
+        act.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        if (p.before && p.before->error.isNull() && p.before->digest == act.digest) {
+            p.step = PendingAct::Touch;
+            return;
+        }
+        if (!ReadActBytes(bytes, file.path, p.content, act.error)) {
+            p.content = ActContent();
+        }
+    }
+    if (!act.error.isNull()) {
+        // Told again at every sync while it stays damaged, stored once.
+        p.step = sameFile(p.before, act) && p.before->error == act.error ? PendingAct::StillDamaged
+                                                                         : PendingAct::Put;
+        return;
+    }
+    act.header = p.content.header;
+    p.step = PendingAct::Put;
+}
+
+} // namespace
+
 bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, SyncReport& report,
               QString& error)
 {
@@ -96,14 +155,10 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
                     .arg(stored.size());
         return false;
     }
-    Batch batch(store);
-    const auto failed = [&] {
-        error = store.error();
-        return false;
-    };
-    report.found = static_cast<int>(files.size());
-    for (const ListedFile& file : files) {
-        ActRecord act;
+    std::vector<PendingAct> pending(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ListedFile& file = files[i];
+        ActRecord& act = pending[i].act;
         act.nativePath = file.native.mid(nativeRoot.size());
         act.path = file.path.mid(shownRoot.size());
         act.sortKey = ActSortKey(act.path);
@@ -115,45 +170,69 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
         } else {
             act.size = -1;
         }
-        const StoredActFile* before = storedByPath.take(act.nativePath);
-        act.replaces = before ? before->id : 0;
-        if (before && before->size == act.size && before->modifiedNs == act.modifiedNs &&
-            before->error.isNull()) {
-            ++report.unchanged;
-            continue;
+        pending[i].before = storedByPath.take(act.nativePath);
+        act.replaces = pending[i].before ? pending[i].before->id : 0;
+    }
+    Batch batch(store);
+    const auto failed = [&] {
+        error = store.error();
+        return false;
+    };
+    report.found = static_cast<int>(files.size());
+    // The acts are read in chunks, the next chunk on another thread while this one is
+    // written: only two chunks are held at a time.
+    constexpr std::size_t kChunk = 64;
+    const auto readChunk = [&](std::size_t from) {
+        for (std::size_t i = from; i < std::min(from + kChunk, pending.size()); ++i) {
+            readPending(files[i], pending[i]);
         }
-        QByteArray bytes;
-        ActContent content;
-        const ActLoadResult read = ReadActFileBytes(file.native, file.path, bytes, act.error);
-        if (read == ActLoadResult::Loaded) {
-            act.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-            if (before && before->error.isNull() && before->digest == act.digest) {
-                if (!batch.open() || !store.touchAct(before->id, act.size, act.modifiedNs) ||
+    };
+    std::future<void> ahead;
+    if (!pending.empty()) {
+        ahead = std::async(std::launch::async, readChunk, 0);
+    }
+    // Waits for the reading ahead also when a write fails.
+    const auto waitAhead = qScopeGuard([&] {
+        if (ahead.valid()) {
+            ahead.wait();
+        }
+    });
+    for (std::size_t from = 0; from < pending.size(); from += kChunk) {
+        ahead.get();
+        if (from + kChunk < pending.size()) {
+            ahead = std::async(std::launch::async, readChunk, from + kChunk);
+        }
+        for (std::size_t i = from; i < std::min(from + kChunk, pending.size()); ++i) {
+            PendingAct& p = pending[i];
+            switch (p.step) {
+            case PendingAct::Unchanged:
+                ++report.unchanged;
+                break;
+            case PendingAct::StillDamaged:
+                report.damaged.push_back({files[i].path, p.act.error});
+                ++report.unchanged;
+                break;
+            case PendingAct::Touch:
+                if (!batch.open() ||
+                    !store.touchAct(p.before->id, p.act.size, p.act.modifiedNs) ||
                     !batch.changed()) {
                     return failed();
                 }
                 ++report.unchanged;
-                continue;
+                break;
+            case PendingAct::Put:
+                if (!p.act.error.isNull()) {
+                    report.damaged.push_back({files[i].path, p.act.error});
+                }
+                if (!batch.open() || !store.putAct(unitId, p.act, p.content.entries) ||
+                    !batch.changed()) {
+                    return failed();
+                }
+                ++report.loaded;
+                break;
             }
-            if (!ReadActBytes(bytes, file.path, content, act.error)) {
-                content = ActContent();
-            }
+            p = PendingAct(); // its entries are not needed any more
         }
-        if (!act.error.isNull()) {
-            report.damaged.push_back({file.path, act.error});
-            // Told again at every sync while it stays damaged, stored once.
-            if (before && before->size == act.size && before->modifiedNs == act.modifiedNs &&
-                before->error == act.error) {
-                ++report.unchanged;
-                continue;
-            }
-        } else {
-            act.header = content.header;
-        }
-        if (!batch.open() || !store.putAct(unitId, act, content.entries) || !batch.changed()) {
-            return failed();
-        }
-        ++report.loaded;
     }
     for (const StoredActFile* gone : std::as_const(storedByPath)) {
         if (!batch.open() || !store.removeAct(gone->id) || !batch.changed()) {

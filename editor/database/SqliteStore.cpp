@@ -158,8 +158,16 @@ public:
             m_error = QStringLiteral("база «%1» не найдена: сначала dorvant-cli sync").arg(path);
             return false;
         }
-        const int flags = mode == StoreMode::Read ? SQLITE_OPEN_READONLY
-                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        // One thread uses the connection: no lock around every call. Memory statistics
+        // would take a global lock per allocation.
+        static const bool configured = [] {
+            sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+            return true;
+        }();
+        Q_UNUSED(configured);
+        const int flags = SQLITE_OPEN_NOMUTEX |
+                          (mode == StoreMode::Read ? SQLITE_OPEN_READONLY
+                                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) !=
             SQLITE_OK) {
             return failed(QStringLiteral("база «%1» не открывается").arg(path));
