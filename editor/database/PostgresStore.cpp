@@ -438,7 +438,7 @@ public:
             p.add(qint64(filter.from));
             p.add(qint64(filter.to));
         }
-        sql += " ORDER BY a.sort_key, e.position";
+        sql += " ORDER BY a.sort_key, a.id, e.position";
         if (!run(sql.constData(), p, PGRES_COMMAND_OK, QStringLiteral("чтение записей"))) {
             return false;
         }
@@ -473,7 +473,7 @@ public:
         if (!wholeTree) {
             sql += " AND NOT a.archived";
         }
-        sql += " ORDER BY a.sort_key, e.position";
+        sql += " ORDER BY a.sort_key, a.id, e.position";
         Params p;
         p.add(unitId);
         if (!command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") ||

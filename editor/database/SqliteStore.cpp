@@ -356,7 +356,7 @@ public:
                          "AND a.archived = 0 AND a.sort_key >= ? AND ";
         sql += filter.eliminatedLate ? "e.elimination_date <> 0 AND e.deadline < e.elimination_date"
                                      : "e.elimination_date = 0 AND e.deadline BETWEEN ? AND ?";
-        sql += " ORDER BY a.sort_key, e.position";
+        sql += " ORDER BY a.sort_key, a.id, e.position";
         Statement rows;
         if (!prepare(rows, sql.constData())) {
             return false;
