@@ -6,7 +6,10 @@
 
 namespace dorvant {
 
-void ByteWriter::writeU8(quint8 value) { m_bytes.append(static_cast<char>(value)); }
+void ByteWriter::writeU8(quint8 value)
+{
+    m_bytes.append(static_cast<char>(value));
+}
 
 void ByteWriter::writeU16(quint16 value)
 {
@@ -91,6 +94,16 @@ bool ByteReader::readDouble(double& value, const QString& what)
 
 bool ByteReader::readStoredString(QByteArray& text, const QString& what, int maxSize)
 {
+    QByteArrayView view;
+    if (!readStoredString(view, what, maxSize)) {
+        return false;
+    }
+    text = view.isNull() ? QByteArray() : view.toByteArray();
+    return true;
+}
+
+bool ByteReader::readStoredString(QByteArrayView& text, const QString& what, int maxSize)
+{
     if (!need(2, what)) {
         return false;
     }
@@ -105,7 +118,7 @@ bool ByteReader::readStoredString(QByteArray& text, const QString& what, int max
     }
     m_pos += 2;
     if (size == 0) {
-        text.clear();
+        text = QByteArrayView();
         return true;
     }
     if (!need(size, what)) {
@@ -119,7 +132,7 @@ bool ByteReader::readStoredString(QByteArray& text, const QString& what, int max
                         .arg(start)
                         .arg(what));
     }
-    text = m_bytes.mid(m_pos + 1, length);
+    text = m_bytes.sliced(m_pos + 1, length);
     m_pos += size;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Little-endian readers and writers for the binary files (act files, settings file).
@@ -32,7 +33,8 @@ private:
 class ByteReader
 {
 public:
-    explicit ByteReader(const QByteArray& bytes) : m_bytes(bytes) {}
+    // The bytes must outlive the reader.
+    explicit ByteReader(QByteArrayView bytes) : m_bytes(bytes) {}
 
     bool readU8(quint8& value, const QString& what);
     bool readI32(qint32& value, const QString& what);
@@ -40,6 +42,9 @@ public:
     // Rejects a size field above maxSize, a length byte that does not fit the size, and
     // a buffer that ends early.
     bool readStoredString(QByteArray& text, const QString& what, int maxSize = MaxStoredSize);
+    // The same as a view into the bytes, for readers that copy the text where they keep it.
+    // A zero size gives a null view.
+    bool readStoredString(QByteArrayView& text, const QString& what, int maxSize = MaxStoredSize);
 
     bool failed() const { return !m_error.isEmpty(); }
     const QString& error() const { return m_error; }
@@ -51,7 +56,7 @@ private:
     bool need(qint64 count, const QString& what);
     bool fail(const QString& message);
 
-    const QByteArray& m_bytes;
+    QByteArrayView m_bytes;
     qint64 m_pos = 0;
     QString m_error;
 };

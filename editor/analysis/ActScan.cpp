@@ -171,14 +171,14 @@ void ScanActsInto(const QString& folder, ActScanFold& fold, const ScanHooks& hoo
 {
     const std::vector<ListedFile> files = ListActFiles(folder);
     const int found = static_cast<int>(files.size());
+    ActFileReader reader;
     for (int i = 0; i < found; ++i) {
         const ListedFile& file = files[static_cast<std::size_t>(i)];
-        ActContent act;
         QString error;
-        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+        if (reader.load(file.native, file.path, error) != ActLoadResult::Loaded) {
             fold.damaged(file.path, error);
         } else {
-            fold.read(file.path, act);
+            fold.read(file.path, reader.act());
         }
         if (hooks.progress) {
             hooks.progress(i + 1, found);
@@ -198,15 +198,15 @@ TreeScanResult VisitActTree(const QString& folder,
                             const std::function<void(const DefectEntry&)>& visit)
 {
     TreeScanResult result;
+    ActFileReader reader;
     for (const ListedFile& file : ListActTree(folder)) {
         result.acts << file.path;
-        ActContent act;
         QString error;
-        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+        if (reader.load(file.native, file.path, error) != ActLoadResult::Loaded) {
             result.damaged.push_back({file.path, error});
             continue;
         }
-        for (const DefectEntry& entry : act.entries) {
+        for (const DefectEntry& entry : reader.act().entries) {
             visit(entry);
         }
     }
