@@ -171,6 +171,9 @@ void ScanActsInto(const QString& folder, ActScanFold& fold, const ScanHooks& hoo
 {
     const std::vector<ListedFile> files = ListActFiles(folder);
     const int found = static_cast<int>(files.size());
+    // Grown once: a list doubling as it goes costs more memory at its peak.
+    QStringList& acts = fold.result().acts;
+    acts.reserve(acts.size() + found);
     ActFileReader reader;
     for (int i = 0; i < found; ++i) {
         const ListedFile& file = files[static_cast<std::size_t>(i)];
@@ -198,8 +201,10 @@ TreeScanResult VisitActTree(const QString& folder,
                             const std::function<void(const DefectEntry&)>& visit)
 {
     TreeScanResult result;
+    const std::vector<ListedFile> files = ListActTree(folder);
+    result.acts.reserve(static_cast<qsizetype>(files.size()));
     ActFileReader reader;
-    for (const ListedFile& file : ListActTree(folder)) {
+    for (const ListedFile& file : files) {
         result.acts << file.path;
         QString error;
         if (reader.load(file.native, file.path, error) != ActLoadResult::Loaded) {
