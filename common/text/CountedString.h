@@ -20,6 +20,11 @@ inline QByteArray cutTo(const QByteArray& text, int capacity)
 inline void assignCut(QByteArray& out, QByteArrayView text, qsizetype capacity)
 {
     const qsizetype size = std::min(text.size(), capacity);
+    // Texts repeat from record to record (station, section): equal bytes are left as they
+    // are, shared or not.
+    if (out.size() == size && std::memcmp(out.constData(), text.data(), size_t(size)) == 0) {
+        return;
+    }
     out.resize(size);
     if (size != 0) {
         std::memcpy(out.data(), text.data(), static_cast<std::size_t>(size));

@@ -102,13 +102,4 @@ DayNumber parseShortDate(const QString& text)
 
 DayNumber parseShortDate(const QByteArray& cp1251Text) { return parseShortDate(fromCp1251(cp1251Text)); }
 
-bool dayFromStored(double stored, DayNumber& day)
-{
-    if (!std::isfinite(stored) || std::fabs(stored) > 2958465.0) { // beyond 31.12.9999
-        return false;
-    }
-    day = static_cast<DayNumber>(std::floor(stored));
-    return true;
-}
-
 } // namespace dorvant

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include <cmath>
 #include <stdexcept>
 
 // Dates are OLE Automation day numbers (days since 30.12.1899): a double in files, whole
@@ -42,6 +43,13 @@ DayNumber parseShortDate(const QByteArray& cp1251Text);
 bool tryParseShortDate(const QString& text, DayNumber& day);
 
 // A stored double as whole days; false for values no date can have (NaN, out of range).
-bool dayFromStored(double stored, DayNumber& day);
+inline bool dayFromStored(double stored, DayNumber& day)
+{
+    if (!std::isfinite(stored) || std::fabs(stored) > 2958465.0) { // beyond 31.12.9999
+        return false;
+    }
+    day = static_cast<DayNumber>(std::floor(stored));
+    return true;
+}
 
 } // namespace dorvant

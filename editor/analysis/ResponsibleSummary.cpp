@@ -4,8 +4,12 @@
 
 namespace dorvant {
 
-void SummaryCounter::add(const DefectEntry& entry)
+std::size_t SummaryCounter::rowOf(const DefectEntry& entry)
 {
+    const bool post = responsibleLabelOfIndexAlone(entry.ResponsibleIndex);
+    if (post && m_rowOfPost[entry.ResponsibleIndex] != NoRow) {
+        return m_rowOfPost[entry.ResponsibleIndex];
+    }
     m_name.resize(0);
     AppendResponsibleLabel(m_name, entry);
     m_name.truncate(SummaryNameCapacity);
@@ -16,7 +20,15 @@ void SummaryCounter::add(const DefectEntry& entry)
         found = m_rowOf.emplace(name, m_rows.size()).first;
         m_rows.push_back(SummaryRow{name, 0, 0, 0});
     }
-    SummaryRow& row = m_rows[found->second];
+    if (post) {
+        m_rowOfPost[entry.ResponsibleIndex] = found->second;
+    }
+    return found->second;
+}
+
+void SummaryCounter::add(const DefectEntry& entry)
+{
+    SummaryRow& row = m_rows[rowOf(entry)];
     if (entry.EliminationDate != 0) {
         ++row.EliminatedCount;
     } else {

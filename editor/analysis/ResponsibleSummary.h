@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -34,11 +35,15 @@ public:
     {
         // Room of its own: appending to an empty array would share the entry's text.
         m_name.reserve(2 * SummaryNameCapacity);
+        m_rowOfPost.fill(NoRow);
     }
     void add(const DefectEntry& entry);
     const std::vector<SummaryRow>& rows() const { return m_rows; }
 
 private:
+    static constexpr std::size_t NoRow = std::size_t(-1);
+    std::size_t rowOf(const DefectEntry& entry);
+
     // A plain byte hash: Qt's seeded one costs more than the rest of the count.
     struct NameHash
     {
@@ -52,6 +57,8 @@ private:
     DayNumber m_today;
     std::vector<SummaryRow> m_rows;
     std::unordered_map<QByteArray, std::size_t, NameHash> m_rowOf;
+    // The row of each responsible index whose name is its post alone, once looked up.
+    std::array<std::size_t, 256> m_rowOfPost;
     QByteArray m_name; // the name looked up, one buffer for every entry
 };
 
