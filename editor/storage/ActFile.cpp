@@ -374,8 +374,21 @@ ActLoadResult LoadActFile(const QByteArray& nativePath, const QString& path, Act
     return ReadActBytes(bytes, path, out, error) ? ActLoadResult::Loaded : ActLoadResult::Damaged;
 }
 
+namespace {
+// What an act far larger than usual leaves is not kept for the acts after it: the scan's
+// memory peak stays that of its largest act alone.
+constexpr std::size_t kKeptEntries = 4096;
+} // namespace
+
 ActLoadResult ActFileReader::load(const QByteArray& nativePath, const QString& path, QString& error)
 {
+    if (m_bytes.capacity() > kOneReadBytes) {
+        m_bytes = QByteArray();
+    }
+    if (m_act.entries.size() + m_spare.size() > kKeptEntries) {
+        m_act.entries = EntryList();
+        m_spare = EntryList();
+    }
     if (const ActLoadResult result = ReadActFileBytes(nativePath, path, m_bytes, error);
         result != ActLoadResult::Loaded) {
         return result;

@@ -256,6 +256,8 @@ TEST(ActFile, AReaderOfManyFilesReadsEachAsAlone)
         five.left(five.size() - 3),
         hex(kEmptyHeader) + hex("FFFFFFFF"),
         WriteActBytes(header, EntryList(7, exampleEntry())),
+        // Megabytes: read by its head first, and not kept for the acts after it.
+        WriteActBytes(header, EntryList(5000, full)),
         variedAct(),
         five,
     };
