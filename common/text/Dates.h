@@ -41,6 +41,8 @@ DayNumber parseShortDate(const QString& text);
 DayNumber parseShortDate(const QByteArray& cp1251Text);
 // The same without throwing: false when the text is not a date.
 bool tryParseShortDate(const QString& text, DayNumber& day);
+// The same for Windows-1251 bytes; "dd.MM.yyyy" itself is read without a conversion.
+bool tryParseShortDate(QByteArrayView cp1251Text, DayNumber& day);
 
 // A stored double as whole days; false for values no date can have (NaN, out of range).
 inline bool dayFromStored(double stored, DayNumber& day)

@@ -1,6 +1,5 @@
 #include "editor/analysis/ActScan.h"
 
-#include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 
 #include <QSet>
@@ -130,7 +129,7 @@ void ActScanFold::read(const QString& path, ActContent& act)
 {
     m_result.acts << path;
     DayNumber inspection = 0;
-    tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
+    tryParseShortDate(QByteArrayView(act.header.InspectionDate), inspection);
     // Counted as entries come in: an entry's status does not depend on the others, so this
     // is the count from scratch after every file without reading the list again.
     EntryCountsResult& counts = m_result.counts;
