@@ -63,9 +63,26 @@ void writeAnalyzeJson(JsonStream& json, const ScanResult& scan,
     json.endObject();
 }
 
+// One buffer for the texts made per row: appended to, never shared with what it copies.
+class TextBuffer
+{
+public:
+    TextBuffer() { m_text.reserve(1024); }
+    template <typename Append> QByteArrayView operator()(Append append)
+    {
+        m_text.resize(0);
+        append(m_text);
+        return m_text;
+    }
+
+private:
+    QByteArray m_text;
+};
+
 void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectListCollector& list,
                          const PhraseTable& phrases)
 {
+    TextBuffer text;
     // Keys go in the order QJsonObject sorts them.
     json.beginObject();
     json.key("Entries").integer(list.table().entries);
@@ -84,10 +101,12 @@ void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectList
         } else {
             json.null();
         }
-        json.key("Deadline").cp1251(ListDeadlineText(*e));
-        json.key("DefectText").cp1251(DefectText(*e, phrases));
+        json.key("Deadline").cp1251(text([&](QByteArray& t) { AppendListDeadlineText(t, *e); }));
+        json.key("DefectText").cp1251(text([&](QByteArray& t) {
+            AppendDefectText(t, *e, phrases);
+        }));
         json.key("Number").integer(row.number);
-        json.key("Responsible").cp1251(ResponsibleLabel(*e));
+        json.key("Responsible").cp1251(text([&](QByteArray& t) { AppendResponsibleLabel(t, *e); }));
         json.endObject();
     });
     json.endArray();
@@ -96,6 +115,7 @@ void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectList
 
 void writeRepeatsJson(JsonStream& json, const RepeatCounter& repeats)
 {
+    TextBuffer text;
     json.beginObject();
     json.key("Distinct").integer(static_cast<qint64>(repeats.defects().size()));
     json.key("Groups").beginArray();
@@ -107,7 +127,9 @@ void writeRepeatsJson(JsonStream& json, const RepeatCounter& repeats)
         json.key("Rows").beginArray();
         for (const RepeatCounter::Occurrence& seen : defect.occurrences) {
             json.beginObject();
-            json.key("Deadline").cp1251(shortDateBytes(seen.deadline));
+            json.key("Deadline").cp1251(text([&](QByteArray& t) {
+                appendShortDate(t, seen.deadline);
+            }));
             json.key("DefectText").cp1251(seen.text);
             json.endObject();
         }

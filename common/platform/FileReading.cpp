@@ -74,17 +74,19 @@ RegularFileReader::~RegularFileReader()
 
 bool RegularFileReader::open(const QByteArray& nativePath, QString& reason)
 {
-    struct stat info;
-    if (::lstat(nativePath.constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
-        ::stat(nativePath.constData(), &info) != 0) {
-        reason = errno == ENOENT ? QStringLiteral("ссылка ведёт к несуществующему файлу")
-                                 : readingProblem(errno);
-        return false;
-    }
     // Non-blocking: opening a named pipe must not wait for a writer.
     const int fd = openFile(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info;
     if (fd < 0) {
-        reason = readingProblem(errno);
+        const int openError = errno;
+        // Only a failed open asks why: a link that leads nowhere is told as such.
+        if (::lstat(nativePath.constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
+            ::stat(nativePath.constData(), &info) != 0) {
+            reason = errno == ENOENT ? QStringLiteral("ссылка ведёт к несуществующему файлу")
+                                     : readingProblem(errno);
+        } else {
+            reason = readingProblem(openError);
+        }
         return false;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

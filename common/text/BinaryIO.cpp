@@ -6,7 +6,10 @@
 
 namespace dorvant {
 
-void ByteWriter::writeU8(quint8 value) { m_bytes.append(static_cast<char>(value)); }
+void ByteWriter::writeU8(quint8 value)
+{
+    m_bytes.append(static_cast<char>(value));
+}
 
 void ByteWriter::writeU16(quint16 value)
 {
@@ -47,25 +50,12 @@ bool ByteReader::fail(const QString& message)
     return false;
 }
 
-bool ByteReader::need(qint64 count, const QString& what)
+bool ByteReader::cannotHave(const QString& what)
 {
     if (failed()) {
         return false;
     }
-    if (remaining() < count) {
-        return fail(QStringLiteral("файл обрывается на байте %1 (%2)").arg(m_pos).arg(what));
-    }
-    return true;
-}
-
-bool ByteReader::readU8(quint8& value, const QString& what)
-{
-    if (!need(1, what)) {
-        return false;
-    }
-    value = static_cast<quint8>(m_bytes[m_pos]);
-    m_pos += 1;
-    return true;
+    return fail(QStringLiteral("файл обрывается на байте %1 (%2)").arg(m_pos).arg(what));
 }
 
 bool ByteReader::readI32(qint32& value, const QString& what)
@@ -78,50 +68,32 @@ bool ByteReader::readI32(qint32& value, const QString& what)
     return true;
 }
 
-bool ByteReader::readDouble(double& value, const QString& what)
+bool ByteReader::readStoredString(QByteArray& text, const QString& what, int maxSize)
 {
-    if (!need(8, what)) {
+    QByteArrayView view;
+    if (!readStoredString(view, what, maxSize)) {
         return false;
     }
-    const quint64 raw = qFromLittleEndian<quint64>(m_bytes.constData() + m_pos);
-    std::memcpy(&value, &raw, sizeof value);
-    m_pos += 8;
+    text = view.isNull() ? QByteArray() : view.toByteArray();
     return true;
 }
 
-bool ByteReader::readStoredString(QByteArray& text, const QString& what, int maxSize)
+bool ByteReader::sizeTooLarge(int size, int maxSize, qint64 start, const QString& what)
 {
-    if (!need(2, what)) {
-        return false;
-    }
-    const qint64 start = m_pos;
-    const quint16 size = qFromLittleEndian<quint16>(m_bytes.constData() + m_pos);
-    if (size > maxSize) {
-        return fail(QStringLiteral("размер текста %1 больше %2 на байте %3 (%4)")
-                        .arg(size)
-                        .arg(maxSize)
-                        .arg(start)
-                        .arg(what));
-    }
-    m_pos += 2;
-    if (size == 0) {
-        text.clear();
-        return true;
-    }
-    if (!need(size, what)) {
-        return false;
-    }
-    const auto length = static_cast<quint8>(m_bytes[m_pos]);
-    if (length > size - 1) {
-        return fail(QStringLiteral("длина текста %1 не помещается в его размер %2 на байте %3 (%4)")
-                        .arg(length)
-                        .arg(size)
-                        .arg(start)
-                        .arg(what));
-    }
-    text = m_bytes.mid(m_pos + 1, length);
-    m_pos += size;
-    return true;
+    return fail(QStringLiteral("размер текста %1 больше %2 на байте %3 (%4)")
+                    .arg(size)
+                    .arg(maxSize)
+                    .arg(start)
+                    .arg(what));
+}
+
+bool ByteReader::lengthTooLarge(int length, int size, qint64 start, const QString& what)
+{
+    return fail(QStringLiteral("длина текста %1 не помещается в его размер %2 на байте %3 (%4)")
+                    .arg(length)
+                    .arg(size)
+                    .arg(start)
+                    .arg(what));
 }
 
 } // namespace dorvant

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstring>
 
 namespace dorvant {
 
@@ -8,6 +12,23 @@ namespace dorvant {
 inline QByteArray cutTo(const QByteArray& text, int capacity)
 {
     return text.size() > capacity ? text.left(capacity) : text;
+}
+
+// Sets `out` to the first `capacity` bytes of `text` in the buffer it has: a reader that
+// refills the same texts record after record allocates only when a text outgrows it (or
+// when a copy shares it). `text` must not point into `out`.
+inline void assignCut(QByteArray& out, QByteArrayView text, qsizetype capacity)
+{
+    const qsizetype size = std::min(text.size(), capacity);
+    // Texts repeat from record to record (station, section): equal bytes are left as they
+    // are, shared or not.
+    if (out.size() == size && std::memcmp(out.constData(), text.data(), size_t(size)) == 0) {
+        return;
+    }
+    out.resize(size);
+    if (size != 0) {
+        std::memcpy(out.data(), text.data(), static_cast<std::size_t>(size));
+    }
 }
 
 // A Windows-1251 text of fixed capacity N (one length byte on disk).
@@ -23,6 +44,9 @@ public:
         m_text = cutTo(text, N);
         return *this;
     }
+
+    // The same as assigning text.toByteArray(), reusing the buffer.
+    void assign(QByteArrayView text) { assignCut(m_text, text, N); }
 
     const QByteArray& text() const { return m_text; }
     operator const QByteArray&() const { return m_text; }

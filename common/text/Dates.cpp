@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace dorvant {
 
@@ -91,6 +93,29 @@ bool tryParseShortDate(const QString& text, DayNumber& day)
     return true;
 }
 
+bool tryParseShortDate(QByteArrayView cp1251Text, DayNumber& day)
+{
+    const auto digit = [&](int i) {
+        const char c = cp1251Text[i];
+        return c >= '0' && c <= '9' ? c - '0' : -1;
+    };
+    const int digits[] = {0, 1, 3, 4, 6, 7, 8, 9};
+    const bool plain =
+        cp1251Text.size() == 10 && cp1251Text[2] == '.' && cp1251Text[5] == '.' &&
+        std::all_of(std::begin(digits), std::end(digits), [&](int i) { return digit(i) >= 0; });
+    if (!plain) {
+        return tryParseShortDate(fromCp1251(cp1251Text.toByteArray()), day);
+    }
+    // What the text's way gives for this form: four-digit year, no spaces, no signs.
+    const int year = digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9);
+    const QDate date(year, digit(3) * 10 + digit(4), digit(0) * 10 + digit(1));
+    if (!date.isValid() || year < 100) {
+        return false;
+    }
+    day = dayNumber(date);
+    return true;
+}
+
 DayNumber parseShortDate(const QString& text)
 {
     DayNumber day = 0;
@@ -101,14 +126,5 @@ DayNumber parseShortDate(const QString& text)
 }
 
 DayNumber parseShortDate(const QByteArray& cp1251Text) { return parseShortDate(fromCp1251(cp1251Text)); }
-
-bool dayFromStored(double stored, DayNumber& day)
-{
-    if (!std::isfinite(stored) || std::fabs(stored) > 2958465.0) { // beyond 31.12.9999
-        return false;
-    }
-    day = static_cast<DayNumber>(std::floor(stored));
-    return true;
-}
 
 } // namespace dorvant

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include <cmath>
 #include <stdexcept>
 
 // Dates are OLE Automation day numbers (days since 30.12.1899): a double in files, whole
@@ -40,8 +41,17 @@ DayNumber parseShortDate(const QString& text);
 DayNumber parseShortDate(const QByteArray& cp1251Text);
 // The same without throwing: false when the text is not a date.
 bool tryParseShortDate(const QString& text, DayNumber& day);
+// The same for Windows-1251 bytes; "dd.MM.yyyy" itself is read without a conversion.
+bool tryParseShortDate(QByteArrayView cp1251Text, DayNumber& day);
 
 // A stored double as whole days; false for values no date can have (NaN, out of range).
-bool dayFromStored(double stored, DayNumber& day);
+inline bool dayFromStored(double stored, DayNumber& day)
+{
+    if (!std::isfinite(stored) || std::fabs(stored) > 2958465.0) { // beyond 31.12.9999
+        return false;
+    }
+    day = static_cast<DayNumber>(std::floor(stored));
+    return true;
+}
 
 } // namespace dorvant

@@ -1,6 +1,5 @@
 #include "editor/analysis/ActScan.h"
 
-#include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 
 #include <QSet>
@@ -130,7 +129,7 @@ void ActScanFold::read(const QString& path, ActContent& act)
 {
     m_result.acts << path;
     DayNumber inspection = 0;
-    tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
+    tryParseShortDate(QByteArrayView(act.header.InspectionDate), inspection);
     // Counted as entries come in: an entry's status does not depend on the others, so this
     // is the count from scratch after every file without reading the list again.
     EntryCountsResult& counts = m_result.counts;
@@ -171,14 +170,17 @@ void ScanActsInto(const QString& folder, ActScanFold& fold, const ScanHooks& hoo
 {
     const std::vector<ListedFile> files = ListActFiles(folder);
     const int found = static_cast<int>(files.size());
+    // Grown once: a list doubling as it goes costs more memory at its peak.
+    QStringList& acts = fold.result().acts;
+    acts.reserve(acts.size() + found);
+    ActFileReader reader;
     for (int i = 0; i < found; ++i) {
         const ListedFile& file = files[static_cast<std::size_t>(i)];
-        ActContent act;
         QString error;
-        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+        if (reader.load(file.native, file.path, error) != ActLoadResult::Loaded) {
             fold.damaged(file.path, error);
         } else {
-            fold.read(file.path, act);
+            fold.read(file.path, reader.act());
         }
         if (hooks.progress) {
             hooks.progress(i + 1, found);
@@ -198,15 +200,17 @@ TreeScanResult VisitActTree(const QString& folder,
                             const std::function<void(const DefectEntry&)>& visit)
 {
     TreeScanResult result;
-    for (const ListedFile& file : ListActTree(folder)) {
+    const std::vector<ListedFile> files = ListActTree(folder);
+    result.acts.reserve(static_cast<qsizetype>(files.size()));
+    ActFileReader reader;
+    for (const ListedFile& file : files) {
         result.acts << file.path;
-        ActContent act;
         QString error;
-        if (LoadActFile(file.native, file.path, act, error) != ActLoadResult::Loaded) {
+        if (reader.load(file.native, file.path, error) != ActLoadResult::Loaded) {
             result.damaged.push_back({file.path, error});
             continue;
         }
-        for (const DefectEntry& entry : act.entries) {
+        for (const DefectEntry& entry : reader.act().entries) {
             visit(entry);
         }
     }

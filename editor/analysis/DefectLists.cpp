@@ -100,8 +100,9 @@ void DefectListCollector::visitRows(
         return;
     }
     QByteArray previous;
+    DefectEntry e; // refilled for each row
     for (std::size_t i = 0; i < m_listed.size(); ++i) {
-        const DefectEntry e = m_listed.at(i);
+        m_listed.read(i, e);
         if (startsGroup(e.Station.text(), previous)) {
             visit(groupRow(previous), nullptr);
         }

@@ -44,12 +44,19 @@ void RepeatCounter::add(const DefectEntry& entry)
         // Keyed by the stored copy: the caller's entry does not stay.
         m_byKey.insert(Key{&defect->entry}, defect);
     }
+    std::vector<Occurrence>& seen = defect->occurrences;
+    // The text is made of compared fields but for a phrase completed by a free text: then
+    // every occurrence reads as the first.
+    if (!seen.empty() && (entry.PhraseCode == 0 || !usesFreeText(entry.PhraseCode))) {
+        seen.push_back({entry.Deadline, seen.front().text});
+        return;
+    }
     QByteArray text = DefectText(entry, m_phrases);
     // Occurrences of one defect mostly read alike: they share the text's bytes.
-    if (!defect->occurrences.empty() && defect->occurrences.back().text == text) {
-        text = defect->occurrences.back().text;
+    if (!seen.empty() && seen.back().text == text) {
+        text = seen.back().text;
     }
-    defect->occurrences.push_back({entry.Deadline, std::move(text)});
+    seen.push_back({entry.Deadline, std::move(text)});
 }
 
 bool SameDefect(const DefectEntry& a, const DefectEntry& b)

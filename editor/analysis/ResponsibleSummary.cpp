@@ -4,15 +4,31 @@
 
 namespace dorvant {
 
-void SummaryCounter::add(const DefectEntry& entry)
+std::size_t SummaryCounter::rowOf(const DefectEntry& entry)
 {
-    const QByteArray name = ResponsibleLabel(entry).left(SummaryNameCapacity);
-    auto found = m_rowOf.constFind(name);
-    if (found == m_rowOf.constEnd()) {
-        found = m_rowOf.insert(name, m_rows.size());
+    const bool post = responsibleLabelOfIndexAlone(entry.ResponsibleIndex);
+    if (post && m_rowOfPost[entry.ResponsibleIndex] != NoRow) {
+        return m_rowOfPost[entry.ResponsibleIndex];
+    }
+    m_name.resize(0);
+    AppendResponsibleLabel(m_name, entry);
+    m_name.truncate(SummaryNameCapacity);
+    auto found = m_rowOf.find(m_name);
+    if (found == m_rowOf.end()) {
+        // A copy of its own: the look-up buffer is refilled for the next entry.
+        const QByteArray name(m_name.constData(), m_name.size());
+        found = m_rowOf.emplace(name, m_rows.size()).first;
         m_rows.push_back(SummaryRow{name, 0, 0, 0});
     }
-    SummaryRow& row = m_rows[*found];
+    if (post) {
+        m_rowOfPost[entry.ResponsibleIndex] = found->second;
+    }
+    return found->second;
+}
+
+void SummaryCounter::add(const DefectEntry& entry)
+{
+    SummaryRow& row = m_rows[rowOf(entry)];
     if (entry.EliminationDate != 0) {
         ++row.EliminatedCount;
     } else {

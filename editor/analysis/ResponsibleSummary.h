@@ -4,8 +4,10 @@
 #include "editor/storage/DefectEntry.h"
 
 #include <QByteArray>
-#include <QHash>
 
+#include <array>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dorvant {
@@ -29,14 +31,35 @@ std::vector<SummaryRow> ResponsibleSummary(const EntryList& entries, DayNumber t
 class SummaryCounter
 {
 public:
-    explicit SummaryCounter(DayNumber today) : m_today(today) {}
+    explicit SummaryCounter(DayNumber today) : m_today(today)
+    {
+        // Room of its own: appending to an empty array would share the entry's text.
+        m_name.reserve(2 * SummaryNameCapacity);
+        m_rowOfPost.fill(NoRow);
+    }
     void add(const DefectEntry& entry);
     const std::vector<SummaryRow>& rows() const { return m_rows; }
 
 private:
+    static constexpr std::size_t NoRow = std::size_t(-1);
+    std::size_t rowOf(const DefectEntry& entry);
+
+    // A plain byte hash: Qt's seeded one costs more than the rest of the count.
+    struct NameHash
+    {
+        std::size_t operator()(const QByteArray& name) const
+        {
+            return std::hash<std::string_view>()(
+                std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+        }
+    };
+
     DayNumber m_today;
     std::vector<SummaryRow> m_rows;
-    QHash<QByteArray, std::size_t> m_rowOf;
+    std::unordered_map<QByteArray, std::size_t, NameHash> m_rowOf;
+    // The row of each responsible index whose name is its post alone, once looked up.
+    std::array<std::size_t, 256> m_rowOfPost;
+    QByteArray m_name; // the name looked up, one buffer for every entry
 };
 
 } // namespace dorvant

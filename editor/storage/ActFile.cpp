@@ -50,8 +50,8 @@ bool readDate(ByteReader& reader, DayNumber& day, const QString& what)
     return dayFromStored(stored, day);
 }
 
-// Reads one record; on failure `problem` says what went wrong (the reader's error or a
-// date no calendar has).
+// Reads one record into `entry`, every field of it, reusing its texts' buffers; on failure
+// `problem` says what went wrong (the reader's error or a date no calendar has).
 bool readEntry(ByteReader& reader, DefectEntry& entry, QString& problem)
 {
     static const QString place = QStringLiteral("место");
@@ -64,7 +64,7 @@ bool readEntry(ByteReader& reader, DefectEntry& entry, QString& problem)
     static const QString station = QStringLiteral("станция");
     static const QString section = QStringLiteral("номер околотка");
 
-    QByteArray text;
+    QByteArrayView text;
     auto readerFailed = [&] {
         problem = reader.error();
         return false;
@@ -80,38 +80,38 @@ bool readEntry(ByteReader& reader, DefectEntry& entry, QString& problem)
     if (!reader.readStoredString(text, place)) {
         return readerFailed();
     }
-    entry.Place = text;
+    entry.Place.assign(text);
     if (!reader.readU8(entry.PhraseCode, code)) {
         return readerFailed();
     }
-    text.clear();
+    text = {};
     if (usesFreeText(entry.PhraseCode) && !reader.readStoredString(text, freeText)) {
         return readerFailed();
     }
-    entry.FreeText = text;
+    entry.FreeText.assign(text);
     if (!readDate(reader, entry.Deadline, deadline)) {
         return badDate(deadline);
     }
     if (!reader.readU8(entry.ResponsibleIndex, responsible)) {
         return readerFailed();
     }
-    text.clear();
+    text = {};
     if (usesResponsibleText(entry.ResponsibleIndex) &&
         !reader.readStoredString(text, responsibleText)) {
         return readerFailed();
     }
-    entry.ResponsibleText = text;
+    entry.ResponsibleText.assign(text);
     if (!readDate(reader, entry.EliminationDate, elimination)) {
         return badDate(elimination);
     }
     if (!reader.readStoredString(text, station)) {
         return readerFailed();
     }
-    entry.Station = text;
+    entry.Station.assign(text);
     if (!reader.readStoredString(text, section)) {
         return readerFailed();
     }
-    entry.SectionNo = text;
+    entry.SectionNo.assign(text);
     return true;
 }
 
@@ -157,18 +157,20 @@ QByteArray WriteActBytes(const ActHeader& header, const EntryList& entries)
 namespace {
 
 // Parses a whole act file: `count` is told the number of entries before any is read (a
-// count the bytes cannot hold is refused first), `take` gets each entry in order (the same
-// object each time, which it may empty).
-template <typename Count, typename Take>
-bool parseAct(const QByteArray& bytes, const QString& fileName, ActHeader& header, Count count,
-              Take take, QString& error)
+// count the bytes cannot hold is refused first), `slot(n)` gives the object entry n is read
+// into (all its fields are set) and `take` gets it once read.
+template <typename Count, typename Slot, typename Take>
+bool parseAct(QByteArrayView bytes, const QString& fileName, ActHeader& header, Count count,
+              Slot slot, Take take, QString& error)
 {
     ByteReader reader(bytes);
     for (int i = 0; i < ActHeader::FieldCount; ++i) {
-        if (!reader.readStoredString(header.field(i), headerFieldTitle(i))) {
+        QByteArrayView text;
+        if (!reader.readStoredString(text, headerFieldTitle(i))) {
             error = damaged(fileName, reader.error());
             return false;
         }
+        assignCut(header.field(i), text, text.size());
     }
 
     qint32 countField = 0;
@@ -202,9 +204,9 @@ bool parseAct(const QByteArray& bytes, const QString& fileName, ActHeader& heade
         return false;
     }
     count(entries);
-    DefectEntry entry;
     QString problem;
     for (qint64 n = 0; n < entries; ++n) {
+        DefectEntry& entry = slot(n);
         if (!readEntry(reader, entry, problem)) {
             error =
                 damaged(fileName,
@@ -216,15 +218,32 @@ bool parseAct(const QByteArray& bytes, const QString& fileName, ActHeader& heade
     return nothingAfter();
 }
 
+// Sets the number of entries, keeping the texts' buffers of those dropped in `spare` for
+// the next act that has more.
+void resizeKeeping(EntryList& entries, EntryList& spare, std::size_t size)
+{
+    while (entries.size() > size) {
+        spare.push_back(std::move(entries.back()));
+        entries.pop_back();
+    }
+    entries.reserve(size);
+    while (entries.size() < size && !spare.empty()) {
+        entries.push_back(std::move(spare.back()));
+        spare.pop_back();
+    }
+    entries.resize(size);
+}
+
 } // namespace
 
 bool ReadActBytes(const QByteArray& bytes, const QString& fileName, ActContent& out, QString& error)
 {
     ActContent act;
+    const auto none = [](DefectEntry&) {};
     if (!parseAct(
             bytes, fileName, act.header,
             [&](qint64 count) { act.entries.reserve(static_cast<size_t>(count)); },
-            [&](DefectEntry& entry) { act.entries.push_back(std::move(entry)); }, error)) {
+            [&](qint64) -> DefectEntry& { return act.entries.emplace_back(); }, none, error)) {
         return false;
     }
     out = std::move(act);
@@ -236,12 +255,14 @@ bool VisitActBytes(const QByteArray& bytes, const QString& fileName, ActHeader& 
 {
     // Once to check every byte, once to hand the entries over.
     ActHeader read;
+    DefectEntry entry;
     const auto ignore = [](auto&&) {};
-    if (!parseAct(bytes, fileName, read, ignore, ignore, error)) {
+    const auto slot = [&](qint64) -> DefectEntry& { return entry; };
+    if (!parseAct(bytes, fileName, read, ignore, slot, ignore, error)) {
         return false;
     }
     header = read;
-    return parseAct(bytes, fileName, read, ignore, visit, error);
+    return parseAct(bytes, fileName, read, ignore, slot, visit, error);
 }
 
 bool SaveActFile(const QString& path, const ActHeader& header, const EntryList& entries,
@@ -259,10 +280,10 @@ constexpr qint64 kLargestEntryBytes = 5 * (2 + MaxStoredSize) + 1 + 8 + 1 + 8;
 
 // The size an act of `count` entries can have at most, or -1 when `head` is too short to
 // tell (a short file is read whole and judged by the parser).
-qint64 largestSizeFor(const QByteArray& head)
+qint64 largestSizeFor(QByteArrayView head)
 {
     ByteReader reader(head);
-    QByteArray text;
+    QByteArrayView text;
     for (int i = 0; i < ActHeader::FieldCount; ++i) {
         if (!reader.readStoredString(text, QString())) {
             return -1;
@@ -276,7 +297,10 @@ qint64 largestSizeFor(const QByteArray& head)
     return reader.offset() + entries * kLargestEntryBytes;
 }
 
-bool allZero(const QByteArray& bytes)
+// Acts are far smaller: read in one go. A larger file is judged by its head first.
+constexpr qint64 kOneReadBytes = qint64(1) << 20;
+
+bool allZero(QByteArrayView bytes)
 {
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == 0; });
 }
@@ -286,42 +310,49 @@ bool allZero(const QByteArray& bytes)
 ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& shownPath,
                                QByteArray& bytes, QString& error)
 {
-    const QString name = QDir::toNativeSeparators(shownPath);
+    // Only a message shows the name.
+    const auto name = [&] { return QDir::toNativeSeparators(shownPath); };
     RegularFileReader file;
     QString reason;
     if (!file.open(nativePath, reason)) {
-        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(name, reason);
+        error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(name(), reason);
         return ActLoadResult::CannotOpen;
     }
     const auto cannotRead = [&] {
-        error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(name, reason);
+        error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(name(), reason);
         return ActLoadResult::CannotOpen;
     };
     // Checked before the body is read: a huge or sparse file must not cost its size in
     // memory.
     if (file.size() > LargestActBytes) {
         error = damaged(
-            name, QStringLiteral("размер %1 байт больше, чем может быть у акта").arg(file.size()));
+            name(),
+            QStringLiteral("размер %1 байт больше, чем может быть у акта").arg(file.size()));
         return ActLoadResult::Damaged;
     }
-    bytes.clear();
-    if (!file.read(std::min(file.size(), kLargestHeadBytes), bytes, reason)) {
+    const qint64 headSize = std::min(file.size(), kLargestHeadBytes);
+    bytes.resize(0);
+    const bool firstRead =
+        file.read(file.size() <= kOneReadBytes ? file.size() : headSize, bytes, reason);
+    // A failure past the head is told only after the head is judged, as if read apart.
+    if (!firstRead && bytes.size() < headSize) {
         return cannotRead();
     }
-    if (const qint64 largest = largestSizeFor(bytes); largest >= 0 && file.size() > largest) {
-        error = damaged(name, QStringLiteral("после последней записи остались лишние байты: %1")
-                                  .arg(file.size() - largest));
-        if (allZero(bytes)) {
-            error = damaged(name, QStringLiteral("нулевые байты вместо данных акта"));
+    const QByteArrayView head = QByteArrayView(bytes).first(std::min(bytes.size(), headSize));
+    if (const qint64 largest = largestSizeFor(head); largest >= 0 && file.size() > largest) {
+        error = damaged(name(), QStringLiteral("после последней записи остались лишние байты: %1")
+                                    .arg(file.size() - largest));
+        if (allZero(head)) {
+            error = damaged(name(), QStringLiteral("нулевые байты вместо данных акта"));
         }
         return ActLoadResult::Damaged;
     }
-    if (!file.read(file.size() - bytes.size(), bytes, reason)) {
+    if (!firstRead || !file.read(file.size() - bytes.size(), bytes, reason)) {
         return cannotRead();
     }
     // What a power loss leaves: the file's size was written, its bytes never were.
     if (!bytes.isEmpty() && allZero(bytes)) {
-        error = damaged(name, QStringLiteral("нулевые байты вместо данных акта"));
+        error = damaged(name(), QStringLiteral("нулевые байты вместо данных акта"));
         return ActLoadResult::Damaged;
     }
     return ActLoadResult::Loaded;
@@ -341,6 +372,33 @@ ActLoadResult LoadActFile(const QByteArray& nativePath, const QString& path, Act
         return result;
     }
     return ReadActBytes(bytes, path, out, error) ? ActLoadResult::Loaded : ActLoadResult::Damaged;
+}
+
+namespace {
+// What an act far larger than usual leaves is not kept for the acts after it: the scan's
+// memory peak stays that of its largest act alone.
+constexpr std::size_t kKeptEntries = 4096;
+} // namespace
+
+ActLoadResult ActFileReader::load(const QByteArray& nativePath, const QString& path, QString& error)
+{
+    if (m_bytes.capacity() > kOneReadBytes) {
+        m_bytes = QByteArray();
+    }
+    if (m_act.entries.size() + m_spare.size() > kKeptEntries) {
+        m_act.entries = EntryList();
+        m_spare = EntryList();
+    }
+    if (const ActLoadResult result = ReadActFileBytes(nativePath, path, m_bytes, error);
+        result != ActLoadResult::Loaded) {
+        return result;
+    }
+    const bool read = parseAct(
+        m_bytes, path, m_act.header,
+        [&](qint64 count) { resizeKeeping(m_act.entries, m_spare, static_cast<size_t>(count)); },
+        [&](qint64 n) -> DefectEntry& { return m_act.entries[static_cast<size_t>(n)]; },
+        [](DefectEntry&) {}, error);
+    return read ? ActLoadResult::Loaded : ActLoadResult::Damaged;
 }
 
 ActLoadResult VisitActFile(const QString& path, ActHeader& header,

@@ -59,6 +59,23 @@ ActLoadResult LoadActFile(const QByteArray& nativePath, const QString& path, Act
 ActLoadResult ReadActFileBytes(const QByteArray& nativePath, const QString& path, QByteArray& bytes,
                                QString& error);
 
+// Reads acts one after another into the same buffers, for scans over many files: the texts
+// of each act are copied into the entries of the act before, so that a folder of acts costs
+// few allocations.
+class ActFileReader
+{
+public:
+    // As LoadActFile; after Loaded, act() holds the act until the next load (its entries may
+    // be moved out). After a failure it holds nothing of use.
+    ActLoadResult load(const QByteArray& nativePath, const QString& path, QString& error);
+    ActContent& act() { return m_act; }
+
+private:
+    QByteArray m_bytes;
+    ActContent m_act;
+    EntryList m_spare; // entries of a longer act before, kept for their buffers
+};
+
 // The largest file the act format can hold: ten texts of 251 bytes, the count field, and
 // 2^31 entries of five such texts each.
 constexpr qint64 LargestActBytes = 10 * 253 + 4 + (qint64(1) << 31) * (5 * 253 + 18);

@@ -1,6 +1,7 @@
 #include "editor/storage/CompactEntryList.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dorvant {
 
@@ -21,41 +22,53 @@ void CompactEntryList::push_back(const DefectEntry& e)
         m_blocks.back().reserve(std::max(kBlockBytes, size));
     }
     QByteArray& block = m_blocks.back();
+    const qsizetype start = block.size();
+    // One resize within the reserved block, then the bytes.
+    block.resize(start + size);
+    char* at = block.data() + start;
     Record record;
     record.block = static_cast<quint32>(m_blocks.size() - 1);
-    record.start = static_cast<quint32>(block.size());
+    record.start = static_cast<quint32>(start);
     record.deadline = e.Deadline;
     record.elimination = e.EliminationDate;
     record.phraseCode = e.PhraseCode;
     record.responsibleIndex = e.ResponsibleIndex;
     for (int i = 0; i < 5; ++i) {
-        record.lengths[i] = static_cast<quint8>(texts[i]->size());
-        block += *texts[i];
+        const qsizetype length = texts[i]->size();
+        record.lengths[i] = static_cast<quint8>(length);
+        if (length != 0) {
+            std::memcpy(at, texts[i]->constData(), static_cast<size_t>(length));
+            at += length;
+        }
     }
     m_records.push_back(record);
 }
 
 DefectEntry CompactEntryList::at(std::size_t i) const
 {
+    DefectEntry e;
+    read(i, e);
+    return e;
+}
+
+void CompactEntryList::read(std::size_t i, DefectEntry& e) const
+{
     const Record& record = m_records[i];
-    const QByteArray& block = m_blocks[record.block];
-    qsizetype at = record.start;
+    QByteArrayView at = QByteArrayView(m_blocks[record.block]).sliced(record.start);
     auto next = [&](int k) {
-        const QByteArray text = block.mid(at, record.lengths[k]);
-        at += record.lengths[k];
+        const QByteArrayView text = at.first(record.lengths[k]);
+        at = at.sliced(record.lengths[k]);
         return text;
     };
-    DefectEntry e;
-    e.Place = next(0);
-    e.FreeText = next(1);
-    e.ResponsibleText = next(2);
-    e.Station = next(3);
-    e.SectionNo = next(4);
+    e.Place.assign(next(0));
+    e.FreeText.assign(next(1));
+    e.ResponsibleText.assign(next(2));
+    e.Station.assign(next(3));
+    e.SectionNo.assign(next(4));
     e.PhraseCode = record.phraseCode;
     e.ResponsibleIndex = record.responsibleIndex;
     e.Deadline = record.deadline;
     e.EliminationDate = record.elimination;
-    return e;
 }
 
 void CompactEntryList::clear()

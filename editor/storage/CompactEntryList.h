@@ -16,6 +16,8 @@ class CompactEntryList
 public:
     void push_back(const DefectEntry& entry);
     DefectEntry at(std::size_t i) const;
+    // The same into `out`, every field of it, reusing its texts' buffers.
+    void read(std::size_t i, DefectEntry& out) const;
     std::size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
     void clear();

@@ -45,4 +45,11 @@ void AppendDeadlineText(QByteArray& out, const DefectEntry& entry, DayNumber ins
 void AppendResponsibleLabel(QByteArray& out, const DefectEntry& entry);
 void AppendEliminationText(QByteArray& out, const DefectEntry& entry);
 
+// Whether ResponsibleLabel is the same for every entry of this responsible index: a post
+// named alone, without a text or a section of the entry's.
+inline bool responsibleLabelOfIndexAlone(int responsibleIndex)
+{
+    return !usesResponsibleText(responsibleIndex) && responsibleIndex != 1;
+}
+
 } // namespace dorvant

@@ -7,7 +7,19 @@ namespace dorvant {
 
 QByteArray ListDeadlineText(const DefectEntry& entry)
 {
-    return entry.Deadline == 0 ? cp("срок не указан") : shortDateBytes(entry.Deadline);
+    QByteArray text;
+    AppendListDeadlineText(text, entry);
+    return text;
+}
+
+void AppendListDeadlineText(QByteArray& out, const DefectEntry& entry)
+{
+    if (entry.Deadline == 0) {
+        static const QByteArray none = cp("срок не указан");
+        out += none;
+        return;
+    }
+    appendShortDate(out, entry.Deadline);
 }
 
 bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList& entries,

@@ -13,6 +13,8 @@ class PhraseTable;
 // The deadline column of both lists: the date, or "срок не указан" for an entry without one
 // (Windows-1251).
 QByteArray ListDeadlineText(const DefectEntry& entry);
+// The same appended to `out`, for writers that reuse one buffer.
+void AppendListDeadlineText(QByteArray& out, const DefectEntry& entry);
 
 // The list of defects past their deadline (kind 1), eliminated late (kind 2) or coming due
 // (kind 3) as a document: title with today's date, a ruled table of five columns, a bold row per

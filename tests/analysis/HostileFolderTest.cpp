@@ -130,6 +130,9 @@ TEST(ActFileReading, DamagedOrForeignFilesAreRefusedBeforeTheyCostMemory)
         {"one byte after the last record", bytes + QByteArray(1, 'x'), 0, "лишние байты: 1"},
         {"a good act followed by a hole of 1 GB", bytes, qint64(1) << 30, "после последней записи"},
         {"a hole of 1 GB", QByteArray(), qint64(1) << 30, "нулевые байты"},
+        // Small enough to be read in one go: judged all the same.
+        {"a good act followed by a hole of 100 KB", bytes, 100 << 10, "после последней записи"},
+        {"a hole of 100 KB", QByteArray(), 100 << 10, "нулевые байты"},
     };
     for (const auto& row : rows) {
         const QString path = dir.filePath(u("act.cod"));

@@ -32,7 +32,9 @@ std::vector<ActContent> randomActs(unsigned seed)
             DefectEntry e;
             e.Station = cp(stations[pick(2)]);
             e.Place = QByteArray("P") + QByteArray::number(pick(3));
-            e.PhraseCode = static_cast<quint8>(pick(2) ? 0 : 85);
+            // Free text alone, a phrase completed by it, a phrase that ignores it.
+            const quint8 codes[] = {0, 85, 5};
+            e.PhraseCode = codes[pick(3)];
             e.FreeText = pick(2) ? "a" : "b";
             e.SectionNo = pick(2) ? "3" : "4";
             e.Deadline = pick(6) ? kToday - 6 + pick(12) : 0;

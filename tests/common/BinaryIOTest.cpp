@@ -1,4 +1,5 @@
 #include "common/text/BinaryIO.h"
+#include "common/text/CountedString.h"
 #include "common/text/Cp1251.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,21 @@ TEST(StoredString, ReadsAndRejectsDamage)
     for (const auto& c : cases) {
         ByteReader r(c.bytes);
         QByteArray text;
-        EXPECT_EQ(r.readStoredString(text, QStringLiteral("поле")), c.ok) << c.bytes.toHex().constData();
+        EXPECT_EQ(r.readStoredString(text, QStringLiteral("поле")), c.ok)
+            << c.bytes.toHex().constData();
+        // As a view: the same verdict, bytes, end and error.
+        ByteReader v(c.bytes);
+        QByteArrayView view;
+        EXPECT_EQ(v.readStoredString(view, QStringLiteral("поле")), c.ok);
+        EXPECT_EQ(v.offset(), r.offset());
+        EXPECT_EQ(v.error(), r.error());
         if (c.ok) {
             EXPECT_EQ(text, c.text);
+            EXPECT_EQ(view, c.text);
             EXPECT_TRUE(r.atEnd());
         } else {
-            EXPECT_TRUE(r.error().contains(QString::fromUtf8(c.errorPart))) << r.error().toStdString();
+            EXPECT_TRUE(r.error().contains(QString::fromUtf8(c.errorPart)))
+                << r.error().toStdString();
         }
     }
 }
@@ -59,4 +69,29 @@ TEST(ByteIO, NumbersAreLittleEndian)
     EXPECT_EQ(day, 39539.0);
     quint8 more = 0;
     EXPECT_FALSE(r.readU8(more, QStringLiteral("x")));
+}
+
+// Refilled in place, a text is cut to its capacity and a copy taken before keeps its bytes.
+TEST(CountedString, AssignCutsAndLeavesCopiesAlone)
+{
+    const struct
+    {
+        QByteArray text;
+        QByteArray stored;
+    } rows[] = {
+        {QByteArray("abcdef"), QByteArray("abcd")},
+        {QByteArray("ab"), QByteArray("ab")},
+        {QByteArray(), QByteArray()},
+        {QByteArray("abcd"), QByteArray("abcd")},
+    };
+    CountedString<4> s;
+    QByteArray before;
+    for (const auto& row : rows) {
+        const QByteArray kept = s.text();
+        s.assign(row.text);
+        EXPECT_EQ(s.text(), row.stored) << row.text.constData();
+        EXPECT_EQ(s, CountedString<4>(row.text));
+        EXPECT_EQ(kept, before);
+        before = row.stored;
+    }
 }

@@ -60,12 +60,23 @@ TEST(Dates, ParsesShortDatesAndRejectsTheRest)
         {"32.01.2008", false, {}},
         {"05.03", false, {}},
         {"aa.bb.cccc", false, {}},
+        {"05.03.08", true, QDate(2008, 3, 5)},
+        {"5.3.1999", true, QDate(1999, 3, 5)},
+        {"00.03.2008", false, {}},
+        {"05.13.2008", false, {}},
+        {"05.03.0099", false, {}},
+        {"05.03.0100", true, QDate(100, 3, 5)},
+        {"05,03.2008", false, {}},
     };
     for (const auto& c : cases) {
         DayNumber day = 0;
         EXPECT_EQ(tryParseShortDate(QString::fromUtf8(c.text), day), c.ok) << c.text;
+        // From the Windows-1251 bytes: the same verdict and day.
+        DayNumber fromBytes = 0;
+        EXPECT_EQ(tryParseShortDate(QByteArrayView(c.text), fromBytes), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(dateOf(day), c.date) << c.text;
+            EXPECT_EQ(fromBytes, day) << c.text;
         } else {
             EXPECT_THROW(parseShortDate(QString::fromUtf8(c.text)), InvalidDateError);
         }

@@ -231,6 +231,60 @@ TEST(ActFile, RejectsDamagedFilesWhole)
     }
 }
 
+// One reader over many files reads each as a reader of its own would: nothing of the act
+// before shows through (texts present in one entry and absent in the next, fewer or more
+// entries), and what a caller kept of an earlier act does not change.
+TEST(ActFile, AReaderOfManyFilesReadsEachAsAlone)
+{
+    QTemporaryDir tmp;
+    ActHeader header;
+    header.InspectionDate = QByteArray("01.03.2008");
+    header.Member2Post = cp("Мастер");
+    DefectEntry full = exampleEntry();
+    full.Place = QByteArray(150, 'p');
+    full.PhraseCode = 0;
+    full.FreeText = QByteArray(250, 'f');
+    full.ResponsibleIndex = 5;
+    full.ResponsibleText = QByteArray(150, 'r');
+    full.Station = cp("Луговая");
+    full.EliminationDate = 39530;
+    const QByteArray five = WriteActBytes(header, EntryList(5, full));
+    const QByteArray files[] = {
+        five,
+        variedAct(),
+        WriteActBytes(ActHeader{}, {exampleEntry()}),
+        five.left(five.size() - 3),
+        hex(kEmptyHeader) + hex("FFFFFFFF"),
+        WriteActBytes(header, EntryList(7, exampleEntry())),
+        // Megabytes: read by its head first, and not kept for the acts after it.
+        WriteActBytes(header, EntryList(5000, full)),
+        variedAct(),
+        five,
+    };
+    ActFileReader reader;
+    ActContent first;
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(i);
+        const QString path = tmp.filePath(QStringLiteral("%1.cod").arg(i));
+        ASSERT_TRUE(writeAll(path, files[i]));
+        ActContent alone;
+        QString aloneError;
+        const ActLoadResult expected = LoadActFile(path, alone, aloneError);
+        QString error;
+        ASSERT_EQ(reader.load(QFile::encodeName(path), path, error), expected);
+        EXPECT_EQ(error, aloneError);
+        if (expected == ActLoadResult::Loaded) {
+            EXPECT_EQ(reader.act().header, alone.header);
+            EXPECT_EQ(reader.act().entries, alone.entries);
+        }
+        if (i == 0) {
+            first = reader.act();
+        }
+    }
+    EXPECT_EQ(first.header, header);
+    EXPECT_EQ(first.entries, EntryList(5, full));
+}
+
 TEST(ActFile, FileNameStaysInItsFolder)
 {
     const struct

@@ -115,3 +115,20 @@ TEST(EntryRules, DisplayTexts)
         EXPECT_EQ(fromCp1251(EliminationText(entry)), QString::fromUtf8(row.eliminationText));
     }
 }
+
+// An index said to name its post alone gives one label whatever the entry's texts and
+// section; the others give labels of the entry's own.
+TEST(EntryRules, LabelsOfAnIndexAlone)
+{
+    for (int index = 0; index < 256; ++index) {
+        DefectEntry a;
+        a.ResponsibleIndex = static_cast<quint8>(index);
+        DefectEntry b = a;
+        a.ResponsibleText = QByteArray("A");
+        a.SectionNo = QByteArray("1");
+        b.ResponsibleText = QByteArray("B");
+        b.SectionNo = QByteArray("2");
+        EXPECT_EQ(ResponsibleLabel(a) == ResponsibleLabel(b), responsibleLabelOfIndexAlone(index))
+            << index;
+    }
+}
