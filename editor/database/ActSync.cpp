@@ -155,23 +155,11 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
                     .arg(stored.size());
         return false;
     }
-    std::vector<PendingAct> pending(files.size());
+    // What the database holds of each file, taken out of the map here: what stays in it is
+    // gone from the folder.
+    std::vector<const StoredActFile*> before(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const ListedFile& file = files[i];
-        ActRecord& act = pending[i].act;
-        act.nativePath = file.native.mid(nativeRoot.size());
-        act.path = file.path.mid(shownRoot.size());
-        act.sortKey = ActSortKey(act.path);
-        act.archived = act.path.contains(QLatin1Char('/'));
-        struct stat info;
-        if (::stat(file.native.constData(), &info) == 0) {
-            act.size = info.st_size;
-            act.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        } else {
-            act.size = -1;
-        }
-        pending[i].before = storedByPath.take(act.nativePath);
-        act.replaces = pending[i].before ? pending[i].before->id : 0;
+        before[i] = storedByPath.take(files[i].native.mid(nativeRoot.size()));
     }
     Batch batch(store);
     const auto failed = [&] {
@@ -183,12 +171,30 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
     // written: only two chunks are held at a time.
     constexpr std::size_t kChunk = 64;
     const auto readChunk = [&](std::size_t from) {
-        for (std::size_t i = from; i < std::min(from + kChunk, pending.size()); ++i) {
-            readPending(files[i], pending[i]);
+        std::vector<PendingAct> chunk;
+        for (std::size_t i = from; i < std::min(from + kChunk, files.size()); ++i) {
+            const ListedFile& file = files[i];
+            PendingAct& p = chunk.emplace_back();
+            ActRecord& act = p.act;
+            act.nativePath = file.native.mid(nativeRoot.size());
+            act.path = file.path.mid(shownRoot.size());
+            act.sortKey = ActSortKey(act.path);
+            act.archived = act.path.contains(QLatin1Char('/'));
+            struct stat info;
+            if (::stat(file.native.constData(), &info) == 0) {
+                act.size = info.st_size;
+                act.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            } else {
+                act.size = -1;
+            }
+            p.before = before[i];
+            act.replaces = p.before ? p.before->id : 0;
+            readPending(file, p);
         }
+        return chunk;
     };
-    std::future<void> ahead;
-    if (!pending.empty()) {
+    std::future<std::vector<PendingAct>> ahead;
+    if (!files.empty()) {
         ahead = std::async(std::launch::async, readChunk, 0);
     }
     // Waits for the reading ahead also when a write fails.
@@ -197,24 +203,24 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
             ahead.wait();
         }
     });
-    for (std::size_t from = 0; from < pending.size(); from += kChunk) {
-        ahead.get();
-        if (from + kChunk < pending.size()) {
+    for (std::size_t from = 0; from < files.size(); from += kChunk) {
+        const std::vector<PendingAct> chunk = ahead.get();
+        if (from + kChunk < files.size()) {
             ahead = std::async(std::launch::async, readChunk, from + kChunk);
         }
-        for (std::size_t i = from; i < std::min(from + kChunk, pending.size()); ++i) {
-            PendingAct& p = pending[i];
+        for (std::size_t k = 0; k < chunk.size(); ++k) {
+            const PendingAct& p = chunk[k];
+            const ListedFile& file = files[from + k];
             switch (p.step) {
             case PendingAct::Unchanged:
                 ++report.unchanged;
                 break;
             case PendingAct::StillDamaged:
-                report.damaged.push_back({files[i].path, p.act.error});
+                report.damaged.push_back({file.path, p.act.error});
                 ++report.unchanged;
                 break;
             case PendingAct::Touch:
-                if (!batch.open() ||
-                    !store.touchAct(p.before->id, p.act.size, p.act.modifiedNs) ||
+                if (!batch.open() || !store.touchAct(p.before->id, p.act.size, p.act.modifiedNs) ||
                     !batch.changed()) {
                     return failed();
                 }
@@ -222,7 +228,7 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
                 break;
             case PendingAct::Put:
                 if (!p.act.error.isNull()) {
-                    report.damaged.push_back({files[i].path, p.act.error});
+                    report.damaged.push_back({file.path, p.act.error});
                 }
                 if (!batch.open() || !store.putAct(unitId, p.act, p.content.entries) ||
                     !batch.changed()) {
@@ -231,7 +237,6 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
                 ++report.loaded;
                 break;
             }
-            p = PendingAct(); // its entries are not needed any more
         }
     }
     for (const StoredActFile* gone : std::as_const(storedByPath)) {
