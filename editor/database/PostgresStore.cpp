@@ -369,7 +369,12 @@ public:
         return true;
     }
 
-    bool beginRead() override { return command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
+    bool beginRead() override
+    {
+        // A list of a few hundred thousand rows is sorted in memory, not in files.
+        return command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") &&
+               command("SET LOCAL work_mem = '64MB'");
+    }
     void endRead() override { PQclear(PQexec(m_conn, "COMMIT")); }
 
     bool damagedActs(
