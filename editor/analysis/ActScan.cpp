@@ -98,12 +98,13 @@ TreeScanResult ScanActTree(const QString& folder, EntryList& list)
     return VisitActTree(folder, [&](const DefectEntry& entry) { list.push_back(entry); });
 }
 
-EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumber>& actDates,
+EntryCountsResult MergedCounts(EntryView list, const std::vector<DayNumber>& actDates,
                                DayNumber today)
 {
     EntryCountsResult counts;
+    DefectEntry scratch;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        count(counts, list[i], i < actDates.size() ? actDates[i] : 0, today);
+        count(counts, list.read(i, scratch), i < actDates.size() ? actDates[i] : 0, today);
     }
     return counts;
 }
@@ -116,7 +117,10 @@ ActScanFold::ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayN
     m_dates->clear();
 }
 
-ActScanFold::ActScanFold(DayNumber today, Sink sink) : m_today(today), m_sink(std::move(sink)) {}
+ActScanFold::ActScanFold(DayNumber today, Sink sink, const ScanHooks& hooks)
+    : m_today(today), m_hooks(hooks), m_sink(std::move(sink))
+{
+}
 
 void ActScanFold::damaged(const QString& path, const QString& error)
 {

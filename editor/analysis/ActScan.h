@@ -5,6 +5,7 @@
 #include "editor/storage/ActHeader.h"
 #include "editor/storage/DefectEntry.h"
 #include "editor/storage/EntryRules.h"
+#include "editor/storage/EntryView.h"
 
 #include <QStringList>
 
@@ -75,7 +76,7 @@ public:
     ActScanFold(EntryList& list, std::vector<DayNumber>& actDates, DayNumber today,
                 const ScanHooks& hooks = {});
     // The list is not held: only the counters, the act names and what `sink` keeps.
-    ActScanFold(DayNumber today, Sink sink);
+    ActScanFold(DayNumber today, Sink sink, const ScanHooks& hooks = {});
     // An act read whole: its entries are moved out of `act`.
     void read(const QString& path, ActContent& act);
     // A file that could not be read, with the reason.
@@ -118,7 +119,7 @@ QStringList ActFilesOfTree(const QString& folder);
 TreeScanResult ScanActTree(const QString& folder, EntryList& list);
 
 // The six counters over a merged list whose entries carry their acts' dates.
-EntryCountsResult MergedCounts(const EntryList& list, const std::vector<DayNumber>& actDates,
+EntryCountsResult MergedCounts(EntryView list, const std::vector<DayNumber>& actDates,
                                DayNumber today);
 
 } // namespace dorvant

@@ -230,12 +230,13 @@ DashboardStats DashboardCounter::result(int months) const
     return stats;
 }
 
-DashboardStats DashboardOfList(const EntryList& entries, const std::vector<DayNumber>& actDates,
+DashboardStats DashboardOfList(EntryView entries, const std::vector<DayNumber>& actDates,
                                DayNumber today, int months)
 {
     DashboardCounter counter(today);
+    DefectEntry scratch;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        counter.add(entries[i], i < actDates.size() ? actDates[i] : 0);
+        counter.add(entries.read(i, scratch), i < actDates.size() ? actDates[i] : 0);
     }
     return counter.result(months);
 }

@@ -108,7 +108,7 @@ private:
 
 // The stats of a list already read, each entry against its act's date in `actDates` (the
 // documents chart the entries their tables list). `months` as DashboardCounter::result.
-DashboardStats DashboardOfList(const EntryList& entries, const std::vector<DayNumber>& actDates,
+DashboardStats DashboardOfList(EntryView entries, const std::vector<DayNumber>& actDates,
                                DayNumber today, int months = 12);
 
 struct DashboardScan

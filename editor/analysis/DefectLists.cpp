@@ -113,13 +113,11 @@ void DefectListCollector::visitRows(
     }
 }
 
-DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
+DefectListTable BuildDefectList(EntryView entries, DefectListKind kind, DayNumber today,
                                 int dueWithin)
 {
     DefectListCollector collector(kind, today, dueWithin, false);
-    for (const DefectEntry& e : entries) {
-        collector.add(e);
-    }
+    entries.forEach([&](const DefectEntry& e) { collector.add(e); });
     return std::move(collector.table());
 }
 

@@ -3,6 +3,7 @@
 #include "common/text/Dates.h"
 #include "editor/storage/CompactEntryList.h"
 #include "editor/storage/DefectEntry.h"
+#include "editor/storage/EntryView.h"
 
 #include <QByteArray>
 
@@ -49,7 +50,7 @@ struct DefectListTable
 // ahead (of the installed calendar). A group row comes whenever a qualifying entry's station
 // differs from the previous qualifying one (starting from the empty station), then the entry
 // itself.
-DefectListTable BuildDefectList(const EntryList& entries, DefectListKind kind, DayNumber today,
+DefectListTable BuildDefectList(EntryView entries, DefectListKind kind, DayNumber today,
                                 int dueWithin = DueSoonWorkingDays);
 
 // The same list built entry by entry, for lists never held whole. With `keepListed` it keeps

@@ -39,12 +39,10 @@ void SummaryCounter::add(const DefectEntry& entry)
     }
 }
 
-std::vector<SummaryRow> ResponsibleSummary(const EntryList& entries, DayNumber today)
+std::vector<SummaryRow> ResponsibleSummary(EntryView entries, DayNumber today)
 {
     SummaryCounter counter(today);
-    for (const DefectEntry& entry : entries) {
-        counter.add(entry);
-    }
+    entries.forEach([&](const DefectEntry& entry) { counter.add(entry); });
     return counter.rows();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/text/Dates.h"
 #include "editor/storage/DefectEntry.h"
+#include "editor/storage/EntryView.h"
 
 #include <QByteArray>
 
@@ -25,7 +26,7 @@ constexpr int SummaryNameCapacity = 150;
 
 // A row per distinct responsible person (compared byte for byte), in the order each first
 // occurs in `entries`.
-std::vector<SummaryRow> ResponsibleSummary(const EntryList& entries, DayNumber today);
+std::vector<SummaryRow> ResponsibleSummary(EntryView entries, DayNumber today);
 
 // The same summary built entry by entry, for lists never held whole.
 class SummaryCounter

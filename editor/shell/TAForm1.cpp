@@ -299,10 +299,10 @@ void TAForm1::Timer1Timer()
                               QStringLiteral(" г.  ") +
                               now.time().toString(QStringLiteral("H:mm:ss")));
     // A result a command left in the panel stays until the list changes.
-    if (m_heldStatus.isEmpty() || m_entries.size() != m_heldForCount) {
+    const std::size_t shown = shownEntries().size();
+    if (m_heldStatus.isEmpty() || shown != m_heldForCount) {
         m_heldStatus.clear();
-        ui->StatusPanel1->setText(QStringLiteral("Неисправностей: ") +
-                                  QString::number(m_entries.size()));
+        ui->StatusPanel1->setText(QStringLiteral("Неисправностей: ") + QString::number(shown));
     } else {
         ui->StatusPanel1->setText(m_heldStatus);
     }
@@ -326,7 +326,7 @@ void TAForm1::DaleeClick()
 void TAForm1::ExittClick()
 {
     if (!m_state.InReviewMode) {
-        if (!m_entries.empty()) {
+        if (!shownEntries().empty()) {
             m_state.ActHandled = true;
         }
         close();

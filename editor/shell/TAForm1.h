@@ -7,9 +7,11 @@
 #include "editor/shell/ShellContext.h"
 #include "editor/storage/ActHeader.h"
 #include "editor/storage/ActSharing.h"
+#include "editor/storage/CompactEntryList.h"
 #include "editor/storage/DefectEntry.h"
 #include "editor/storage/DocumentState.h"
 #include "editor/storage/EntryRules.h"
+#include "editor/storage/EntryView.h"
 #include "editor/storage/LearnedLists.h"
 
 #include <QMainWindow>
@@ -56,6 +58,8 @@ public:
     // State owned by the window.
     const PhraseTable& phrases() const { return m_phrases; }
     EntryList& entries() { return m_entries; }
+    // The list the window shows: the act's entries, or the merged list of the analysis.
+    EntryView shownEntries() const;
     DefectEntry& currentEntry() { return m_currentEntry; }
     DocumentState& state() { return m_state; }
     PeopleList& peopleList() { return m_people; }
@@ -280,8 +284,13 @@ private:
     // Dispatcher mode (TAForm1Dispatcher.cpp): the acts folder the file list shows, watched
     // so that acts saved or copied in appear at once.
     QString m_dispatcherFolder;
+    // The merged list of "Анализ актов", held compactly: it may hold every entry of
+    // thousands of acts. Never held together with entries in m_entries.
+    CompactEntryList m_merged;
     // Beside a merged list: the inspection date of each entry's own act.
     std::vector<DayNumber> m_actDates;
+    // Empties the act's list and the merged one.
+    void ClearList();
     // What the bound act's file held when it was loaded or last written: a save over a file
     // that changed since merges eliminations or asks. Empty when no file was read.
     std::optional<ActSignature> m_boundSignature;

@@ -45,7 +45,7 @@ void TAForm1::DisprClick()
 
 void TAForm1::SwitchMode()
 {
-    ClearEntries(m_entries, m_state);
+    ClearList();
     SetRowCount();
     ResetCompositionPanel(false);
 
@@ -226,12 +226,13 @@ EntryCountsResult TAForm1::ShowCountLabels()
 {
     EntryCountsResult counts;
     const DayNumber today = dayNumber(Clock::current().today());
-    if (m_state.CurrentFilePath == AnalysisSentinel && m_actDates.size() == m_entries.size()) {
+    const EntryView shown = shownEntries();
+    if (m_state.CurrentFilePath == AnalysisSentinel && m_actDates.size() == shown.size()) {
         // A merged list: every entry against its own act's date.
-        counts = MergedCounts(m_entries, m_actDates, today);
-    } else if (!m_entries.empty()) {
+        counts = MergedCounts(shown, m_actDates, today);
+    } else if (!shown.empty()) {
         const DayNumber inspection = parseShortDate(ui->DateEdit1->displayText());
-        counts = EntryCounts(m_entries, inspection, today);
+        counts = EntryCounts(shown, inspection, today);
     }
     const auto show = [](QLabel* label, const char* caption, int value) {
         label->setText(QString::fromUtf8(caption) + QString::number(value));
@@ -250,7 +251,7 @@ void TAForm1::ShowActCounts()
     const EntryCountsResult counts = ShowCountLabels();
 
     QString actName = ActNameOf(m_state.CurrentFilePath);
-    ui->Label157->setText(m_entries.empty() ? QString() : QStringLiteral("ПД-") + actName);
+    ui->Label157->setText(shownEntries().empty() ? QString() : QStringLiteral("ПД-") + actName);
     // A merged list is never an act of its own.
     if (!counts.fullyWorkedOut() || m_state.CurrentFilePath == AnalysisSentinel) {
         return;
@@ -334,8 +335,20 @@ bool TAForm1::ScanAllActs()
             painted.restart();
         }
     };
-    const ScanResult scan =
-        ScanActs(folder, m_entries, m_actDates, dayNumber(Clock::current().today()), hooks);
+    // The merged list goes compact, entry by entry: no act's list is held beside it.
+    ClearList();
+    ActScanFold::Sink sink;
+    sink.add = [this](const DefectEntry& entry, DayNumber inspection) {
+        m_merged.push_back(entry);
+        m_actDates.push_back(inspection);
+    };
+    sink.clear = [this] {
+        m_merged.clear();
+        m_actDates.clear();
+    };
+    ActScanFold fold(dayNumber(Clock::current().today()), std::move(sink), hooks);
+    ScanActsInto(folder, fold, hooks);
+    const ScanResult scan = std::move(fold.result());
     m_state.OrderLocked = true;
     m_state.EntriesChanged = false;
     if (!scan.acts.isEmpty()) {
@@ -343,9 +356,9 @@ bool TAForm1::ScanAllActs()
         ui->Label157->setText(QStringLiteral("Анализ актов"));
     }
     const DefectListTable due =
-        BuildDefectList(m_entries, DefectListKind::DueSoon, dayNumber(Clock::current().today()));
+        BuildDefectList(m_merged, DefectListKind::DueSoon, dayNumber(Clock::current().today()));
     HoldStatus(QStringLiteral("Неисправностей: %1   Срок истекает: %2")
-                   .arg(m_entries.size())
+                   .arg(m_merged.size())
                    .arg(due.listed));
     m_state.CurrentFilePath = AnalysisSentinel;
     ResetHeaderAfterScan();
@@ -377,7 +390,7 @@ void TAForm1::ReportDamagedActs(const std::vector<DamagedAct>& damaged)
 void TAForm1::HoldStatus(const QString& text)
 {
     m_heldStatus = text;
-    m_heldForCount = m_entries.size();
+    m_heldForCount = shownEntries().size();
     ui->StatusPanel1->setText(text);
 }
 

@@ -151,7 +151,7 @@ bool TAForm1::SaveAct(bool clear)
 
 void TAForm1::CloseActInWindow()
 {
-    ClearEntries(m_entries, m_state);
+    ClearList();
     m_state.CurrentFilePath.clear();
     m_boundSignature.reset();
     SetRowCount();
@@ -232,7 +232,7 @@ bool TAForm1::LoadAct(const QString& path, bool clear)
     }
     ShowHeader(content.header);
     if (clear) {
-        ClearEntries(m_entries, m_state);
+        ClearList();
     }
     if (!content.entries.empty()) {
         // The loader stages every record in CurrentEntry; only the last one stays there.

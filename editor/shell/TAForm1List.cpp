@@ -7,6 +7,7 @@
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/ActPhotos.h"
 #include "editor/storage/EntryListModel.h"
+#include "editor/storage/EntryListOps.h"
 #include "ui_TAForm1.h"
 
 #include <QEvent>
@@ -49,8 +50,9 @@ int selectedRow(const QTableView* view)
 
 void TAForm1::ConnectListHandlers()
 {
-    m_listModel = new EntryListModel(
-        m_entries, m_phrases, [this] { return toCp1251(ui->DateEdit1->displayText()); }, this);
+    m_listModel =
+        new EntryListModel([this] { return shownEntries(); }, m_phrases,
+                           [this] { return toCp1251(ui->DateEdit1->displayText()); }, this);
     QTableView* view = ui->ListView1;
     view->setModel(m_listModel);
 
@@ -118,9 +120,21 @@ void TAForm1::ConnectListHandlers()
     connect(Udalit_L1, &QAction::triggered, this, handler(&TAForm1::Udalit_L1Click));
 }
 
+EntryView TAForm1::shownEntries() const
+{
+    return m_merged.empty() ? EntryView(m_entries) : EntryView(m_merged);
+}
+
+void TAForm1::ClearList()
+{
+    ClearEntries(m_entries, m_state);
+    m_merged.clear();
+    m_actDates.clear();
+}
+
 void TAForm1::Pred_SmotrClick()
 {
-    if (m_entries.empty()) {
+    if (shownEntries().empty()) {
         MessageBoxHelper(QStringLiteral("Нет неисправностей."), true);
         return;
     }
@@ -184,7 +198,7 @@ void TAForm1::LeaveReviewMode()
 
 void TAForm1::SetRowCount()
 {
-    m_listModel->SetRowCount(static_cast<int>(m_entries.size()));
+    m_listModel->SetRowCount(static_cast<int>(shownEntries().size()));
 }
 
 void TAForm1::SelectRow(int row)
@@ -202,8 +216,9 @@ void TAForm1::SelectRow(int row)
 
 void TAForm1::ListView1Click()
 {
-    if (selectedRow(ui->ListView1) < 0 && !m_entries.empty()) {
-        SelectRow(static_cast<int>(m_entries.size()) - 1);
+    const std::size_t shown = shownEntries().size();
+    if (selectedRow(ui->ListView1) < 0 && shown != 0) {
+        SelectRow(static_cast<int>(shown) - 1);
     }
 }
 
@@ -211,7 +226,10 @@ void TAForm1::ListView1DblClick()
 {
     const DayNumber inspection = parseShortDate(ui->DateEdit1->displayText());
     const DayNumber today = dayNumber(Clock::current().today());
-    if (!MakeEntryImmediate(m_entries, selectedRow(ui->ListView1), inspection, today)) {
+    const int row = selectedRow(ui->ListView1);
+    const bool changed = m_merged.empty() ? MakeEntryImmediate(m_entries, row, inspection, today)
+                                          : MakeEntryImmediate(m_merged, row, inspection, today);
+    if (!changed) {
         return;
     }
     m_state.Modified = true;
@@ -222,7 +240,8 @@ void TAForm1::ListView1DblClick()
 
 void TAForm1::ListView1ColumnClick(int column)
 {
-    if (m_entries.empty() || m_state.OrderLocked) {
+    // The merged list is always locked: its order is the order the acts were read in.
+    if (shownEntries().empty() || m_state.OrderLocked) {
         return;
     }
     QTableView* view = ui->ListView1;

@@ -205,7 +205,7 @@ void TAForm1::FotoClick()
 
 bool TAForm1::AttachPhotoFiles(int row, const QStringList& files)
 {
-    if (row < 0 || row >= static_cast<int>(m_entries.size())) {
+    if (row < 0 || row >= static_cast<int>(shownEntries().size())) {
         return false;
     }
     QStringList problems;

@@ -188,7 +188,8 @@ void TAForm1::WriteDefectListDocument(DefectListKind kind)
         return;
     }
     const QDate today = Clock::current().today();
-    const DefectListTable table = BuildDefectList(m_entries, kind, dayNumber(today));
+    const EntryView shown = shownEntries();
+    const DefectListTable table = BuildDefectList(shown, kind, dayNumber(today));
     if (table.listed == 0) {
         if (kind == DefectListKind::DueSoon) {
             // The counters show no count of this kind, so the status bar says it.
@@ -207,35 +208,35 @@ void TAForm1::WriteDefectListDocument(DefectListKind kind)
     const PicturePtr chart =
         kind == DefectListKind::Expired
             ? DashboardChartPicture(DashboardChart::OverdueAges,
-                                    DashboardOfList(m_entries, m_actDates, dayNumber(today)))
+                                    DashboardOfList(shown, m_actDates, dayNumber(today)))
             : PicturePtr();
-    const bool shown =
-        WriteDefectList(app, table, m_entries, phrases(), kind, today, progress, true, chart);
+    const bool written =
+        WriteDefectList(app, table, shown, phrases(), kind, today, progress, true, chart);
     app.output = nullptr;
-    if (!shown) {
+    if (!written) {
         MessageBoxHelper(QStringLiteral("Список не показан: %1").arg(app.lastError), true);
     }
 }
 
 void TAForm1::V_AnalKMOClick()
 {
-    if (!ScanAllActs() || m_entries.empty()) {
+    if (!ScanAllActs() || shownEntries().empty()) {
         return;
     }
     const QDate today = Clock::current().today();
-    const std::vector<SummaryRow> rows = ResponsibleSummary(m_entries, dayNumber(today));
+    const std::vector<SummaryRow> rows = ResponsibleSummary(shownEntries(), dayNumber(today));
     WordApp& app = TheWordApp();
     WindowDocumentOutput output(dialogs());
     app.output = &output;
     ProgressDisplay progress(ui->Gauge1, ui->StatusPanel1);
     // The chart counts the same entries as the table above it.
     const PicturePtr chart = DashboardChartPicture(
-        DashboardChart::Responsible, DashboardOfList(m_entries, m_actDates, dayNumber(today)));
+        DashboardChart::Responsible, DashboardOfList(shownEntries(), m_actDates, dayNumber(today)));
     const bool shown = WriteAnalysisReport(app, rows, today, progress, true, chart);
     app.output = nullptr;
     if (!m_state.DispatcherMode) {
         // Composing goes on with a new act, not inside the merged list that is never saved.
-        ClearEntries(m_entries, m_state);
+        ClearList();
         m_state.CurrentFilePath.clear();
         SetRowCount();
     }
@@ -249,6 +250,7 @@ void TAForm1::Pois_PovtrClick()
     if (!SaveAct(true)) {
         return; // the open act could not be saved: it stays open
     }
+    m_merged.clear();
     const TreeScanResult scan = ScanActTree(ActsFolder(registry()), m_entries);
     m_actDates.clear();
     m_state.CurrentFilePath = AnalysisSentinel;
@@ -269,7 +271,7 @@ void TAForm1::Pois_PovtrClick()
         WriteRepeatReport(app, repeats, m_entries, phrases(), Clock::current().today(), progress);
     app.output = nullptr;
     // The merged list was only for the search; the sentinel keeps it from being saved.
-    ClearEntries(m_entries, m_state);
+    ClearList();
     m_state.CurrentFilePath = AnalysisSentinel;
     SetRowCount();
     HoldStatus(QStringLiteral("Неисправностей: %1").arg(repeats.distinct));

@@ -18,6 +18,8 @@ public:
     DefectEntry at(std::size_t i) const;
     // The same into `out`, every field of it, reusing its texts' buffers.
     void read(std::size_t i, DefectEntry& out) const;
+    // The one field the window changes in a list it only shows (an entry made due today).
+    void setDeadline(std::size_t i, DayNumber deadline) { m_records[i].deadline = deadline; }
     std::size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
     void clear();

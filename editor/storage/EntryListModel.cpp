@@ -27,7 +27,14 @@ const EntryListColumn& EntryListModel::column(int index)
 
 EntryListModel::EntryListModel(const EntryList& entries, const PhraseTable& phrases,
                                InspectionText inspection, QObject* parent)
-    : QAbstractTableModel(parent), m_entries(entries), m_phrases(phrases),
+    : EntryListModel([&entries] { return EntryView(entries); }, phrases, std::move(inspection),
+                     parent)
+{
+}
+
+EntryListModel::EntryListModel(EntrySource entries, const PhraseTable& phrases,
+                               InspectionText inspection, QObject* parent)
+    : QAbstractTableModel(parent), m_entries(std::move(entries)), m_phrases(phrases),
       m_inspection(std::move(inspection))
 {
 }
@@ -62,14 +69,15 @@ void EntryListModel::CacheHint(int first, int last)
 
 std::optional<QByteArray> EntryListModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= static_cast<int>(m_entries.size())) {
+    const EntryView entries = m_entries();
+    if (row < 0 || row >= static_cast<int>(entries.size())) {
         return std::nullopt;
     }
     if (m_hintFirst >= 0 && (row < m_hintFirst || row > m_hintLast)) {
         return std::nullopt;
     }
     ++m_textsBuilt;
-    const DefectEntry& entry = m_entries[static_cast<std::size_t>(row)];
+    const DefectEntry& entry = entries.read(static_cast<std::size_t>(row), m_scratch);
     switch (column) {
     case NumberColumn:
         return QByteArray::number(row + 1);
@@ -182,15 +190,30 @@ HeaderClickResult ColumnHeaderClick(EntryList& entries, DocumentState& state, in
     return HeaderClickResult::Sorted;
 }
 
+namespace {
+
+bool mayMakeImmediate(std::size_t size, int row, DayNumber inspection, DayNumber today)
+{
+    return today <= inspection + 4 && row >= 0 && row < static_cast<int>(size);
+}
+
+} // namespace
+
 bool MakeEntryImmediate(EntryList& entries, int row, DayNumber inspection, DayNumber today)
 {
-    if (today > inspection + 4) {
-        return false;
-    }
-    if (row < 0 || row >= static_cast<int>(entries.size())) {
+    if (!mayMakeImmediate(entries.size(), row, inspection, today)) {
         return false;
     }
     entries[static_cast<std::size_t>(row)].Deadline = today;
+    return true;
+}
+
+bool MakeEntryImmediate(CompactEntryList& entries, int row, DayNumber inspection, DayNumber today)
+{
+    if (!mayMakeImmediate(entries.size(), row, inspection, today)) {
+        return false;
+    }
+    entries.setDeadline(static_cast<std::size_t>(row), today);
     return true;
 }
 

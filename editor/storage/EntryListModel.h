@@ -2,6 +2,7 @@
 
 #include "editor/storage/DefectEntry.h"
 #include "editor/storage/DocumentState.h"
+#include "editor/storage/EntryView.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -47,7 +48,13 @@ public:
     // The text of the header's inspection date field (Windows-1251), read at each request.
     using InspectionText = std::function<QByteArray()>;
 
+    // The list shown, asked for at each request: the owner may show another list (held or
+    // compact) and then tells the new row count.
+    using EntrySource = std::function<EntryView()>;
+
     EntryListModel(const EntryList& entries, const PhraseTable& phrases, InspectionText inspection,
+                   QObject* parent = nullptr);
+    EntryListModel(EntrySource entries, const PhraseTable& phrases, InspectionText inspection,
                    QObject* parent = nullptr);
 
     // The owner of a change to the list tells the new number of rows; the rows kept are
@@ -80,8 +87,9 @@ signals:
     void inspectionDateInvalid(const QString& text) const;
 
 private:
-    const EntryList& m_entries;
+    EntrySource m_entries;
     const PhraseTable& m_phrases;
+    mutable DefectEntry m_scratch; // a compact list's entry, its buffers reused
     InspectionText m_inspection;
     int m_rowCount = 0;
     int m_hintFirst = -1; // no hint yet: every row may be asked for
@@ -110,5 +118,6 @@ HeaderClickResult ColumnHeaderClick(EntryList& entries, DocumentState& state, in
 // The double click: an entry becomes due `today` when that is at most four days after the
 // inspection. False when nothing changed (no such row, or too late).
 bool MakeEntryImmediate(EntryList& entries, int row, DayNumber inspection, DayNumber today);
+bool MakeEntryImmediate(CompactEntryList& entries, int row, DayNumber inspection, DayNumber today);
 
 } // namespace dorvant

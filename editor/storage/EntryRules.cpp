@@ -38,12 +38,11 @@ void EntryCountsResult::add(EntryStatus status)
     ++notDone;
 }
 
-EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today)
+EntryCountsResult EntryCounts(EntryView list, DayNumber inspection, DayNumber today)
 {
     EntryCountsResult counts;
-    for (const DefectEntry& entry : list) {
-        counts.add(ClassifyEntry(entry, inspection, today));
-    }
+    list.forEach(
+        [&](const DefectEntry& entry) { counts.add(ClassifyEntry(entry, inspection, today)); });
     return counts;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/storage/DefectEntry.h"
+#include "editor/storage/EntryView.h"
 
 #include <QByteArray>
 
@@ -9,7 +10,13 @@ namespace dorvant {
 class PhraseTable;
 
 // Overdue implies not done.
-enum class EntryStatus { DoneInTime, DoneLate, NotDone, Overdue };
+enum class EntryStatus
+{
+    DoneInTime,
+    DoneLate,
+    NotDone,
+    Overdue
+};
 
 // I = inspection date, T = today, both day numbers.
 EntryStatus ClassifyEntry(const DefectEntry& entry, DayNumber inspection, DayNumber today);
@@ -27,7 +34,11 @@ struct EntryCountsResult
     void add(EntryStatus status);
 };
 
-EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today);
+EntryCountsResult EntryCounts(EntryView list, DayNumber inspection, DayNumber today);
+inline EntryCountsResult EntryCounts(const EntryList& list, DayNumber inspection, DayNumber today)
+{
+    return EntryCounts(EntryView(list), inspection, today);
+}
 
 // The responsible posts, index 0..4: ПДБ, ПД, ПЧУ, ПЧЗ, ПЧ (Windows-1251).
 QByteArray ResponsiblePost(int index);

@@ -22,7 +22,7 @@ void AppendListDeadlineText(QByteArray& out, const DefectEntry& entry)
     appendShortDate(out, entry.Deadline);
 }
 
-bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList& entries,
+bool WriteDefectList(WordApp& app, const DefectListTable& table, EntryView entries,
                      const PhraseTable& phrases, DefectListKind kind, const QDate& today,
                      DocumentProgress& progress, bool show, PicturePtr chart)
 {
@@ -80,13 +80,14 @@ bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList
     gauge(5);
 
     int r = 0;
+    DefectEntry scratch;
     for (const DefectListRow& row : table.rows) {
         if (row.group) {
             WordWriteCell(app, t, r + 2, 2, 12, AlignCentre, true, row.station);
             ++r;
             continue;
         }
-        const DefectEntry& e = entries[static_cast<std::size_t>(row.entry)];
+        const DefectEntry& e = entries.read(static_cast<std::size_t>(row.entry), scratch);
         WordWriteCell(app, t, r + 2, 1, 12, AlignCentre, false, QByteArray::number(row.number));
         WordWriteCell(app, t, r + 2, 2, 12, AlignLeft, false, DefectText(e, phrases));
         WordWriteCell(app, t, r + 2, 3, 12, AlignCentre, false, ListDeadlineText(e));

@@ -21,7 +21,7 @@ void AppendListDeadlineText(QByteArray& out, const DefectEntry& entry);
 // station group. The caller builds nothing when the table lists nothing. Shown unsaved
 // when `show` is set, left hidden for saving otherwise. `chart`, when given, stands under
 // the table. False when a step failed; app.lastError says why.
-bool WriteDefectList(WordApp& app, const DefectListTable& table, const EntryList& entries,
+bool WriteDefectList(WordApp& app, const DefectListTable& table, EntryView entries,
                      const PhraseTable& phrases, DefectListKind kind, const QDate& today,
                      DocumentProgress& progress, bool show = true, PicturePtr chart = {});
 

@@ -2,6 +2,8 @@
 #include "common/platform/TemporaryDocuments.h"
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
+#include "editor/storage/EntryListModel.h"
+#include "editor/word/DefectListBuilder.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DocxText.h"
 #include "tests/support/HostileFolder.h"
@@ -9,12 +11,14 @@
 #include "tests/support/UserActions.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTableView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -304,7 +308,7 @@ TEST_F(Dispatcher, AnalysisClosesAWorkedOutActReadFirst)
               u("АКТ ПД-3 01.03.2008  отработан."));
     EXPECT_TRUE(QFile::exists(archived(kFirst)));
     EXPECT_EQ(label("Label150"), u("Количество неисправностей: 2"));
-    EXPECT_EQ(form->entries().size(), 2u);
+    EXPECT_EQ(form->shownEntries().size(), 2u);
 }
 
 // "  Вывести анализ акта": one row per responsible person, shown as an unsaved document.
@@ -556,8 +560,10 @@ TEST_F(Dispatcher, TheAnalysisListTakesNoMarksAndKeepsTheChairman)
     user->click("Dalee");
     EXPECT_TRUE(user->control<QLineEdit>("Edit155")->text().isEmpty());
     EXPECT_FALSE(user->control("Edit155")->isEnabled());
-    for (const DefectEntry& entry : form->entries()) {
-        EXPECT_EQ(entry.EliminationDate, 0);
+    const EntryView shown = form->shownEntries();
+    ASSERT_EQ(shown.size(), 5u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown.at(i).EliminationDate, 0);
     }
     EXPECT_EQ(label("Label153"), u("Выполненных: 0"));
     EXPECT_EQ(readAll(actPath(kFirst)), before);
@@ -582,5 +588,143 @@ TEST_F(Dispatcher, TheAnalysisOfAHostileFolderNamesEachBadFileOnce)
     for (const HostileFile& file : HostileFiles()) {
         EXPECT_EQ(told.count(u("/") + u(file.name) + u("»")), 1) << file.name;
         EXPECT_TRUE(told.contains(u(file.reason))) << file.name;
+    }
+}
+
+namespace {
+
+// Acts whose entries differ in every text, the stations out of order, the deadlines around
+// 12.03.2008 so that each kind of list has rows: a field or a row taken from the wrong
+// place in the merged list shows.
+void storeVariedActs(const QString& folder)
+{
+    const char* const stations[] = {"Сосновка", "Луга", "Перегон Луга - Сосновка"};
+    const int deadlines[] = {10, 13, 20, 8, 8, 14};
+    const int eliminations[] = {0, 0, 0, 11, 5, 0};
+    for (int act = 0; act < 3; ++act) {
+        ActHeader header;
+        header.InspectionDate = QByteArray::number(act + 1).rightJustified(2, '0') + ".03.2008";
+        header.SectionNo = QByteArray::number(act + 2);
+        header.Station = cp(stations[act]);
+        EntryList entries;
+        for (int i = 0; i < 6; ++i) {
+            DefectEntry entry;
+            entry.Place = cp("Стр.") + QByteArray::number(act * 10 + i);
+            entry.PhraseCode = static_cast<quint8>(i % 2 == 0 ? 0 : 3 + i);
+            entry.FreeText = i % 2 == 0 ? cp("Излом накладки ") + QByteArray::number(act) : "";
+            entry.ResponsibleIndex = static_cast<quint8>(i % 3);
+            entry.ResponsibleText = cp("Мастер ") + QByteArray::number(i);
+            entry.Deadline = dayNumber(QDate(2008, 3, deadlines[i]));
+            entry.EliminationDate =
+                eliminations[i] ? dayNumber(QDate(2008, 3, eliminations[i])) : 0;
+            entry.Station = cp(stations[(act + i) % 3]);
+            entry.SectionNo = header.SectionNo;
+            entries.push_back(entry);
+        }
+        QString error;
+        ASSERT_TRUE(SaveActFile(folder + u("/ПД-") + QString::number(act + 5) + u(" ") +
+                                    QString::fromLatin1(header.InspectionDate) + u(".cod"),
+                                header, entries, error))
+            << error.toStdString();
+    }
+}
+
+} // namespace
+
+// The merged list of the analysis is shown, counted and listed as the same acts read whole
+// into one list give: row for row and cell for cell, after a click on the station header
+// (the merged list keeps the order the acts were read in) and after a row made due today.
+TEST_F(Dispatcher, TheAnalysisListShowsAndListsWhatTheActsReadWholeGive)
+{
+    storeVariedActs(folders.acts);
+    const DayNumber today = dayNumber(QDate(2008, 3, 12));
+    EntryList whole;
+    std::vector<DayNumber> dates;
+    ScanActs(folders.acts, whole, dates, today);
+    ASSERT_EQ(whole.size(), 23u); // 3 + 2 of the fixture, 3 × 6 varied
+
+    toDispatcher();
+    user->chooseMenu("rabot", "Anal_KMO");
+    user->chooseMenu("rabot", "Pred_Smotr"); // the list in view
+    auto* list = user->control<QTableView>("ListView1");
+    ASSERT_TRUE(list->isVisible());
+    EntryListModel reference(whole, form->phrases(), [this] {
+        return toCp1251(user->control<QLineEdit>("DateEdit1")->text());
+    });
+    reference.SetRowCount(static_cast<int>(whole.size()));
+    const auto expectShownAsWhole = [&](const char* when) {
+        ASSERT_EQ(list->model()->rowCount(), static_cast<int>(whole.size())) << when;
+        for (int r = 0; r < reference.rowCount(); ++r) {
+            list->scrollTo(list->model()->index(r, 0));
+            QTest::qWait(0);
+            for (int c = 0; c < EntryListModel::ColumnCount; ++c) {
+                EXPECT_EQ(list->model()->index(r, c).data().toString(),
+                          reference.index(r, c).data().toString())
+                    << when << " row " << r << " column " << c;
+            }
+        }
+        const EntryCountsResult counts = MergedCounts(whole, dates, today);
+        EXPECT_EQ(label("Label150"),
+                  u("Количество неисправностей: ") + QString::number(counts.total))
+            << when;
+        EXPECT_EQ(label("Label155"), u("С истёкшим сроком: ") + QString::number(counts.overdue))
+            << when;
+    };
+    expectShownAsWhole("after the analysis");
+
+    QHeaderView* header = list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(EntryListModel::StationColumn) + 10,
+                             header->height() / 2));
+    expectShownAsWhole("after a click on the station header");
+
+    // An open entry past its deadline in the third act: due today, no longer overdue.
+    const int row = 5 + 6;
+    ASSERT_EQ(whole[row].EliminationDate, 0);
+    ASSERT_LT(whole[row].Deadline, today);
+    list->scrollTo(list->model()->index(row, 0));
+    UserActions::doubleClick(list->viewport(),
+                             list->visualRect(list->model()->index(row, 2)).center());
+    whole[row].Deadline = today;
+    reference.Repaint();
+    expectShownAsWhole("after a row made due today");
+    user->chooseMenu("rabot", "Pred_Smotr");
+
+    // Each list is built from the merged list the analysis reads again, as the whole one.
+    ScanActs(folders.acts, whole, dates, today);
+    const struct
+    {
+        const char* item;
+        DefectListKind kind;
+    } lists[] = {
+        {"V_Prosr", DefectListKind::Expired},
+        {"V_Pr", DefectListKind::Late},
+        {"Srok_Ist", DefectListKind::DueSoon},
+    };
+    for (const auto& l : lists) {
+        dialogs.clear();
+        user->chooseMenu("rabot", l.item);
+        ASSERT_EQ(dialogs.count(Kind::Url), 1)
+            << l.item << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+        const docx_text::Parsed doc = shownDocument(dialogs);
+        const DefectListTable table = BuildDefectList(whole, l.kind, today);
+        ASSERT_GT(table.listed, 0) << l.item;
+        ASSERT_EQ(doc.rows.size(), table.rows.size() + 1) << l.item;
+        for (std::size_t i = 0; i < table.rows.size(); ++i) {
+            const DefectListRow& expected = table.rows[i];
+            const QStringList& cells = doc.rows[i + 1];
+            ASSERT_EQ(cells.size(), 5) << l.item << " row " << i;
+            if (expected.group) {
+                EXPECT_EQ(cells[1], fromCp1251(expected.station)) << l.item << " row " << i;
+                continue;
+            }
+            const DefectEntry& e = whole[static_cast<std::size_t>(expected.entry)];
+            const QStringList want = {
+                QString::number(expected.number), fromCp1251(DefectText(e, form->phrases())),
+                fromCp1251(ListDeadlineText(e)), fromCp1251(ResponsibleLabel(e)),
+                expected.days ? QString::number(*expected.days) : QString()};
+            EXPECT_EQ(cells, want) << l.item << " row " << i;
+        }
+        user->activate();
     }
 }
