@@ -351,6 +351,9 @@ bool TAForm1::ScanAllActs()
     const ScanResult scan = std::move(fold.result());
     m_state.OrderLocked = true;
     m_state.EntriesChanged = false;
+    // Marked before the counters: each entry is counted against its own act's date, as
+    // every later count of the merged list (and `dorvant-cli analyze`) counts it.
+    m_state.CurrentFilePath = AnalysisSentinel;
     if (!scan.acts.isEmpty()) {
         ShowCountLabels();
         ui->Label157->setText(QStringLiteral("Анализ актов"));
@@ -360,7 +363,6 @@ bool TAForm1::ScanAllActs()
     HoldStatus(QStringLiteral("Неисправностей: %1   Срок истекает: %2")
                    .arg(m_merged.size())
                    .arg(due.listed));
-    m_state.CurrentFilePath = AnalysisSentinel;
     ResetHeaderAfterScan();
     ui->Edit4->setText(chairman);
     ui->Edit5->setText(chairmanPost);

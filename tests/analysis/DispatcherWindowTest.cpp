@@ -599,8 +599,10 @@ namespace {
 void storeVariedActs(const QString& folder)
 {
     const char* const stations[] = {"Сосновка", "Луга", "Перегон Луга - Сосновка"};
-    const int deadlines[] = {10, 13, 20, 8, 8, 14};
-    const int eliminations[] = {0, 0, 0, 11, 5, 0};
+    // The fifth has no deadline and was eliminated on 03.03: late against the day after its
+    // own act's date in the first act, in time against the last act's.
+    const int deadlines[] = {10, 13, 20, 8, 0, 14};
+    const int eliminations[] = {0, 0, 0, 11, 3, 0};
     for (int act = 0; act < 3; ++act) {
         ActHeader header;
         header.InspectionDate = QByteArray::number(act + 1).rightJustified(2, '0') + ".03.2008";
@@ -614,7 +616,7 @@ void storeVariedActs(const QString& folder)
             entry.FreeText = i % 2 == 0 ? cp("Излом накладки ") + QByteArray::number(act) : "";
             entry.ResponsibleIndex = static_cast<quint8>(i % 3);
             entry.ResponsibleText = cp("Мастер ") + QByteArray::number(i);
-            entry.Deadline = dayNumber(QDate(2008, 3, deadlines[i]));
+            entry.Deadline = deadlines[i] ? dayNumber(QDate(2008, 3, deadlines[i])) : 0;
             entry.EliminationDate =
                 eliminations[i] ? dayNumber(QDate(2008, 3, eliminations[i])) : 0;
             entry.Station = cp(stations[(act + i) % 3]);
@@ -668,6 +670,11 @@ TEST_F(Dispatcher, TheAnalysisListShowsAndListsWhatTheActsReadWholeGive)
                   u("Количество неисправностей: ") + QString::number(counts.total))
             << when;
         EXPECT_EQ(label("Label155"), u("С истёкшим сроком: ") + QString::number(counts.overdue))
+            << when;
+        // Each entry against its own act's date, as `dorvant-cli analyze` counts.
+        EXPECT_EQ(label("Label151"), u("Выполненных в срок: ") + QString::number(counts.inTime))
+            << when;
+        EXPECT_EQ(label("Label152"), u("Выполненных не в срок: ") + QString::number(counts.late))
             << when;
     };
     expectShownAsWhole("after the analysis");
