@@ -78,14 +78,9 @@ void WriteActJsonStream(benchmark::State& state)
 BENCHMARK(WriteActJsonStream)->Unit(benchmark::kMillisecond);
 
 // The act read back from its JSON text as convert reads it, from memory.
-void ReadActJsonText(benchmark::State& state)
+// The act's JSON `text` read back once per iteration.
+void readBackEachIteration(benchmark::State& state, QByteArray& text)
 {
-    QByteArray text;
-    {
-        JsonStream json(text);
-        WriteActJson(json, act(), PhraseTable::fromCaptionData(), 39600);
-    }
-    state.counters["bytes"] = static_cast<double>(text.size());
     for (auto _ : state) {
         QBuffer buffer(&text);
         buffer.open(QIODevice::ReadOnly);
@@ -96,6 +91,17 @@ void ReadActJsonText(benchmark::State& state)
         }
         benchmark::DoNotOptimize(back);
     }
+}
+
+void ReadActJsonText(benchmark::State& state)
+{
+    QByteArray text;
+    {
+        JsonStream json(text);
+        WriteActJson(json, act(), PhraseTable::fromCaptionData(), 39600);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    readBackEachIteration(state, text);
 }
 BENCHMARK(ReadActJsonText)->Unit(benchmark::kMillisecond);
 
@@ -111,16 +117,7 @@ void ReadLongHeaderText(benchmark::State& state)
         JsonStream json(text);
         WriteActJson(json, act, PhraseTable::fromCaptionData(), 39600);
     }
-    for (auto _ : state) {
-        QBuffer buffer(&text);
-        buffer.open(QIODevice::ReadOnly);
-        ActContent back;
-        QString error;
-        if (!ReadActJson(buffer, QStringLiteral("bench.json"), back, error)) {
-            state.SkipWithError("the JSON did not read back");
-        }
-        benchmark::DoNotOptimize(back);
-    }
+    readBackEachIteration(state, text);
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(ReadLongHeaderText)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);

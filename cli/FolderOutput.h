@@ -32,5 +32,8 @@ int printFolderRepeats(const QString& folder);
 struct Arguments;
 // --calendar FILE installed for the working days; 0 or the failure exit code.
 int readCalendar(const Arguments& parsed, const QString& command);
+// --days N (working days the due list looks ahead) into `days`, which keeps its default
+// when the option is missing; 0 or the failure exit code.
+int readDueDays(const Arguments& parsed, const QString& command, int& days);
 
 } // namespace dorvant::cli

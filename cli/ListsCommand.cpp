@@ -102,13 +102,8 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
         return code;
     }
     int dueWithin = DueSoonWorkingDays;
-    if (parsed.values.contains(QStringLiteral("--days"))) {
-        bool ok = false;
-        dueWithin = parsed.values.value(QStringLiteral("--days")).toInt(&ok);
-        if (!ok || dueWithin < 0 || dueWithin > 365) {
-            return fail(
-                QStringLiteral("%1: --days ждёт число рабочих дней от 0 до 365").arg(command.name));
-        }
+    if (const int code = readDueDays(parsed, command.name, dueWithin)) {
+        return code;
     }
     if (!parsed.values.contains(QStringLiteral("-o"))) {
         return printFolderList(folder, kind, today, dueWithin);
@@ -126,13 +121,12 @@ int runDefectList(const QStringList& args, DefectListKind kind, const Command& c
     }
     NoProgress progress;
     return writeDocument(parsed, [&](WordApp& app) {
-        const PicturePtr chart =
-            kind == DefectListKind::Expired
-                ? DashboardChartPicture(DashboardChart::OverdueAges,
-                                        DashboardOfList(entries, dates, today))
-                : PicturePtr();
-        return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress,
-                               false, chart);
+        const PicturePtr chart = kind == DefectListKind::Expired
+                                     ? DashboardChartPicture(DashboardChart::OverdueAges,
+                                                             DashboardOfList(entries, dates, today))
+                                     : PicturePtr();
+        return WriteDefectList(app, table, entries, phrases, kind, dateOf(today), progress, false,
+                               chart);
     });
 }
 
@@ -146,9 +140,9 @@ int readCalendar(const Arguments& parsed, const QString& command)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("%1: календарь «%2» не читается: %3")
-                        .arg(command, QDir::toNativeSeparators(path),
-                             SystemErrorText(file.errorString())));
+        return fail(
+            QStringLiteral("%1: календарь «%2» не читается: %3")
+                .arg(command, QDir::toNativeSeparators(path), SystemErrorText(file.errorString())));
     }
     const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
     if (!read.ok) {
@@ -158,6 +152,19 @@ int readCalendar(const Arguments& parsed, const QString& command)
                         .arg(read.error));
     }
     DayOffCalendar::setCurrent(read.calendar);
+    return 0;
+}
+
+int readDueDays(const Arguments& parsed, const QString& command, int& days)
+{
+    if (!parsed.values.contains(QStringLiteral("--days"))) {
+        return 0;
+    }
+    bool ok = false;
+    days = parsed.values.value(QStringLiteral("--days")).toInt(&ok);
+    if (!ok || days < 0 || days > 365) {
+        return fail(QStringLiteral("%1: --days ждёт число рабочих дней от 0 до 365").arg(command));
+    }
     return 0;
 }
 

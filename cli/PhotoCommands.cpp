@@ -60,13 +60,7 @@ int runAttach(const QStringList& args)
                         .arg(act.entries.size()));
     }
     const QStringList files = parsed.positional.mid(2);
-    QStringList problems;
-    for (const QString& file : files) {
-        QString problem;
-        if (!CheckPicture(file, problem)) {
-            problems << problem;
-        }
-    }
+    const QStringList problems = PictureProblems(files);
     if (!problems.isEmpty()) {
         return fail(QStringLiteral("attach: ничего не приложено:\n") + problems.join(u'\n'));
     }

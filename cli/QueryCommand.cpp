@@ -63,12 +63,8 @@ int runQuery(const QStringList& args)
         return code;
     }
     int dueWithin = DueSoonWorkingDays;
-    if (parsed.values.contains(QStringLiteral("--days"))) {
-        bool ok = false;
-        dueWithin = parsed.values.value(QStringLiteral("--days")).toInt(&ok);
-        if (!ok || dueWithin < 0 || dueWithin > 365) {
-            return fail(QStringLiteral("query: --days ждёт число рабочих дней от 0 до 365"));
-        }
+    if (const int code = readDueDays(parsed, QStringLiteral("query"), dueWithin)) {
+        return code;
     }
     QString error;
     const std::unique_ptr<ActStore> store = OpenActStore(target, StoreMode::Read, error);

@@ -11,6 +11,10 @@ const char* const kHeaderColumns[ActHeader::FieldCount] = {
     "chairman_post",   "member1_name", "member1_post", "member2_name", "member2_post",
 };
 
+const char* const kEntryColumns = "e.place, e.phrase_code, e.free_text, e.deadline, "
+                                  "e.responsible_index, e.responsible_text, "
+                                  "e.elimination_date, e.station, e.section_no";
+
 std::unique_ptr<ActStore> OpenActStore(const QString& target, StoreMode mode, QString& error)
 {
     if (target.startsWith(QLatin1String("postgresql://")) ||

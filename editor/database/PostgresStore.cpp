@@ -177,11 +177,7 @@ void appendField(QByteArray& out, const QByteArray& bytes)
     out += bytes;
 }
 
-// The columns of an entry as the queries read them, from `first` on.
-constexpr const char* kEntryColumns = "e.place, e.phrase_code, e.free_text, e.deadline, "
-                                      "e.responsible_index, e.responsible_text, "
-                                      "e.elimination_date, e.station, e.section_no";
-
+// The entry of a row that holds kEntryColumns from `first` on.
 DefectEntry entryOf(PGresult* rows, int r, int first)
 {
     auto bytes = [&](int c) {

@@ -127,10 +127,6 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-constexpr const char* kEntryColumns = "e.place, e.phrase_code, e.free_text, e.deadline, "
-                                      "e.responsible_index, e.responsible_text, "
-                                      "e.elimination_date, e.station, e.section_no";
-
 // The entry of a row that holds kEntryColumns from `first` on.
 DefectEntry entryOf(const Statement& row, int first)
 {
@@ -285,16 +281,15 @@ public:
 
     bool removeAct(qint64 actId) override
     {
-        Statement entries;
-        Statement act;
-        if (!prepare(entries, "DELETE FROM entries WHERE act_id = ?") ||
-            !prepare(act, "DELETE FROM acts WHERE id = ?")) {
+        // Prepared once: a sync that replaces many acts removes each.
+        if (!cached(m_removeEntries, "DELETE FROM entries WHERE act_id = ?") ||
+            !cached(m_removeAct, "DELETE FROM acts WHERE id = ?")) {
             return false;
         }
-        entries.bind(1, actId);
-        act.bind(1, actId);
-        return (sqlite3_step(entries.get()) == SQLITE_DONE &&
-                sqlite3_step(act.get()) == SQLITE_DONE) ||
+        m_removeEntries.bind(1, actId);
+        m_removeAct.bind(1, actId);
+        return (sqlite3_step(m_removeEntries.get()) == SQLITE_DONE &&
+                sqlite3_step(m_removeAct.get()) == SQLITE_DONE) ||
                failed(QStringLiteral("удаление акта"));
     }
 
@@ -594,6 +589,8 @@ private:
     // Finalized after sqlite3_close_v2, which waits for them.
     Statement m_insertAct;
     Statement m_insertEntry;
+    Statement m_removeEntries;
+    Statement m_removeAct;
 };
 
 } // namespace

@@ -208,13 +208,7 @@ bool TAForm1::AttachPhotoFiles(int row, const QStringList& files)
     if (row < 0 || row >= static_cast<int>(shownEntries().size())) {
         return false;
     }
-    QStringList problems;
-    for (const QString& file : files) {
-        QString problem;
-        if (!CheckPicture(file, problem)) {
-            problems << problem;
-        }
-    }
+    const QStringList problems = PictureProblems(files);
     if (!problems.isEmpty()) {
         MessageBoxHelper(QStringLiteral("Снимки не приложены:\n") + problems.join(u'\n'), true);
         return false;

@@ -75,6 +75,18 @@ bool CheckPicture(const QString& path, QString& problem)
     return !readScaled(path, 64, problem).isNull();
 }
 
+QStringList PictureProblems(const QStringList& paths)
+{
+    QStringList problems;
+    for (const QString& path : paths) {
+        QString problem;
+        if (!CheckPicture(path, problem)) {
+            problems << problem;
+        }
+    }
+    return problems;
+}
+
 PicturePtr PreparePhoto(const QString& path, double maxWidth, double maxHeight, QString& problem)
 {
     const QImage image = readScaled(path, DocumentPhotoPixels, problem);

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace dorvant {
 
@@ -13,6 +14,8 @@ constexpr int DocumentPhotoPixels = 1600;
 // Whether `path` is a picture this system can read; false with a reason that says what
 // the file is and, for formats without a reader here (HEIC from phones), how to convert it.
 bool CheckPicture(const QString& path, QString& problem);
+// The reasons of the files among `paths` that are not readable pictures, in their order.
+QStringList PictureProblems(const QStringList& paths);
 
 // A photo for a document: turned upright by its own orientation data, decoded already
 // scaled so that its longest side is at most DocumentPhotoPixels (a 50-megapixel picture is

@@ -43,6 +43,22 @@ Table* needTable(WordApp& app, int index)
     return t;
 }
 
+TableCell* needCell(WordApp& app, int table, int row, int column)
+{
+    Table* t = needTable(app, table);
+    if (!t) {
+        return nullptr;
+    }
+    TableCell* c = t->cell(row, column);
+    if (!c) {
+        fail(app, QStringLiteral("В таблице %1 нет ячейки: строка %2, столбец %3.")
+                      .arg(table)
+                      .arg(row)
+                      .arg(column));
+    }
+    return c;
+}
+
 DocumentOutput* outputOf(const WordApp& app)
 {
     return app.output ? app.output : DocumentOutput::current();
@@ -222,16 +238,9 @@ bool WordSetColumnWidth(WordApp& app, int table, int column, double width)
 bool WordWriteCell(WordApp& app, int table, int row, int column, int size, int alignment, bool bold,
                    const QByteArray& text)
 {
-    Table* t = needTable(app, table);
-    if (!t) {
-        return false;
-    }
-    TableCell* c = t->cell(row, column);
+    TableCell* c = needCell(app, table, row, column);
     if (!c) {
-        return fail(app, QStringLiteral("В таблице %1 нет ячейки: строка %2, столбец %3.")
-                             .arg(table)
-                             .arg(row)
-                             .arg(column));
+        return false;
     }
     c->format = TextFormat{DefaultFontName, static_cast<double>(size), bold, false};
     c->text = fromCp1251(text);
@@ -261,16 +270,9 @@ bool WordInsertPicture(WordApp& app, PicturePtr picture, int alignment)
 
 bool WordSetCellPicture(WordApp& app, int table, int row, int column, PicturePtr picture)
 {
-    Table* t = needTable(app, table);
-    if (!t) {
-        return false;
-    }
-    TableCell* c = t->cell(row, column);
+    TableCell* c = needCell(app, table, row, column);
     if (!c) {
-        return fail(app, QStringLiteral("В таблице %1 нет ячейки: строка %2, столбец %3.")
-                             .arg(table)
-                             .arg(row)
-                             .arg(column));
+        return false;
     }
     c->picture = std::move(picture);
     return true;
