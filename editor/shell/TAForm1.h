@@ -306,8 +306,16 @@ private:
     std::size_t m_heldForCount = 0;
     QFileSystemWatcher* m_actsWatcher = nullptr;
     void ReadFileList();
+    // A worked-out act: its marks saved first, then announced and moved to "Отработанные".
+    void WorkOutAct();
+    // Set while WorkOutAct saves: the save leaves the announcement and the move to it.
+    bool m_savingWorkedOut = false;
     // The act's file in the acts folder that a worked-out act moves from.
     void MoveWorkedOut();
+    // "ПД-<act>" above the counters, for the act the window is bound to.
+    void ShowBoundActName();
+    // The dispatcher's file list marks the act the window is bound to.
+    void HighlightBoundAct();
 };
 
 } // namespace dorvant

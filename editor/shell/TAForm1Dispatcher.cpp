@@ -182,9 +182,14 @@ void TAForm1::FileListBox1ListBoxDblClick()
     }
     ui->Edit155->setEnabled(true);
     ui->Label156->setEnabled(true);
+    // The open act may have been worked out by that save (marks made elsewhere completed it).
+    if (!QFileInfo::exists(path)) {
+        return;
+    }
     if (!LoadAct(path, true)) {
         return;
     }
+    HighlightBoundAct();
     ShowActCounts();
     ui->Edit155->setFocus();
 }
@@ -249,14 +254,54 @@ EntryCountsResult TAForm1::ShowCountLabels()
 void TAForm1::ShowActCounts()
 {
     const EntryCountsResult counts = ShowCountLabels();
-
-    QString actName = ActNameOf(m_state.CurrentFilePath);
-    ui->Label157->setText(shownEntries().empty() ? QString() : QStringLiteral("ПД-") + actName);
+    ShowBoundActName();
     // A merged list is never an act of its own.
     if (!counts.fullyWorkedOut() || m_state.CurrentFilePath == AnalysisSentinel) {
         return;
     }
+    WorkOutAct();
+}
+
+void TAForm1::ShowBoundActName()
+{
+    ui->Label157->setText(shownEntries().empty()
+                              ? QString()
+                              : QStringLiteral("ПД-") + ActNameOf(m_state.CurrentFilePath));
+}
+
+void TAForm1::HighlightBoundAct()
+{
+    // An act saved a moment ago may not be listed yet.
+    ReadFileList();
+    const QFileInfo bound(m_state.CurrentFilePath);
+    if (bound.absolutePath() != QFileInfo(m_dispatcherFolder).absoluteFilePath()) {
+        return;
+    }
+    const QList<QListWidgetItem*> items =
+        ui->FileListBox1->findItems(bound.fileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!items.isEmpty()) {
+        ui->FileListBox1->setCurrentItem(items.first());
+    }
+}
+
+void TAForm1::WorkOutAct()
+{
+    // Marks typed here go to the file first (merged with marks made elsewhere meanwhile):
+    // the act is announced only once its file holds them.
+    if (m_state.EntriesChanged) {
+        m_savingWorkedOut = true;
+        const bool saved = SaveAct(false);
+        m_savingWorkedOut = false;
+        if (!saved) {
+            return; // told, or the user chose what became of the act
+        }
+        // Dates taken from the file may turn a late elimination into one in time, and a
+        // new act has a name of its own.
+        ShowCountLabels();
+        ShowBoundActName();
+    }
     dialogs().beep(BeepKind::Exclamation);
+    QString actName = ActNameOf(m_state.CurrentFilePath);
     actName.chop(4);
     MessageBoxHelper(QStringLiteral("АКТ ПД-") + actName + QStringLiteral("  отработан."), false);
     m_state.OrderLocked = false;
@@ -265,10 +310,6 @@ void TAForm1::ShowActCounts()
 
 void TAForm1::MoveWorkedOut()
 {
-    // Marks typed here go to the file first (merged with marks made elsewhere meanwhile).
-    if (m_state.EntriesChanged && !SaveAct(false)) {
-        return; // told; the act stays open and unmoved
-    }
     // The file that holds the act now; an act never saved took its name from the header.
     const QString bound = m_state.CurrentFilePath;
     const QString fileName = bound.isEmpty() || bound == AnalysisSentinel

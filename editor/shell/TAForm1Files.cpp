@@ -111,6 +111,7 @@ bool TAForm1::SaveAct(bool clear)
         return true;
     }
     const QString target = m_state.CurrentFilePath;
+    bool merged = false;
     if (target.isEmpty()) {
         if (!SaveAsNewAct(header)) {
             return false;
@@ -129,6 +130,7 @@ bool TAForm1::SaveAct(bool clear)
             }
             break;
         case SharedSaveOutcome::Merged:
+            merged = true;
             m_listModel->Repaint();
             ui->StatusBar1->showMessage(
                 QStringLiteral("Акт изменён в другом месте: отметки об устранении, сделанные "
@@ -143,6 +145,11 @@ bool TAForm1::SaveAct(bool clear)
     }
     m_state.Modified = false;
     m_state.EntriesChanged = false;
+    if (merged && m_state.DispatcherMode && !m_savingWorkedOut) {
+        // Marks taken from the file count as marks typed here: the counters follow them, and
+        // an act they complete is worked out.
+        ShowActCounts();
+    }
     if (clear) {
         CloseActInWindow();
     }
@@ -168,6 +175,10 @@ bool TAForm1::SaveAsNewAct(const ActHeader& header)
     // From now on this act goes over its own file, whatever the header says.
     m_state.CurrentFilePath = target;
     m_boundSignature = saved.signature;
+    if (m_state.DispatcherMode) {
+        ShowBoundActName();
+        HighlightBoundAct();
+    }
     const QString usual = ActFileName(header);
     if (QFileInfo(target).fileName() != usual) {
         ui->StatusBar1->showMessage(

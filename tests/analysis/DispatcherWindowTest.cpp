@@ -4,11 +4,11 @@
 #include "editor/storage/ActFile.h"
 #include "editor/storage/EntryListModel.h"
 #include "editor/word/DefectListBuilder.h"
+#include "tests/analysis/DispatcherFixture.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/DocxText.h"
 #include "tests/support/HostileFolder.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/UserActions.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -25,89 +25,6 @@
 
 using namespace dorvant;
 using Kind = RecordingDialogs::Kind;
-
-namespace {
-
-const char* const kFirst = "ПД-3 01.03.2008.cod";
-const char* const kSecond = "ПД-4 02.03.2008.cod";
-
-class Dispatcher : public ::testing::Test, protected EditorSession
-{
-protected:
-    void SetUp() override
-    {
-        QDir().mkpath(folders.acts);
-        storeAct(kFirst, "01.03.2008", 3);
-        storeAct(kSecond, "02.03.2008", 2);
-        start();
-    }
-
-    // An act of `count` entries due a week after the inspection, the first `eliminated`
-    // of them eliminated in time, in the acts folder or the given one.
-    void storeAct(const char* name, const char* date, int count, int eliminated = 0,
-                  const QString& folder = QString())
-    {
-        ActHeader header;
-        header.InspectionDate = date;
-        header.SectionNo = "3";
-        header.Station = cp("Луга");
-        header.ChairmanName = cp("Иванов И.И.");
-        EntryList entries;
-        for (int i = 0; i < count; ++i) {
-            DefectEntry entry;
-            entry.Place = cp("Стр.1");
-            entry.PhraseCode = 5;
-            entry.Deadline = dayNumber(QDate(2008, 3, 8));
-            entry.Station = header.Station;
-            entry.SectionNo = QByteArray("3");
-            if (i < eliminated) {
-                entry.EliminationDate = dayNumber(QDate(2008, 3, 5));
-            }
-            entries.push_back(entry);
-        }
-        const QString path = folder.isEmpty() ? actPath(name) : folder + QLatin1Char('/') + u(name);
-        QString error;
-        ASSERT_TRUE(SaveActFile(path, header, entries, error)) << error.toStdString();
-    }
-
-    QString actPath(const char* name) const { return folders.acts + QLatin1Char('/') + u(name); }
-    QString archived(const char* name) const
-    {
-        return folders.acts + u("/Отработанные/") + u(name);
-    }
-    QListWidget* files() { return user->control<QListWidget>("FileListBox1"); }
-    QStringList listed()
-    {
-        QStringList names;
-        for (int i = 0; i < files()->count(); ++i) {
-            names << files()->item(i)->text();
-        }
-        return names;
-    }
-    QString label(const char* name) { return user->control<QLabel>(name)->text(); }
-
-    void toDispatcher() { user->click("Dispr"); }
-    void pick(const char* name)
-    {
-        const QList<QListWidgetItem*> items = files()->findItems(u(name), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << name;
-        UserActions::doubleClick(files()->viewport(), files()->visualItemRect(items[0]).center());
-    }
-    void typeNumbers(const char* text)
-    {
-        user->type("Edit155", QString::fromLatin1(text));
-        user->key(Qt::Key_Return);
-    }
-    EntryList stored(const QString& path)
-    {
-        ActContent act;
-        QString error;
-        EXPECT_EQ(LoadActFile(path, act, error), ActLoadResult::Loaded) << error.toStdString();
-        return act.entries;
-    }
-};
-
-} // namespace
 
 TEST_F(Dispatcher, SwitchingBothWays)
 {
@@ -383,8 +300,12 @@ TEST_F(Dispatcher, NothingComingDueIsSaid)
     user->chooseMenu("rabot", "Srok_Ist");
     EXPECT_EQ(dialogs.count(Kind::Url), 0);
     EXPECT_EQ(dialogs.count(Kind::Message), 0);
-    EXPECT_EQ(label("StatusPanel1"),
-              u("Неисправностей со сроком, истекающим в ближайшие 3 рабочих дня, нет"));
+    EXPECT_EQ(label("StatusPanel1"), u("В ближайшие 3 рабочих дня сроки не истекают"));
+    // Read to its last word in the panel that shows it.
+    auto* panel = user->control<QLabel>("StatusPanel1");
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()),
+              panel->contentsRect().width() - panel->indent())
+        << panel->contentsRect().width();
 }
 
 // "  Поиск повторений" reads the worked-out acts too, and leaves the list empty.
@@ -427,78 +348,6 @@ TEST_F(Dispatcher, RegisterIsWrittenBesideTheActsAndOpened)
         EXPECT_EQ(docx_text::zipEntry(book, "xl/worksheets/sheet1.xml").count("<row "), 7);
         EXPECT_EQ(label("StatusPanel1"), u("Реестр: 6 неисправностей"));
         user->activate();
-    }
-}
-
-// The window and dorvant-cli mark on one act: the marks of both stay.
-TEST_F(Dispatcher, MarksMadeElsewhereWhileAnActIsOpenAreKept)
-{
-    toDispatcher();
-    pick(kFirst);
-    typeNumbers("1");
-    const CliRun marked = cli({u("mark"), actPath(kFirst), u("3"), u("--today"), u("11.03.2008")});
-    ASSERT_EQ(marked.exitCode, 0) << marked.err.toStdString();
-    pick(kSecond); // saves the first act
-    const EntryList first = stored(actPath(kFirst));
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first[0].EliminationDate, dayNumber(QDate(2008, 3, 12)));
-    EXPECT_EQ(first[1].EliminationDate, 0);
-    EXPECT_EQ(first[2].EliminationDate, dayNumber(QDate(2008, 3, 11)));
-    EXPECT_TRUE(user->control<QStatusBar>("StatusBar1")
-                    ->currentMessage()
-                    .contains(u("отметки об устранении")));
-    EXPECT_EQ(dialogs.count(Kind::Choice), 0);
-    EXPECT_FALSE(QFile::exists(folders.acts + u("/.ПД-3 01.03.2008.cod.lock")));
-}
-
-// Any other change made elsewhere is never written over: the user chooses.
-TEST_F(Dispatcher, AnActChangedOtherwiseElsewhereIsNeverWrittenOver)
-{
-    const struct
-    {
-        const char* what;
-        int choice; // -1: the box closed
-        bool newAct;
-        bool windowShowsDisk;
-    } rows[] = {
-        {"save as a new act", 0, true, false},
-        {"reload from disk", 1, false, true},
-        {"cancel", 2, false, false},
-        {"closed", -1, false, false},
-    };
-    const QString copy = actPath("ПД-3 01.03.2008 (2).cod");
-    for (const auto& row : rows) {
-        user.reset();
-        form.reset();
-        QFile::remove(copy);
-        storeAct(kFirst, "01.03.2008", 3);
-        start();
-        if (!form->state().DispatcherMode) { // the last window left the mode in Nastr.ini
-            toDispatcher();
-        }
-        pick(kFirst);
-        typeNumbers("1");
-        storeAct(kFirst, "01.03.2008", 4); // someone added an entry meanwhile
-        const QByteArray changed = readAll(actPath(kFirst));
-        dialogs.choices = {row.choice};
-        pick(kSecond);
-        ASSERT_EQ(dialogs.count(Kind::Choice), 1) << row.what;
-        EXPECT_TRUE(dialogs.texts(Kind::Choice).front().contains(actPath(kFirst))) << row.what;
-        EXPECT_EQ(readAll(actPath(kFirst)), changed) << row.what;
-        EXPECT_EQ(QFile::exists(copy), row.newAct) << row.what;
-        if (row.newAct) {
-            const EntryList saved = stored(copy);
-            ASSERT_EQ(saved.size(), 3u) << row.what;
-            EXPECT_EQ(saved[0].EliminationDate, dayNumber(QDate(2008, 3, 12))) << row.what;
-            EXPECT_EQ(label("Label157"), u("ПД-4 02.03.2008.cod")) << row.what;
-            continue;
-        }
-        // The picked act is not opened: the question stopped it.
-        EXPECT_EQ(label("Label157"), u("ПД-3 01.03.2008.cod")) << row.what;
-        ASSERT_EQ(form->entries().size(), row.windowShowsDisk ? 4u : 3u) << row.what;
-        EXPECT_EQ(form->entries()[0].EliminationDate,
-                  row.windowShowsDisk ? 0 : dayNumber(QDate(2008, 3, 12)))
-            << row.what;
     }
 }
 
