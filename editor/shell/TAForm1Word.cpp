@@ -192,8 +192,9 @@ void TAForm1::WriteDefectListDocument(DefectListKind kind)
     const DefectListTable table = BuildDefectList(shown, kind, dayNumber(today));
     if (table.listed == 0) {
         if (kind == DefectListKind::DueSoon) {
-            // The counters show no count of this kind, so the status bar says it.
-            HoldStatus(QStringLiteral("Неисправностей со сроком, истекающим в ближайшие %1, нет")
+            // The counters show no count of this kind, so the status bar says it, short
+            // enough for its panel.
+            HoldStatus(QStringLiteral("В ближайшие %1 сроки не истекают")
                            .arg(CountedNoun(DueSoonWorkingDays, QStringLiteral("рабочий день"),
                                             QStringLiteral("рабочих дня"),
                                             QStringLiteral("рабочих дней"))));

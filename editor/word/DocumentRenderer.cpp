@@ -169,7 +169,7 @@ public:
         : m_doc(doc), m_device(device), m_painter(painter), m_places(places),
           m_scale(device.logicalDpiY() / 72.0), m_left(doc.margins.left * m_scale),
           m_top(doc.margins.top * m_scale), m_bottom((PageHeight - doc.margins.bottom) * m_scale),
-          m_width(doc.textWidth() * m_scale), m_y(m_top)
+          m_width(doc.textWidth() * m_scale), m_y(m_top), m_border(painter.pen().widthF())
     {
     }
 
@@ -230,13 +230,26 @@ private:
                        &m_device);
     }
 
+    // The cell margins count from the inner edge of the border lines, which stand centred on
+    // the cell edges: contents never lie under a line.
+    double leftInset(const Table& t) const
+    {
+        return pt(t.leftPadding) + (t.borders ? m_border / 2 : 0);
+    }
+    double rightInset(const Table& t) const
+    {
+        return pt(t.rightPadding) + (t.borders ? m_border / 2 : 0);
+    }
+    double verticalInset(const Table& t) const { return t.borders ? m_border / 2 : 0; }
+
     LaidRow layRow(const Table& t, const TableRow& row) const
     {
-        const double left = pt(t.leftPadding);
-        const double right = pt(t.rightPadding);
+        const double left = leftInset(t);
+        const double right = rightInset(t);
+        const double vertical = 2 * verticalInset(t);
         LaidRow out;
         out.cells.resize(row.cells.size());
-        out.contentHeights.assign(row.cells.size(), 0);
+        out.contentHeights.assign(row.cells.size(), vertical);
         out.height = pt(row.height);
         for (size_t c = 0; c < row.cells.size(); ++c) {
             const TableCell& cell = row.cells[c];
@@ -343,7 +356,8 @@ private:
 
     void table(size_t block, const Table& t)
     {
-        const double left = pt(t.leftPadding);
+        const double left = leftInset(t);
+        const double top = verticalInset(t);
         for (size_t r = 0; r < t.rows.size(); ++r) {
             const TableRow& row = t.rows[r];
             const LaidRow laid = layRow(t, row);
@@ -354,7 +368,8 @@ private:
             double x = m_left;
             for (size_t c = 0; c < row.cells.size(); ++c) {
                 const double width = pt(t.columnWidths[c]);
-                double y = m_y + (row.centred ? (laid.height - laid.contentHeights[c]) / 2 : 0);
+                double y =
+                    m_y + top + (row.centred ? (laid.height - laid.contentHeights[c]) / 2 : 0);
                 if (const TableCell& cell = row.cells[c]; cell.picture) {
                     drawPicture(*cell.picture, x + left, y);
                     y += pt(cell.picture->height);
@@ -365,12 +380,23 @@ private:
                     }
                     y += text.height;
                 }
-                if (t.borders) {
-                    m_painter.drawRect(QRectF(x, m_y, width, laid.height));
-                }
                 x += width;
             }
+            // Lines over the contents of the whole row: a picture in a cell never covers one.
+            if (t.borders) {
+                x = m_left;
+                for (size_t c = 0; c < row.cells.size(); ++c) {
+                    const double width = pt(t.columnWidths[c]);
+                    m_painter.drawRect(QRectF(x, m_y, width, laid.height));
+                    x += width;
+                }
+            }
             m_y += laid.height;
+        }
+        // The bottom line stands half below the last row: what follows starts under it, so
+        // that a picture there cannot cover it.
+        if (t.borders && !t.rows.empty()) {
+            m_y += m_border;
         }
     }
 
@@ -384,6 +410,8 @@ private:
     double m_bottom;
     double m_width;
     double m_y;
+    // The width of a border line, in device pixels.
+    double m_border;
     int m_pages = 1;
     // The item placed last is kept with the one being placed.
     bool m_inChain = false;

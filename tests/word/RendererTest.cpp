@@ -11,8 +11,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -250,4 +252,77 @@ TEST(Renderer, ACellBreaksBetweenWordsOnly)
     const QStringList broken = CellTextLines(u("Противоугоны"), bold, 20, pdf);
     EXPECT_GT(broken.size(), 1);
     EXPECT_EQ(broken.join(QString()), u("Противоугоны"));
+}
+
+namespace {
+
+// The first page of a PDF as poppler draws it, in grey at `dpi`.
+QImage rasterised(const QString& pdf, int dpi)
+{
+    const QString base = pdf + QStringLiteral("-page");
+    QProcess poppler;
+    poppler.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                   QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
+    EXPECT_TRUE(poppler.waitForFinished(60000) && poppler.exitCode() == 0)
+        << "pdftoppm (poppler-utils): " << poppler.errorString().toStdString();
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// Where the dark runs crossed going down the pixel column `x` begin.
+std::vector<int> darkRunsDown(const QImage& page, int x)
+{
+    std::vector<int> starts;
+    bool dark = false;
+    for (int y = 0; y < page.height(); ++y) {
+        const bool now = qGray(page.pixel(x, y)) < 128;
+        if (now && !dark) {
+            starts.push_back(y);
+        }
+        dark = now;
+    }
+    return starts;
+}
+
+} // namespace
+
+// A ruled table followed at once by a picture (the analysis report's chart): the picture
+// starts under the table's bottom line, and every line of the table is drawn.
+TEST(Renderer, ARuledTableKeepsItsBottomLineAboveAPictureThatFollows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WordApp app;
+    WordStart(app);
+    app.document = ruledDocument(2);
+    WordGoToEnd(app);
+    QImage white(400, 100, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && white.save(&buffer, "PNG"));
+    auto picture = std::make_shared<Picture>();
+    picture->bytes = png;
+    picture->png = true;
+    picture->width = 428; // as wide as the table
+    picture->height = 100;
+    ASSERT_TRUE(WordInsertPicture(app, picture, AlignLeft));
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    QString error;
+    ASSERT_TRUE(ExportPdf(*app.document, pdf, error)) << error.toStdString();
+
+    const int dpi = 150;
+    const QImage page = rasterised(pdf, dpi);
+    ASSERT_FALSE(page.isNull());
+    // Through the middle of the wide column, right of the narrow one, between the texts:
+    // the top line, the line between the rows, the bottom line, and nothing below.
+    const double left = app.document->margins.left;
+    for (const double at : {left + 28 + 300, left + 28 + 390}) {
+        const int x = static_cast<int>(at * dpi / 72);
+        const std::vector<int> lines = darkRunsDown(page, x);
+        ASSERT_EQ(lines.size(), 3u) << "at " << at << " pt";
+        // Rows of 20 points: the lines are that far apart.
+        EXPECT_NEAR(lines[1] - lines[0], 20 * dpi / 72, 2);
+        EXPECT_NEAR(lines[2] - lines[1], 20 * dpi / 72, 2);
+    }
 }
