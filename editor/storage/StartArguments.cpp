@@ -31,7 +31,8 @@ EditorStart ReadEditorArguments(const QStringList& arguments, const QString& wor
                 remote << argument;
                 continue;
             }
-            path = url.toLocalFile();
+            // "localhost" names this machine; Qt would keep it as a network share.
+            path = url.host().isEmpty() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
         }
         if (path.isEmpty()) {
             continue;

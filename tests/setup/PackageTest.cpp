@@ -247,23 +247,29 @@ TEST_F(Package, ManualPagesInBothLanguagesAndTheScalableIcon)
         EXPECT_TRUE(gunzipped(page.path).contains(QString::fromUtf8(page.heading))) << page.path;
     }
 
-    // A drawing of paths on the grid of the PNG sizes, as large as any size asks.
+    // A drawing of lines and curves on the grid of the PNG sizes, no picture inside.
     const QByteArray svg = readAll(file("/usr/share/icons/hicolor/scalable/apps/dorvant.svg"));
     QXmlStreamReader reader(svg);
-    int paths = 0;
+    int shapes = 0;
+    int pictures = 0;
     QString viewBox;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement) {
-            if (reader.name() == QStringLiteral("svg")) {
-                viewBox = reader.attributes().value(QStringLiteral("viewBox")).toString();
-            } else if (reader.name() == QStringLiteral("path")) {
-                ++paths;
-            }
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (reader.name() == QStringLiteral("svg")) {
+            viewBox = reader.attributes().value(QStringLiteral("viewBox")).toString();
+        } else if (reader.name() == QStringLiteral("path") ||
+                   reader.name() == QStringLiteral("polyline")) {
+            ++shapes;
+        } else if (reader.name() == QStringLiteral("image")) {
+            ++pictures;
         }
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(viewBox, QStringLiteral("0 0 64 64"));
-    EXPECT_GE(paths, 5);
+    EXPECT_GE(shapes, 5);
+    EXPECT_EQ(pictures, 0);
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         EXPECT_TRUE(QFileInfo::exists(
             root + QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/dorvant.png").arg(size)))

@@ -159,6 +159,9 @@ TEST_F(StartWithAct, TheDispatcherMarksAnActOfTheActsFolder)
 
     user->type("Edit155", QStringLiteral("2"));
     user->key(Qt::Key_Return);
+    EXPECT_EQ(label("Label153"), u("Выполненных: 1"));
+    // Saved to the act it was started with.
+    user->chooseMenu("Fail", "Soh_men");
     const EntryList marked = stored(path);
     ASSERT_EQ(marked.size(), 3u);
     EXPECT_EQ(marked[1].EliminationDate, dayNumber(QDate(2008, 3, 12)));
