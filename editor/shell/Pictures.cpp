@@ -57,25 +57,7 @@ QPixmap turnoutPicture(int size)
 {
     QPainter p;
     QPixmap pixmap = canvas(size, p);
-    tile(p, QColor(0xe6, 0xf0, 0xfa), QColor(0xbf, 0xd6, 0xec));
-    p.setPen(QPen(kSleeper, 3, Qt::SolidLine, Qt::FlatCap));
-    for (int x = 10; x <= 54; x += 7) {
-        p.drawLine(QPointF(x, 34), QPointF(x, 52));
-    }
-    p.setPen(QPen(kRail, 3, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    // The straight track.
-    p.drawLine(QPointF(8, 38), QPointF(56, 38));
-    p.drawLine(QPointF(8, 48), QPointF(56, 48));
-    // The diverging track leaves to the upper right.
-    QPainterPath outer;
-    outer.moveTo(18, 38);
-    outer.cubicTo(32, 38, 42, 28, 54, 14);
-    QPainterPath inner;
-    inner.moveTo(26, 48);
-    inner.cubicTo(40, 46, 50, 34, 58, 24);
-    p.drawPath(outer);
-    p.drawPath(inner);
+    PaintTurnout(p);
     p.end();
     return pixmap;
 }
@@ -140,6 +122,29 @@ QPixmap ContactPicture(int size)
 QPixmap CalendarPicture(int size)
 {
     return calendarPicture(size);
+}
+
+void PaintTurnout(QPainter& p)
+{
+    tile(p, QColor(0xe6, 0xf0, 0xfa), QColor(0xbf, 0xd6, 0xec));
+    p.setPen(QPen(kSleeper, 3, Qt::SolidLine, Qt::FlatCap));
+    for (int x = 10; x <= 54; x += 7) {
+        p.drawLine(QPointF(x, 34), QPointF(x, 52));
+    }
+    p.setPen(QPen(kRail, 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    // The straight track.
+    p.drawLine(QPointF(8, 38), QPointF(56, 38));
+    p.drawLine(QPointF(8, 48), QPointF(56, 48));
+    // The diverging track leaves to the upper right.
+    QPainterPath outer;
+    outer.moveTo(18, 38);
+    outer.cubicTo(32, 38, 42, 28, 54, 14);
+    QPainterPath inner;
+    inner.moveTo(26, 48);
+    inner.cubicTo(40, 46, 50, 34, 58, 24);
+    p.drawPath(outer);
+    p.drawPath(inner);
 }
 
 QIcon EditorIcon()

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 namespace dorvant {
 
 // The window's own drawings, all in one style: a rounded tile with a dark outline.
@@ -14,5 +16,8 @@ QPixmap ContactPicture(int size);
 QPixmap CalendarPicture(int size);
 // The window and application icon (the turnout of the About box).
 QIcon EditorIcon();
+// The turnout on a 64 x 64 grid, on any painter: pixmaps, and the scalable icon drawn once
+// for the desktop.
+void PaintTurnout(QPainter& p);
 
 } // namespace dorvant

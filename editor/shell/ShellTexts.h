@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 namespace dorvant {
@@ -25,6 +26,14 @@ inline QString SecondStartText()
 {
     return QString(15, QLatin1Char(' ')) + QStringLiteral("Программа уже запущена") +
            QString(15, QLatin1Char(' ')) + QLatin1Char('\r');
+}
+
+// Added to that box when the second start was given an act: it opens in the running window.
+inline QString SecondStartActText(const QString& actPath)
+{
+    return QStringLiteral("Акт «%1» не открыт: откройте его в запущенной программе "
+                          "(«Фаил» → «Открыть», F3).")
+        .arg(QDir::toNativeSeparators(actPath));
 }
 
 } // namespace dorvant

@@ -120,6 +120,10 @@ public:
     // False when the file is damaged (reported; nothing changes). A file that cannot be
     // opened is not an error: nothing is read and the act is bound to the path.
     bool LoadAct(const QString& path, bool clear);
+    // The act given when the program was started (QCoreApplication::arguments()), opened as
+    // "Открыть" opens one; in the dispatcher mode an act of the acts folder is opened for
+    // marking. A damaged or missing file and unusable arguments are told.
+    void OpenStartArguments(const QStringList& arguments, const QString& workingFolder);
     // The close prompt; clear `canClose` to keep the window open.
     void FormCloseQuery(bool& canClose);
     // Before the act's entries are dropped (closing, switching the mode, opening another
@@ -228,6 +232,10 @@ private:
     void ConnectShellHandlers();
     void ConnectCompositionHandlers();
     void ConnectListHandlers();
+
+    // "Открыть" once the file is chosen: the act in the window is offered for saving, a file
+    // that cannot be opened or is damaged is told and nothing changes.
+    void OpenActFile(const QString& path);
 
     // Photos of the defects (TAForm1Photos.cpp): a strip of thumbnails under the list.
     void SetUpPhotoStrip();

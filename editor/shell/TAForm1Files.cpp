@@ -1,16 +1,19 @@
-// Act files: "Новый", "Открыть", "Сохранить", SaveAct, LoadAct and the close prompt.
+// Act files: "Новый", "Открыть" (also of an act given at start), "Сохранить", SaveAct, LoadAct
+// and the close prompt.
 #include "editor/shell/TAForm1.h"
 
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/EntryListModel.h"
 #include "editor/storage/EntryListOps.h"
+#include "editor/storage/StartArguments.h"
 
 #include "ui_TAForm1.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QStatusBar>
 
 namespace dorvant {
@@ -53,7 +56,11 @@ void TAForm1::Otk_FailClick()
         return;
     }
     // The file that was picked, also from "Отработанные" or another folder.
-    const QString path = chosen;
+    OpenActFile(chosen);
+}
+
+void TAForm1::OpenActFile(const QString& path)
+{
     // The act in the window is kept (and stays shown) until the other one is read.
     if (!OfferToSave(QStringLiteral("Сохранить данные до закрытия?"), false)) {
         return;
@@ -73,6 +80,34 @@ void TAForm1::Otk_FailClick()
     EnableHeaderRows(false);
     ui->DateEdit1->setEnabled(true);
     ui->ComboBox2->setEnabled(true);
+}
+
+void TAForm1::OpenStartArguments(const QStringList& arguments, const QString& workingFolder)
+{
+    const EditorStart start = ReadEditorArguments(arguments, workingFolder);
+    RunHandler([&] {
+        if (!start.problem.isEmpty()) {
+            MessageBoxHelper(start.problem, true);
+        }
+        if (start.actPath.isEmpty()) {
+            return;
+        }
+        // The dispatcher marks an act of its own folder, as after a double click in its list;
+        // any other act is composed and edited in the act mode.
+        if (m_state.DispatcherMode) {
+            const QFileInfo act(start.actPath);
+            const QList<QListWidgetItem*> listed = ui->FileListBox1->findItems(
+                act.fileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (!listed.isEmpty() && QFileInfo(act.absolutePath()).canonicalFilePath() ==
+                                         QFileInfo(m_dispatcherFolder).canonicalFilePath()) {
+                ui->FileListBox1->setCurrentItem(listed.first());
+                FileListBox1ListBoxDblClick();
+                return;
+            }
+            SwitchMode();
+        }
+        OpenActFile(start.actPath);
+    });
 }
 
 void TAForm1::RefuseInspectionDate(const QString& problem)

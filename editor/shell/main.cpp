@@ -5,8 +5,10 @@
 #include "editor/shell/ShellTexts.h"
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/SettingsLocation.h"
+#include "editor/storage/StartArguments.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -22,7 +24,13 @@ int main(int argc, char** argv)
     // Held until the process ends; the system drops it however the process ends.
     InstanceLock lock;
     if (lock.tryAcquire() == InstanceLock::Result::Busy) {
-        QMessageBox box(QMessageBox::NoIcon, EditorTitle(), SecondStartText(), QMessageBox::Ok);
+        // An act to open (a double click in the file manager) is not lost without a word.
+        QString text = SecondStartText();
+        const EditorStart start = ReadEditorArguments(app.arguments(), QDir::currentPath());
+        if (!start.actPath.isEmpty()) {
+            text += QLatin1Char('\n') + SecondStartActText(start.actPath);
+        }
+        QMessageBox box(QMessageBox::NoIcon, EditorTitle(), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return 0;
@@ -37,5 +45,6 @@ int main(int argc, char** argv)
     context.settingsFolder = EditorSettingsFolder();
     TAForm1 window(std::move(context));
     window.show();
+    window.OpenStartArguments(QCoreApplication::arguments(), QDir::currentPath());
     return app.exec();
 }

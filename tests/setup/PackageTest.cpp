@@ -1,11 +1,14 @@
-// The Debian package as Debian's own tools see it, built from this build's programs.
+// The Debian package as Debian's own tools and a desktop see it, built from this build's
+// programs.
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -53,18 +56,18 @@ QSet<QString> helpCommands()
     return names;
 }
 
-// The subcommands that the manual page describes: the first word after each ".TP" of its
-// command section.
-QSet<QString> manualCommands()
+// The entries of one section of a manual page: the first word after each ".TP" (".B word").
+QSet<QString> manualEntries(const QString& manual, const QString& section)
 {
-    const QStringList lines =
-        QString::fromUtf8(readAll(QStringLiteral(DORVANT_CLI_MANUAL))).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(readAll(manual)).split(QLatin1Char('\n'));
     QSet<QString> names;
-    bool inCommands = false;
+    bool inSection = false;
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].startsWith(QStringLiteral(".SH"))) {
-            inCommands = lines[i] == QStringLiteral(".SH КОМАНДЫ");
-        } else if (inCommands && lines[i] == QStringLiteral(".TP") &&
+            QString heading = lines[i].mid(4);
+            heading.remove(QLatin1Char('"'));
+            inSection = heading == section;
+        } else if (inSection && lines[i] == QStringLiteral(".TP") &&
                    lines[i + 1].startsWith(QStringLiteral(".B "))) {
             names << lines[i + 1].mid(3).section(QLatin1Char(' '), 0, 0);
         }
@@ -72,33 +75,84 @@ QSet<QString> manualCommands()
     return names;
 }
 
-TEST(Package, TheManualPageDescribesEverySubcommandOfTheHelp)
+// Both languages: every subcommand of the help, and every exit code the README names.
+TEST(ManualPages, DescribeEverySubcommandAndExitCode)
 {
     const QSet<QString> help = helpCommands();
     EXPECT_GE(help.size(), 14);
-    EXPECT_EQ(manualCommands(), help);
+    struct Page
+    {
+        const char* file;
+        const char* commands;
+        const char* exitCodes;
+    };
+    const Page pages[] = {
+        {"en/dorvant-cli.1", "COMMANDS", "EXIT STATUS"},
+        {"ru/dorvant-cli.1", "КОМАНДЫ", "КОД ВЫХОДА"},
+    };
+    for (const Page& page : pages) {
+        const QString manual = QStringLiteral(DORVANT_MANUALS "/") + QString::fromUtf8(page.file);
+        EXPECT_EQ(manualEntries(manual, QString::fromUtf8(page.commands)), help) << page.file;
+        EXPECT_EQ(manualEntries(manual, QString::fromUtf8(page.exitCodes)),
+                  (QSet<QString>{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}))
+            << page.file;
+    }
 }
 
-TEST(Package, LintianFindsNothingToSay)
+// The package of this build, packed once by cpack into a folder of its own, and its files.
+class Package : public ::testing::Test
 {
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const ProgramRun cpack = runProgram(
-        QStringLiteral("cpack"),
-        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-         QStringLiteral(DORVANT_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path()},
-        out.path());
-    ASSERT_EQ(cpack.exitCode, 0) << cpack.out.toStdString() << cpack.err.toStdString();
-    const QStringList debs = QDir(out.path()).entryList({QStringLiteral("*.deb")});
-    ASSERT_EQ(debs.size(), 1) << cpack.out.toStdString();
-    const QString deb = out.filePath(debs.first());
-    EXPECT_TRUE(debs.first().startsWith(QStringLiteral("dorvant_1.2.0-1_"))) << deb.toStdString();
+protected:
+    static void SetUpTestSuite()
+    {
+        out = new QTemporaryDir;
+        ASSERT_TRUE(out->isValid());
+        const ProgramRun cpack =
+            runProgram(QStringLiteral("cpack"),
+                       {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                        QStringLiteral(DORVANT_BINARY_DIR "/CPackConfig.cmake"),
+                        QStringLiteral("-B"), out->path()},
+                       out->path());
+        ASSERT_EQ(cpack.exitCode, 0) << cpack.out.toStdString() << cpack.err.toStdString();
+        const QStringList debs = QDir(out->path()).entryList({QStringLiteral("*.deb")});
+        ASSERT_EQ(debs.size(), 1) << cpack.out.toStdString();
+        deb = out->filePath(debs.first());
+        root = out->filePath(QStringLiteral("root"));
+        const ProgramRun unpack =
+            runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root});
+        ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete out;
+        out = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(root.isEmpty()) << "the package was not built"; }
 
-    // What `apt show` prints: a summary and a description of several lines.
+    static QString file(const char* path) { return root + QString::fromUtf8(path); }
+    static QString gunzipped(const char* path)
+    {
+        return runProgram(QStringLiteral("gzip"), {QStringLiteral("-dc"), file(path)}).out;
+    }
+
+    static inline QTemporaryDir* out = nullptr;
+    static inline QString deb;
+    static inline QString root;
+};
+
+TEST_F(Package, LintianFindsNothingToSay)
+{
+    EXPECT_TRUE(QFileInfo(deb).fileName().startsWith(QStringLiteral("dorvant_1.2.0-1_")))
+        << deb.toStdString();
+
+    // What `apt show` prints: a summary and a description of several lines, in English and
+    // in Russian.
     const ProgramRun field = runProgram(QStringLiteral("dpkg-deb"),
                                         {QStringLiteral("-f"), deb, QStringLiteral("Description")});
     EXPECT_GE(field.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 4)
         << field.out.toStdString();
+    EXPECT_TRUE(field.out.contains(QStringLiteral("inspection acts"))) << field.out.toStdString();
+    EXPECT_TRUE(field.out.contains(u("актов комиссионного осмотра"))) << field.out.toStdString();
 
     const ProgramRun lintian =
         runProgram(QStringLiteral("lintian"),
@@ -108,6 +162,119 @@ TEST(Package, LintianFindsNothingToSay)
     const QRegularExpression complaint(QStringLiteral("^[EW]: "),
                                        QRegularExpression::MultilineOption);
     EXPECT_FALSE(complaint.match(lintian.out).hasMatch()) << lintian.out.toStdString();
+}
+
+// Software centres read the metainfo with the desktop entry it names; both are checked as
+// installed. The component's domain is the maker's reserved one, which the validator does not
+// know as a top-level domain: that one remark is allowed, nothing else.
+TEST_F(Package, TheMetainfoAndTheDesktopEntryValidate)
+{
+    const QString metainfo = file("/usr/share/metainfo/example.dorvant.dorvant.metainfo.xml");
+    ASSERT_TRUE(QFileInfo::exists(metainfo));
+    const QStringList strict{QStringLiteral("--no-net"), QStringLiteral("--strict"),
+                             QStringLiteral("--override=cid-maybe-not-rdns=pedantic")};
+    const ProgramRun single =
+        runProgram(QStringLiteral("appstreamcli"),
+                   QStringList{QStringLiteral("validate")} + strict + QStringList{metainfo});
+    EXPECT_EQ(single.exitCode, 0) << single.out.toStdString() << single.err.toStdString();
+    const ProgramRun tree =
+        runProgram(QStringLiteral("appstreamcli"),
+                   QStringList{QStringLiteral("validate-tree")} + strict + QStringList{root});
+    EXPECT_EQ(tree.exitCode, 0) << tree.out.toStdString() << tree.err.toStdString();
+
+    const QString desktop = file("/usr/share/applications/dorvant.desktop");
+    const ProgramRun validate = runProgram(QStringLiteral("desktop-file-validate"), {desktop});
+    EXPECT_EQ(validate.exitCode, 0) << validate.out.toStdString();
+    EXPECT_TRUE(validate.out.trimmed().isEmpty()) << validate.out.toStdString();
+
+    // The description in English with the Russian one beside it.
+    const QStringList entry = QString::fromUtf8(readAll(desktop)).split(QLatin1Char('\n'));
+    for (const char* key : {"Comment=", "Comment[ru]=", "GenericName=", "GenericName[ru]="}) {
+        EXPECT_EQ(entry
+                      .filter(QRegularExpression(
+                          QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(key))))
+                      .size(),
+                  1)
+            << key;
+    }
+    const QString info = QString::fromUtf8(readAll(metainfo));
+    for (const char* element :
+         {"<summary>", "<summary xml:lang=\"ru\">", "<p>", "<p xml:lang=\"ru\">"}) {
+        EXPECT_TRUE(info.contains(QString::fromUtf8(element))) << element;
+    }
+}
+
+// A double click on an act: the file type is known by its name, and the menu entry claims it
+// and hands the file to the editor.
+TEST_F(Package, ActsAreAFileTypeThatTheMenuEntryOpens)
+{
+    const QString definition = file("/usr/share/mime/packages/dorvant.xml");
+    ASSERT_TRUE(QFileInfo::exists(definition));
+    // The database a desktop builds from it, in a folder of its own.
+    const QString mime = out->filePath(QStringLiteral("mime"));
+    QDir().mkpath(mime + QStringLiteral("/packages"));
+    ASSERT_TRUE(QFile::copy(definition, mime + QStringLiteral("/packages/dorvant.xml")));
+    const ProgramRun update = runProgram(QStringLiteral("update-mime-database"), {mime});
+    ASSERT_EQ(update.exitCode, 0) << update.err.toStdString();
+    const QString globs = QString::fromUtf8(readAll(mime + QStringLiteral("/globs2")));
+    EXPECT_TRUE(globs.contains(QStringLiteral(":application/x-dorvant-act:*.cod\n")))
+        << globs.toStdString();
+
+    const QStringList entry =
+        QString::fromUtf8(readAll(file("/usr/share/applications/dorvant.desktop")))
+            .split(QLatin1Char('\n'));
+    EXPECT_TRUE(entry.contains(QStringLiteral("MimeType=application/x-dorvant-act;")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=dorvant %f")));
+    EXPECT_TRUE(
+        QString::fromUtf8(readAll(file("/usr/share/metainfo/example.dorvant.dorvant.metainfo.xml")))
+            .contains(QStringLiteral("<mediatype>application/x-dorvant-act</mediatype>")));
+}
+
+TEST_F(Package, ManualPagesInBothLanguagesAndTheScalableIcon)
+{
+    struct Page
+    {
+        const char* path;
+        const char* heading;
+    };
+    const Page pages[] = {
+        {"/usr/share/man/man1/dorvant.1.gz", ".SH DESCRIPTION"},
+        {"/usr/share/man/man1/dorvant-cli.1.gz", ".SH \"EXIT STATUS\""},
+        {"/usr/share/man/ru/man1/dorvant.1.gz", ".SH ОПИСАНИЕ"},
+        {"/usr/share/man/ru/man1/dorvant-cli.1.gz", ".SH \"КОД ВЫХОДА\""},
+    };
+    for (const Page& page : pages) {
+        EXPECT_TRUE(gunzipped(page.path).contains(QString::fromUtf8(page.heading))) << page.path;
+    }
+
+    // A drawing of lines and curves on the grid of the PNG sizes, no picture inside.
+    const QByteArray svg = readAll(file("/usr/share/icons/hicolor/scalable/apps/dorvant.svg"));
+    QXmlStreamReader reader(svg);
+    int shapes = 0;
+    int pictures = 0;
+    QString viewBox;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (reader.name() == QStringLiteral("svg")) {
+            viewBox = reader.attributes().value(QStringLiteral("viewBox")).toString();
+        } else if (reader.name() == QStringLiteral("path") ||
+                   reader.name() == QStringLiteral("polyline")) {
+            ++shapes;
+        } else if (reader.name() == QStringLiteral("image")) {
+            ++pictures;
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(viewBox, QStringLiteral("0 0 64 64"));
+    EXPECT_GE(shapes, 5);
+    EXPECT_EQ(pictures, 0);
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(QFileInfo::exists(
+            root + QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/dorvant.png").arg(size)))
+            << size;
+    }
 }
 
 } // namespace
