@@ -759,18 +759,22 @@ TEST(SqliteDatabase, AnotherAccountsReadNeverBlocksTheOwner)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run dorvant-cli as two other accounts (setpriv)";
     }
-    const passwd* ownerAccount = ::getpwnam("daemon");
-    const passwd* readerAccount = ::getpwnam("nobody");
-    if (!ownerAccount || !readerAccount) {
-        GTEST_SKIP() << "no accounts daemon and nobody to run as";
+    // getpwnam's answer lives until its next call: each is copied at once.
+    Account owner{}, reader{};
+    for (auto [name, account] : {std::pair{"daemon", &owner}, std::pair{"nobody", &reader}}) {
+        const passwd* found = ::getpwnam(name);
+        if (!found) {
+            GTEST_SKIP() << "no account " << name << " to run as";
+        }
+        account->uid = found->pw_uid;
+        account->gid = found->pw_gid;
     }
     QTemporaryDir dir(QStringLiteral("/tmp/dorvant-accounts-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString program = dir.filePath(QStringLiteral("dorvant-cli"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(DORVANT_CLI), program));
-    const Account owner{ownerAccount->pw_uid, ownerAccount->pw_gid, program};
-    const Account reader{readerAccount->pw_uid, readerAccount->pw_gid, program};
+    owner.program = reader.program = program;
     const QString unit = dir.filePath(QStringLiteral("unit"));
     ASSERT_TRUE(makeUnit(unit, 26, 20, {}, false));
     ASSERT_EQ(::system(QStringLiteral("chmod -R a+rX '%1'").arg(dir.path()).toUtf8().constData()),
