@@ -49,9 +49,8 @@ bool IsPostgresAddress(const QString& target)
 {
     // A URI of either scheme, also malformed, or libpq's "key=value" form: never a file name,
     // so that an address with a password is never created as a file or shown as one.
-    static const QRegularExpression address(
-        QStringLiteral("^\\s*(postgres(ql)?:|[A-Za-z_]+\\s*=)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression address(QStringLiteral("^\\s*(postgres(ql)?:|[A-Za-z_]+\\s*=)"),
+                                            QRegularExpression::CaseInsensitiveOption);
     return address.match(target).hasMatch();
 }
 

@@ -28,8 +28,8 @@ void addSecret(QStringList& secrets, const QString& secret)
 QString unquoted(const QString& value)
 {
     QString out;
-    const int end = value.endsWith(QLatin1Char('\'')) && value.size() > 1 ? value.size() - 1
-                                                                           : value.size();
+    const int end =
+        value.endsWith(QLatin1Char('\'')) && value.size() > 1 ? value.size() - 1 : value.size();
     for (int i = 1; i < end; ++i) {
         if (value[i] == QLatin1Char('\\') && i + 1 < end) {
             ++i;

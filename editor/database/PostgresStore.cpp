@@ -238,8 +238,8 @@ public:
             PQfreemem(parseError);
             return false;
         }
-        const std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> owned(
-            options, PQconninfoFree);
+        const std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> owned(options,
+                                                                                   PQconninfoFree);
         for (PQconninfoOption* o = options; o->keyword; ++o) {
             // Arguments are visible to every user of the machine (ps) and land in logs.
             if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) {
@@ -889,8 +889,8 @@ private:
         const bool sent =
             !m_lost && (protocol == Protocol::Script
                             ? PQsendQuery(m_conn, sql)
-                            : PQsendQueryParams(m_conn, sql, params.count(), nullptr,
-                                                values.data(), nullptr, nullptr, 0)) == 1;
+                            : PQsendQueryParams(m_conn, sql, params.count(), nullptr, values.data(),
+                                                nullptr, nullptr, 0)) == 1;
         if (!sent || !flush()) {
             m_error = QStringLiteral("%1: %2").arg(what, m_lost ? m_error : serverMessage());
             return nullptr;
@@ -954,9 +954,8 @@ private:
             values.emplace_back(o->val);
         }
         const std::pair<const char*, const char*> defaults[] = {
-            {"connect_timeout", "10"}, {"keepalives", "1"},
-            {"keepalives_idle", "30"}, {"keepalives_interval", "10"},
-            {"keepalives_count", "3"}, {"tcp_user_timeout", "60000"},
+            {"connect_timeout", "10"},     {"keepalives", "1"},       {"keepalives_idle", "30"},
+            {"keepalives_interval", "10"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "60000"},
         };
         for (const auto& [keyword, value] : defaults) {
             if (!given(keyword)) {
@@ -974,13 +973,12 @@ private:
         qint64 statementMs = kStatementMs;
         if (set.hasMatch()) {
             const QString unit = set.captured(2);
-            statementMs = set.captured(1).toLongLong() *
-                          (unit == QLatin1String("min") ? 60000
-                           : unit == QLatin1String("s") ? 1000
-                                                        : 1);
+            statementMs = set.captured(1).toLongLong() * (unit == QLatin1String("min") ? 60000
+                                                          : unit == QLatin1String("s") ? 1000
+                                                                                       : 1);
         } else {
-            serverOptions = "-c statement_timeout=" + QByteArray::number(kStatementMs) + ' ' +
-                            serverOptions;
+            serverOptions =
+                "-c statement_timeout=" + QByteArray::number(kStatementMs) + ' ' + serverOptions;
         }
         keywords.emplace_back("options");
         values.emplace_back(serverOptions.trimmed());
@@ -1003,7 +1001,8 @@ private:
             return false;
         }
         // The server's notices would go to standard error unmasked; none is needed.
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
         PQsetClientEncoding(m_conn, "UTF8");
         // Every wait for the server is then one of ours, with its limit.
         if (PQsetnonblocking(m_conn, 1) != 0) {
@@ -1128,8 +1127,8 @@ private:
     // The server's limit of one statement unless the address sets statement_timeout.
     static constexpr qint64 kStatementMs = 300000;
     PGconn* m_conn = nullptr;
-    qint64 m_answerMs = -1; // how long an answer is waited for; -1: as long as TCP allows
-    bool m_lost = false;    // the server stopped answering: nothing more is sent
+    qint64 m_answerMs = -1;        // how long an answer is waited for; -1: as long as TCP allows
+    bool m_lost = false;           // the server stopped answering: nothing more is sent
     bool m_copying = false;        // the entries' COPY is open
     QByteArray m_entries;          // COPY data of entries not sent yet
     QByteArray m_actLines;         // COPY lines of the acts of this transaction

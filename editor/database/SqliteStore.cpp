@@ -112,8 +112,8 @@ QString accessProblem(const QString& path, StoreMode mode)
         if (::stat(file.constData(), &info) != 0) {
             missing = true;
         } else if (::access(file.constData(), write ? R_OK | W_OK : R_OK) != 0) {
-            blocking << QStringLiteral("«%1» (владелец %2)")
-                            .arg(QFile::decodeName(file), ownerOf(info));
+            blocking
+                << QStringLiteral("«%1» (владелец %2)").arg(QFile::decodeName(file), ownerOf(info));
         }
     }
     if (!blocking.isEmpty()) {
@@ -125,9 +125,9 @@ QString accessProblem(const QString& path, StoreMode mode)
     const bool folderWritable = ::access(nativeFolder.constData(), W_OK | X_OK) == 0;
     if (write) {
         // A new file needs its journal, a file without its -wal and -shm needs them made.
-        return folderWritable || (exists && !missing) ? QString()
-                              : QStringLiteral("нет прав на запись в папку «%1» базы «%2»")
-                                    .arg(folder, path);
+        return folderWritable || (exists && !missing)
+                   ? QString()
+                   : QStringLiteral("нет прав на запись в папку «%1» базы «%2»").arg(folder, path);
     }
     // A database in WAL mode cannot be read without its -wal and -shm files: SQLite would
     // create them for this account, and the owner could then no longer write.
@@ -610,7 +610,8 @@ private:
                 if (name == QLatin1String(kOwnTables[i].name)) {
                     own = out.exists[i] = true;
                     Statement column;
-                    if (!column.prepare(m_db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?")) {
+                    if (!column.prepare(m_db,
+                                        "SELECT 1 FROM pragma_table_info(?) WHERE name = ?")) {
                         return false;
                     }
                     column.bind(1, name);

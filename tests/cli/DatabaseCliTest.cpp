@@ -27,9 +27,9 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -787,7 +787,7 @@ TEST(SqliteDatabase, AnotherAccountsReadNeverBlocksTheOwner)
     ASSERT_EQ(::chmod(nativeFolder.constData(), 0777), 0);
     const QString db = folder + u("/acts.sqlite");
     const QStringList syncArgs{QStringLiteral("sync"), QStringLiteral("--db"), db, unit};
-    const QStringList queryArgs{QStringLiteral("query"), QStringLiteral("--db"), db,
+    const QStringList queryArgs{QStringLiteral("query"),   QStringLiteral("--db"),    db,
                                 QStringLiteral("overdue"), QStringLiteral("--today"), kToday};
 
     const CliRun first = owner.run(syncArgs);
