@@ -748,23 +748,31 @@ private:
     // What the schema the address leads to holds of our names, read without changing it.
     bool look(SchemaLook& out)
     {
+        // One statement, so one snapshot: a schema being made beside it is seen whole or not.
+        QByteArray names = "{", columns = "{";
         for (int i = 0; i < kOwnTableCount; ++i) {
-            Params p;
-            p.add(QByteArray(kOwnTables[i].name));
-            p.add(QByteArray(kOwnTables[i].column));
-            // Only tables of the first schema of the search path: the one CREATE TABLE uses.
-            Result found = run("SELECT c.relkind, EXISTS (SELECT 1 FROM pg_attribute a WHERE "
-                               "a.attrelid = c.oid AND a.attname = $2 AND NOT a.attisdropped) "
-                               "FROM pg_class c WHERE c.relname = $1 AND c.relnamespace = "
-                               "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())",
-                               p, PGRES_TUPLES_OK, QStringLiteral("база"));
-            if (!found) {
-                return false;
-            }
-            if (PQntuples(found.get()) > 0) {
-                out.exists[i] = true;
-                out.hasColumn[i] = PQgetvalue(found.get(), 0, 0)[0] == 'r' &&
-                                   PQgetvalue(found.get(), 0, 1)[0] == 't';
+            names += QByteArray(i ? "," : "") + kOwnTables[i].name;
+            columns += QByteArray(i ? "," : "") + kOwnTables[i].column;
+        }
+        Params p;
+        p.add(names + '}');
+        p.add(columns + '}');
+        // Only tables of the first schema of the search path: the one CREATE TABLE uses.
+        Result found = run("SELECT t.name, c.relkind = 'r' AND EXISTS (SELECT 1 FROM pg_attribute "
+                           "a WHERE a.attrelid = c.oid AND a.attname = t.col AND NOT "
+                           "a.attisdropped) FROM unnest($1::text[], $2::text[]) AS t(name, col) "
+                           "JOIN pg_class c ON c.relname = t.name AND c.relnamespace = "
+                           "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())",
+                           p, PGRES_TUPLES_OK, QStringLiteral("база"));
+        if (!found) {
+            return false;
+        }
+        for (int r = 0; r < PQntuples(found.get()); ++r) {
+            for (int i = 0; i < kOwnTableCount; ++i) {
+                if (qstrcmp(PQgetvalue(found.get(), r, 0), kOwnTables[i].name) == 0) {
+                    out.exists[i] = true;
+                    out.hasColumn[i] = PQgetvalue(found.get(), r, 1)[0] == 't';
+                }
             }
         }
         return true;
