@@ -2,6 +2,7 @@
 
 #include "common/platform/SystemError.h"
 #include "common/text/JsonStream.h"
+#include "editor/database/Passwords.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -85,7 +86,8 @@ void printErr(const QString& text)
 
 int fail(const QString& message)
 {
-    printErr(QStringLiteral("dorvant-cli: ") + message + QLatin1Char('\n'));
+    // An argument echoed back may be a database address with its password.
+    printErr(QStringLiteral("dorvant-cli: ") + MaskPasswords(message) + QLatin1Char('\n'));
     return 1;
 }
 

@@ -1,6 +1,9 @@
 #include "editor/database/ActStore.h"
 
+#include "editor/database/Passwords.h"
 #include "editor/database/StoreCommon.h"
+
+#include <QRegularExpression>
 
 #include <QtEndian>
 
@@ -15,13 +18,57 @@ const char* const kEntryColumns = "e.place, e.phrase_code, e.free_text, e.deadli
                                   "e.responsible_index, e.responsible_text, "
                                   "e.elimination_date, e.station, e.section_no";
 
+const OwnTable kOwnTables[kOwnTableCount] = {
+    {"schema_version", "version"},
+    {"units", "name"},
+    {"acts", "native_path"},
+    {"entries", "act_id"},
+};
+
+SchemaState JudgeSchema(const SchemaLook& look, bool othersAreForeign, QString& why)
+{
+    QStringList found;
+    bool whole = true;
+    for (int i = 0; i < kOwnTableCount; ++i) {
+        if (look.exists[i]) {
+            found << QString::fromLatin1(kOwnTables[i].name);
+        }
+        whole = whole && look.exists[i] && look.hasColumn[i];
+    }
+    if (whole) {
+        return SchemaState::Ours;
+    }
+    if (found.isEmpty() && (!othersAreForeign || look.otherTables.isEmpty())) {
+        return SchemaState::Empty;
+    }
+    why = (found.isEmpty() ? look.otherTables : found).join(QStringLiteral(", "));
+    return SchemaState::Foreign;
+}
+
+bool IsPostgresAddress(const QString& target)
+{
+    // A URI of either scheme, also malformed, or libpq's "key=value" form: never a file name,
+    // so that an address with a password is never created as a file or shown as one.
+    static const QRegularExpression address(QStringLiteral("^\\s*(postgres(ql)?:|[A-Za-z_]+\\s*=)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return address.match(target).hasMatch();
+}
+
 std::unique_ptr<ActStore> OpenActStore(const QString& target, StoreMode mode, QString& error)
 {
-    if (target.startsWith(QLatin1String("postgresql://")) ||
-        target.startsWith(QLatin1String("postgres://"))) {
-        return OpenPostgresStore(target, mode, error);
+    std::unique_ptr<ActStore> store = IsPostgresAddress(target)
+                                          ? OpenPostgresStore(target, mode, error)
+                                          : OpenSqliteStore(target, mode, error);
+    if (store) {
+        store->m_target = target;
     }
-    return OpenSqliteStore(target, mode, error);
+    error = MaskPasswords(error, target);
+    return store;
+}
+
+QString ActStore::error() const
+{
+    return MaskPasswords(m_error, m_target);
 }
 
 QByteArray ActSortKey(const QString& relativePath)

@@ -61,6 +61,12 @@ struct StoredUnit
     QString name;
 };
 
+enum class StoreMode
+{
+    Write, // creates the database and its tables when missing
+    Read,  // the database must exist
+};
+
 // The acts database: what differs between SQLite and PostgreSQL sits behind this; every
 // statement binds its values. Each call returns false with `error()` set on failure.
 class ActStore
@@ -82,8 +88,8 @@ public:
     // The act's file was touched but holds the same bytes.
     virtual bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) = 0;
     virtual bool removeAct(qint64 actId) = 0;
-    // After a sync that changed acts: the planner's statistics brought up to date, so that
-    // queries read in index order instead of sorting.
+    // After a sync that changed a real share of the acts: the planner's statistics brought
+    // up to date, so that queries read in index order instead of sorting.
     virtual bool refreshStatistics() = 0;
     // The acts of a unit in scan order (only those of its own folder unless `wholeTree`),
     // each with its entries.
@@ -107,21 +113,23 @@ public:
     virtual bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
                               const std::function<void(const DefectEntry&)>& visit) = 0;
 
-    const QString& error() const { return m_error; }
+    // The reason of the last failure, never with a password in it.
+    QString error() const;
 
 protected:
     QString m_error;
+
+private:
+    friend std::unique_ptr<ActStore> OpenActStore(const QString&, StoreMode, QString&);
+    QString m_target; // the address it was opened with, whose password no message shows
 };
 
-enum class StoreMode
-{
-    Write, // creates the database and its tables when missing
-    Read,  // the database must exist
-};
-
-// A SQLite file, or a PostgreSQL server for a "postgresql://" or "postgres://" address.
-// Null with `error` when it cannot be opened, or holds a newer schema than this program.
+// A SQLite file, or a PostgreSQL server for a "postgresql://" or "postgres://" address or a
+// libpq "key=value" one. Null with `error` when it cannot be opened, holds a newer schema than
+// this program, or is not ours.
 std::unique_ptr<ActStore> OpenActStore(const QString& target, StoreMode mode, QString& error);
+
+bool IsPostgresAddress(const QString& target);
 
 // The key that orders the acts of a unit as the scans list them: in each folder its files
 // by name (UTF-16 code units, as QString compares), then its sub-folders by name.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -34,11 +35,12 @@ QString withSlash(QString path)
 namespace {
 
 // Acts are written in transactions of a few hundred: each act is whole or absent after an
-// interruption, and the database is not flushed once per act.
+// interruption, and the database is not flushed once per act. The report counts an act
+// loaded or removed only once its transaction is committed.
 class Batch
 {
 public:
-    explicit Batch(ActStore& store) : m_store(store) {}
+    Batch(ActStore& store, SyncReport& report) : m_store(store), m_report(report) {}
     ~Batch()
     {
         if (m_open) {
@@ -55,23 +57,44 @@ public:
         m_changes = 0;
         return m_open;
     }
-    // After each change.
-    bool changed() { return ++m_changes < kChanges || commit(); }
+    // After each change; `loaded` and `removed` count what it did.
+    bool changed(int loaded = 0, int removed = 0)
+    {
+        m_loaded += loaded;
+        m_removed += removed;
+        return ++m_changes < kChanges || commit();
+    }
     bool commit()
     {
         if (!m_open) {
             return true;
         }
         m_open = false;
-        return m_store.commit();
+        if (!m_store.commit()) {
+            return false;
+        }
+        m_report.loaded += std::exchange(m_loaded, 0);
+        m_report.removed += std::exchange(m_removed, 0);
+        return true;
     }
 
 private:
     static constexpr int kChanges = 200;
     ActStore& m_store;
+    SyncReport& m_report;
     bool m_open = false;
     int m_changes = 0;
+    int m_loaded = 0;  // in the open transaction
+    int m_removed = 0; // in the open transaction
 };
+
+// Whether the planner's statistics are worth refreshing after `changed` acts of `acts`
+// were stored or removed: a first load, or as PostgreSQL's own autoanalyze judges, a tenth of
+// the rows and some more. A few changed acts leave the plans as they are and cost no ANALYZE.
+bool statisticsStale(std::size_t changed, std::size_t acts, bool firstLoad)
+{
+    return changed > 0 && (firstLoad || changed >= 20 + acts / 10);
+}
 
 } // namespace
 
@@ -161,7 +184,7 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
     for (std::size_t i = 0; i < files.size(); ++i) {
         before[i] = storedByPath.take(files[i].native.mid(nativeRoot.size()));
     }
-    Batch batch(store);
+    Batch batch(store, report);
     const auto failed = [&] {
         error = store.error();
         return false;
@@ -231,24 +254,24 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
                     report.damaged.push_back({file.path, p.act.error});
                 }
                 if (!batch.open() || !store.putAct(unitId, p.act, p.content.entries) ||
-                    !batch.changed()) {
+                    !batch.changed(1, 0)) {
                     return failed();
                 }
-                ++report.loaded;
                 break;
             }
         }
     }
     for (const StoredActFile* gone : std::as_const(storedByPath)) {
-        if (!batch.open() || !store.removeAct(gone->id) || !batch.changed()) {
+        if (!batch.open() || !store.removeAct(gone->id) || !batch.changed(0, 1)) {
             return failed();
         }
-        ++report.removed;
     }
     if (!batch.commit()) {
         return failed();
     }
-    return report.loaded + report.removed == 0 || store.refreshStatistics() || failed();
+    const std::size_t changed = std::size_t(report.loaded + report.removed);
+    return !statisticsStale(changed, std::max(stored.size(), files.size()), stored.empty()) ||
+           store.refreshStatistics() || failed();
 }
 
 bool ReadUnitsList(ActStore& store, const std::vector<StoredUnit>& units, const EntryFilter& filter,

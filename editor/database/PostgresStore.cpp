@@ -4,12 +4,17 @@
 
 #include <libpq-fe.h>
 
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <utility>
+
+#include <poll.h>
 
 namespace dorvant {
 
@@ -226,32 +231,24 @@ public:
         char* parseError = nullptr;
         PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &parseError);
         if (!options) {
+            // libpq quotes the address, password and all: masked by OpenActStore.
             m_error = QStringLiteral("адрес базы не читается: %1")
                           .arg(parseError ? QString::fromUtf8(parseError).trimmed()
                                           : QStringLiteral("нет памяти"));
             PQfreemem(parseError);
             return false;
         }
-        bool passwordGiven = false;
+        const std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> owned(options,
+                                                                                   PQconninfoFree);
         for (PQconninfoOption* o = options; o->keyword; ++o) {
+            // Arguments are visible to every user of the machine (ps) and land in logs.
             if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) {
-                passwordGiven = true;
+                m_error = QStringLiteral("пароль в адресе базы не принимается: укажите его в "
+                                         "~/.pgpass или в переменной PGPASSWORD");
+                return false;
             }
         }
-        PQconninfoFree(options);
-        // Arguments are visible to every user of the machine (ps) and land in logs.
-        if (passwordGiven) {
-            m_error = QStringLiteral("пароль в адресе базы не принимается: укажите его в "
-                                     "~/.pgpass или в переменной PGPASSWORD");
-            return false;
-        }
-        m_conn = PQconnectdb(conninfo.constData());
-        if (PQstatus(m_conn) != CONNECTION_OK) {
-            m_error = QStringLiteral("сервер базы недоступен: %1").arg(serverMessage());
-            return false;
-        }
-        PQsetClientEncoding(m_conn, "UTF8");
-        return checkSchema(mode);
+        return connect(options) && prepareSchema(mode);
     }
 
     bool unit(const QString& name, bool create, qint64& id) override
@@ -336,14 +333,18 @@ public:
 
     void rollback() override
     {
+        const QString kept = m_error;
         if (m_copying) {
-            PQputCopyEnd(m_conn, "cancelled");
-            while (PGresult* result = PQgetResult(m_conn)) {
-                PQclear(result);
+            m_copying = false;
+            if (endCopy("cancelled")) {
+                Result ignored;
+                while (nextResult(ignored) && ignored) {
+                }
             }
         }
         forgetPending();
-        PQclear(PQexec(m_conn, "ROLLBACK"));
+        command("ROLLBACK");
+        m_error = kept;
     }
 
     bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
@@ -371,7 +372,12 @@ public:
         return command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") &&
                command("SET LOCAL work_mem = '64MB'");
     }
-    void endRead() override { PQclear(PQexec(m_conn, "COMMIT")); }
+    void endRead() override
+    {
+        const QString kept = m_error;
+        command("COMMIT");
+        m_error = kept;
+    }
 
     bool damagedActs(
         qint64 unitId,
@@ -632,8 +638,8 @@ private:
 
     bool sendEntries()
     {
-        if (PQputCopyData(m_conn, m_entries.constData(), int(m_entries.size())) != 1) {
-            m_error = QStringLiteral("запись актов: %1").arg(serverMessage());
+        if (!putCopy(m_entries)) {
+            m_error = QStringLiteral("запись актов: %1").arg(m_error);
             return false;
         }
         m_entries.clear();
@@ -647,16 +653,23 @@ private:
         }
         appendNumber<qint16>(m_entries, -1);
         m_copying = false;
-        const bool sent = sendEntries() && PQputCopyEnd(m_conn, nullptr) == 1;
+        const bool sent = sendEntries() && endCopy(nullptr);
         return copyFinished(sent);
     }
 
     // The COPY's result once its data is all sent (or failed to be).
     bool copyFinished(bool sent)
     {
-        Result done(PQgetResult(m_conn));
-        while (PGresult* more = PQgetResult(m_conn)) {
-            PQclear(more);
+        if (!sent && m_lost) {
+            return false;
+        }
+        Result done;
+        if (!nextResult(done)) {
+            m_error = QStringLiteral("запись актов: %1").arg(m_error);
+            return false;
+        }
+        Result more;
+        while (nextResult(more) && more) {
         }
         if (!sent || PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
             m_error = QStringLiteral("запись актов: %1")
@@ -719,8 +732,7 @@ private:
             return false;
         }
         const QByteArray lines = std::exchange(m_actLines, QByteArray());
-        const bool sent = PQputCopyData(m_conn, lines.constData(), int(lines.size())) == 1 &&
-                          PQputCopyEnd(m_conn, nullptr) == 1;
+        const bool sent = putCopy(lines) && endCopy(nullptr);
         return copyFinished(sent);
     }
 
@@ -733,38 +745,86 @@ private:
         m_touched.clear();
     }
 
-    bool checkSchema(StoreMode mode)
+    // What the schema the address leads to holds of our names, read without changing it.
+    bool look(SchemaLook& out)
     {
-        Result exists = run("SELECT to_regclass('schema_version') IS NOT NULL", {}, PGRES_TUPLES_OK,
-                            QStringLiteral("база"));
-        if (!exists) {
+        // One statement, so one snapshot: a schema being made beside it is seen whole or not.
+        QByteArray names = "{", columns = "{";
+        for (int i = 0; i < kOwnTableCount; ++i) {
+            names += QByteArray(i ? "," : "") + kOwnTables[i].name;
+            columns += QByteArray(i ? "," : "") + kOwnTables[i].column;
+        }
+        Params p;
+        p.add(names + '}');
+        p.add(columns + '}');
+        // Only tables of the first schema of the search path: the one CREATE TABLE uses.
+        Result found = run("SELECT t.name, c.relkind = 'r' AND EXISTS (SELECT 1 FROM pg_attribute "
+                           "a WHERE a.attrelid = c.oid AND a.attname = t.col AND NOT "
+                           "a.attisdropped) FROM unnest($1::text[], $2::text[]) AS t(name, col) "
+                           "JOIN pg_class c ON c.relname = t.name AND c.relnamespace = "
+                           "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())",
+                           p, PGRES_TUPLES_OK, QStringLiteral("база"));
+        if (!found) {
             return false;
         }
-        if (PQgetvalue(exists.get(), 0, 0)[0] != 't') {
-            if (mode == StoreMode::Read) {
-                m_error = QStringLiteral("в базе нет актов (нет таблицы schema_version): сначала "
-                                         "dorvant-cli sync");
-                return false;
+        for (int r = 0; r < PQntuples(found.get()); ++r) {
+            for (int i = 0; i < kOwnTableCount; ++i) {
+                if (qstrcmp(PQgetvalue(found.get(), r, 0), kOwnTables[i].name) == 0) {
+                    out.exists[i] = true;
+                    out.hasColumn[i] = PQgetvalue(found.get(), r, 1)[0] == 't';
+                }
             }
-            // The first migration step, whole or not at all.
-            if (!command("BEGIN")) {
-                return false;
-            }
-            Result made(PQexec(m_conn, kSchema));
-            if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
-                m_error = QStringLiteral("таблицы не созданы: %1")
-                              .arg(QString::fromUtf8(PQresultErrorMessage(made.get())).trimmed());
-                command("ROLLBACK");
-                return false;
-            }
-            return command("COMMIT");
         }
+        return true;
+    }
+
+    // Ours, empty or foreign; false with the message when foreign or unreadable.
+    bool judge(SchemaState& state)
+    {
+        SchemaLook found;
+        if (!look(found)) {
+            return false;
+        }
+        QString why;
+        state = JudgeSchema(found, false, why);
+        if (state == SchemaState::Foreign) {
+            m_error = QStringLiteral("в схеме базы чужие таблицы (%1) с именами таблиц актов: "
+                                     "база не изменена; укажите другую базу или схему")
+                          .arg(why);
+            return false;
+        }
+        return true;
+    }
+
+    bool readVersion(int& found)
+    {
         Result version = run("SELECT max(version) FROM schema_version", {}, PGRES_TUPLES_OK,
                              QStringLiteral("версия схемы"));
         if (!version) {
             return false;
         }
-        const int found = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt();
+        found = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt();
+        return true;
+    }
+
+    bool prepareSchema(StoreMode mode)
+    {
+        SchemaState state;
+        if (!judge(state)) {
+            return false;
+        }
+        if (state == SchemaState::Empty) {
+            if (mode == StoreMode::Read) {
+                m_error = QStringLiteral("в базе нет актов (нет таблицы schema_version): сначала "
+                                         "dorvant-cli sync");
+                return false;
+            }
+            return makeSchema();
+        }
+        int found = 0;
+        if (!readVersion(found)) {
+            return false;
+        }
         if (found > ActSchemaVersion) {
             m_error = QStringLiteral("база новее этой программы (схема %1, программа знает до "
                                      "%2): обновите программу")
@@ -781,30 +841,39 @@ private:
                           .arg(found);
             return false;
         }
-        return migrate();
+        return makeSchema();
     }
 
-    // Upgrades an older schema in one transaction; a sync beside it waits for the lock and
-    // then finds the schema up to date.
-    bool migrate()
+    // Creates or upgrades the schema in one transaction under a lock of the database's own,
+    // judged again inside it: of two first syncs, the second waits here and then finds the
+    // schema made.
+    bool makeSchema()
     {
-        if (!command("BEGIN") || !command("LOCK TABLE schema_version IN ACCESS EXCLUSIVE MODE")) {
-            return false;
-        }
-        Result version = run("SELECT max(version) FROM schema_version", {}, PGRES_TUPLES_OK,
-                             QStringLiteral("версия схемы"));
-        if (!version) {
+        if (!command("BEGIN") || !run("SELECT pg_advisory_xact_lock(2903172814)", {},
+                                      PGRES_TUPLES_OK, QStringLiteral("блокировка схемы"))) {
             rollback();
             return false;
         }
-        if (QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() < 2) {
-            Result done(PQexec(m_conn, kMigrateTo2));
-            if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
-                m_error = QStringLiteral("схема базы не обновлена: %1")
-                              .arg(QString::fromUtf8(PQresultErrorMessage(done.get())).trimmed());
+        SchemaState state;
+        if (!judge(state)) {
+            rollback();
+            return false;
+        }
+        const char* steps = nullptr;
+        if (state == SchemaState::Empty) {
+            steps = kSchema;
+        } else {
+            int found = 0;
+            if (!readVersion(found)) {
                 rollback();
                 return false;
             }
+            steps = found < 2 ? kMigrateTo2 : nullptr;
+        }
+        if (steps && !run(steps, {}, PGRES_COMMAND_OK, QStringLiteral("схема базы не создана"),
+                          Protocol::Script)) {
+            rollback();
+            return false;
         }
         return command("COMMIT");
     }
@@ -814,11 +883,52 @@ private:
         return bool(run(sql, {}, PGRES_COMMAND_OK, QStringLiteral("база")));
     }
 
-    Result run(const char* sql, const Params& params, ExecStatusType expected, const QString& what)
+    enum class Protocol
+    {
+        Statement, // one statement, values bound
+        Script,    // several statements, no values
+    };
+
+    // The result of a statement (of a script: its first failure, else its last result).
+    Result run(const char* sql, const Params& params, ExecStatusType expected, const QString& what,
+               Protocol protocol = Protocol::Statement)
     {
         const std::vector<const char*> values = params.pointers();
-        Result result(
-            PQexecParams(m_conn, sql, params.count(), nullptr, values.data(), nullptr, nullptr, 0));
+        const bool sent =
+            !m_lost && (protocol == Protocol::Script
+                            ? PQsendQuery(m_conn, sql)
+                            : PQsendQueryParams(m_conn, sql, params.count(), nullptr, values.data(),
+                                                nullptr, nullptr, 0)) == 1;
+        if (!sent || !flush()) {
+            m_error = QStringLiteral("%1: %2").arg(what, m_lost ? m_error : serverMessage());
+            return nullptr;
+        }
+        Result result, failure;
+        for (;;) {
+            Result next;
+            if (!nextResult(next)) {
+                m_error = QStringLiteral("%1: %2").arg(what, m_error);
+                return nullptr;
+            }
+            if (!next) {
+                break;
+            }
+            const ExecStatusType status = PQresultStatus(next.get());
+            if (status == PGRES_COPY_IN) {
+                result = std::move(next);
+                break; // the data follows; the result comes at its end
+            }
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                if (!failure) {
+                    failure = std::move(next);
+                }
+            } else {
+                result = std::move(next);
+            }
+        }
+        if (failure) {
+            result = std::move(failure);
+        }
         if (PQresultStatus(result.get()) != expected) {
             m_error = QStringLiteral("%1: %2").arg(
                 what, result ? QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed()
@@ -828,6 +938,193 @@ private:
         return result;
     }
 
+    // Opens the connection with the address's parameters and, where it sets none, the limits
+    // that keep a lost or frozen server from hanging the program: connecting, TCP keepalives
+    // and unacknowledged data, and every statement (the server ends one that runs too long,
+    // the program stops waiting for an answer a while after that).
+    bool connect(const PQconninfoOption* options)
+    {
+        std::vector<QByteArray> keywords, values;
+        QByteArray serverOptions;
+        auto given = [&](const char* keyword) {
+            return std::find(keywords.begin(), keywords.end(), QByteArray(keyword)) !=
+                   keywords.end();
+        };
+        for (const PQconninfoOption* o = options; o->keyword; ++o) {
+            if (!o->val) {
+                continue;
+            }
+            if (qstrcmp(o->keyword, "options") == 0) {
+                serverOptions = o->val;
+                continue;
+            }
+            keywords.emplace_back(o->keyword);
+            values.emplace_back(o->val);
+        }
+        const std::pair<const char*, const char*> defaults[] = {
+            {"connect_timeout", "10"},     {"keepalives", "1"},       {"keepalives_idle", "30"},
+            {"keepalives_interval", "10"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "60000"},
+        };
+        for (const auto& [keyword, value] : defaults) {
+            if (!given(keyword)) {
+                keywords.emplace_back(keyword);
+                values.emplace_back(value);
+            }
+        }
+        const int connectSeconds = std::max(
+            2, values[std::find(keywords.begin(), keywords.end(), QByteArray("connect_timeout")) -
+                      keywords.begin()]
+                   .toInt());
+        static const QRegularExpression timeout(
+            QStringLiteral("statement_timeout\\s*=\\s*'?(\\d+)\\s*(ms|s|min)?"));
+        const QRegularExpressionMatch set = timeout.match(QString::fromUtf8(serverOptions));
+        qint64 statementMs = kStatementMs;
+        if (set.hasMatch()) {
+            const QString unit = set.captured(2);
+            statementMs = set.captured(1).toLongLong() * (unit == QLatin1String("min") ? 60000
+                                                          : unit == QLatin1String("s") ? 1000
+                                                                                       : 1);
+        } else {
+            serverOptions =
+                "-c statement_timeout=" + QByteArray::number(kStatementMs) + ' ' + serverOptions;
+        }
+        keywords.emplace_back("options");
+        values.emplace_back(serverOptions.trimmed());
+        // 0 turns the server's limit off; then only TCP's own limits stay.
+        m_answerMs = statementMs > 0 ? statementMs + connectSeconds * 1000 : -1;
+
+        std::vector<const char*> keywordPointers, valuePointers;
+        for (std::size_t i = 0; i < keywords.size(); ++i) {
+            keywordPointers.push_back(keywords[i].constData());
+            valuePointers.push_back(values[i].constData());
+        }
+        keywordPointers.push_back(nullptr);
+        valuePointers.push_back(nullptr);
+        m_conn = PQconnectdbParams(keywordPointers.data(), valuePointers.data(), 0);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            m_error = QStringLiteral("сервер базы недоступен (ожидание до %1 с, connect_timeout "
+                                     "в адресе): %2")
+                          .arg(connectSeconds)
+                          .arg(serverMessage());
+            return false;
+        }
+        // The server's notices would go to standard error unmasked; none is needed.
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
+        PQsetClientEncoding(m_conn, "UTF8");
+        // Every wait for the server is then one of ours, with its limit.
+        if (PQsetnonblocking(m_conn, 1) != 0) {
+            m_error = QStringLiteral("база: %1").arg(serverMessage());
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until the server's socket can be read (or written, `write`); false with the
+    // message once the server gave no sign within the limit: the connection is then given up.
+    bool waitSocket(bool write)
+    {
+        if (m_lost) {
+            return false;
+        }
+        pollfd socket{PQsocket(m_conn), short(write ? POLLIN | POLLOUT : POLLIN), 0};
+        if (socket.fd < 0) {
+            m_lost = true;
+            m_error = QStringLiteral("соединение с сервером базы потеряно");
+            return false;
+        }
+        const QDeadlineTimer deadline(m_answerMs < 0 ? QDeadlineTimer::Forever
+                                                     : QDeadlineTimer(m_answerMs));
+        for (;;) {
+            const qint64 left = deadline.remainingTime();
+            const int ready = ::poll(&socket, 1, left < 0 ? -1 : int(left));
+            if (ready > 0) {
+                return true;
+            }
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            m_lost = true;
+            m_error = ready == 0 ? QStringLiteral("сервер базы не ответил за %1 с (сервер "
+                                                  "остановлен или связь с ним потеряна)")
+                                       .arg((m_answerMs + 999) / 1000)
+                                 : QStringLiteral("соединение с сервером базы потеряно");
+            return false;
+        }
+    }
+
+    // Sends everything libpq holds for the server.
+    bool flush()
+    {
+        for (;;) {
+            const int left = PQflush(m_conn);
+            if (left == 0) {
+                return true;
+            }
+            if (left < 0) {
+                m_error = serverMessage();
+                return false;
+            }
+            // The server may have to be read before it takes more.
+            if (!waitSocket(true) || !PQconsumeInput(m_conn)) {
+                if (!m_lost) {
+                    m_error = serverMessage();
+                }
+                return false;
+            }
+        }
+    }
+
+    // The next result of what was sent, null after the last.
+    bool nextResult(Result& out)
+    {
+        out.reset();
+        while (PQisBusy(m_conn)) {
+            if (!waitSocket(false)) {
+                return false;
+            }
+            if (!PQconsumeInput(m_conn)) {
+                m_error = serverMessage();
+                return false;
+            }
+        }
+        out.reset(PQgetResult(m_conn));
+        return true;
+    }
+
+    bool putCopy(const QByteArray& data)
+    {
+        for (;;) {
+            const int queued = PQputCopyData(m_conn, data.constData(), int(data.size()));
+            if (queued == 1) {
+                return flush();
+            }
+            if (queued < 0 || !waitSocket(true) || !PQconsumeInput(m_conn)) {
+                if (!m_lost) {
+                    m_error = serverMessage();
+                }
+                return false;
+            }
+        }
+    }
+
+    // The end of a COPY's data, or its cancellation with `failure`.
+    bool endCopy(const char* failure)
+    {
+        for (;;) {
+            const int queued = PQputCopyEnd(m_conn, failure);
+            if (queued == 1) {
+                return flush();
+            }
+            if (queued < 0 || !waitSocket(true) || !PQconsumeInput(m_conn)) {
+                if (!m_lost) {
+                    m_error = serverMessage();
+                }
+                return false;
+            }
+        }
+    }
+
     QString serverMessage() const { return QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(); }
 
     struct Touch
@@ -835,7 +1132,11 @@ private:
         qint64 id, size, modifiedNs;
     };
     static constexpr qsizetype kSendBytes = 256 << 10;
+    // The server's limit of one statement unless the address sets statement_timeout.
+    static constexpr qint64 kStatementMs = 300000;
     PGconn* m_conn = nullptr;
+    qint64 m_answerMs = -1;        // how long an answer is waited for; -1: as long as TCP allows
+    bool m_lost = false;           // the server stopped answering: nothing more is sent
     bool m_copying = false;        // the entries' COPY is open
     QByteArray m_entries;          // COPY data of entries not sent yet
     QByteArray m_actLines;         // COPY lines of the acts of this transaction

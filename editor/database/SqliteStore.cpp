@@ -2,10 +2,17 @@
 #include "editor/database/StoreCommon.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 
 #include <sqlite3.h>
+
+#include <cstring>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dorvant {
 
@@ -75,6 +82,77 @@ CREATE INDEX entries_late ON entries (unit_id)
     WHERE elimination_date <> 0 AND deadline < elimination_date;
 UPDATE schema_version SET version = 2;
 )";
+
+QString ownerOf(const struct stat& info)
+{
+    const passwd* account = ::getpwuid(info.st_uid);
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(info.st_uid);
+}
+
+// Why this account cannot use the file as `mode` needs, before SQLite tries: the files another
+// account left beside it, missing rights, or a read that would leave files that lock its
+// owner out. Empty when nothing is in the way.
+QString accessProblem(const QString& path, StoreMode mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const bool write = mode == StoreMode::Write;
+    struct stat db;
+    const bool exists = ::stat(native.constData(), &db) == 0;
+    if (exists && ::access(native.constData(), write ? R_OK | W_OK : R_OK) != 0) {
+        return QStringLiteral("нет прав на %1 базы «%2» (владелец %3)")
+            .arg(write ? QStringLiteral("запись") : QStringLiteral("чтение"), path, ownerOf(db));
+    }
+    QStringList blocking;
+    bool missing = false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray file = native + suffix;
+        struct stat info;
+        if (::stat(file.constData(), &info) != 0) {
+            missing = true;
+        } else if (::access(file.constData(), write ? R_OK | W_OK : R_OK) != 0) {
+            blocking
+                << QStringLiteral("«%1» (владелец %2)").arg(QFile::decodeName(file), ownerOf(info));
+        }
+    }
+    if (!blocking.isEmpty()) {
+        return QStringLiteral("нет прав на %1 файлов базы %2: их оставил другой пользователь; "
+                              "удалите их, когда базу никто не открыл, или дайте права")
+            .arg(write ? QStringLiteral("запись") : QStringLiteral("чтение"),
+                 blocking.join(QStringLiteral(", ")));
+    }
+    const bool folderWritable = ::access(nativeFolder.constData(), W_OK | X_OK) == 0;
+    if (write) {
+        // A new file needs its journal, a file without its -wal and -shm needs them made.
+        return folderWritable || (exists && !missing)
+                   ? QString()
+                   : QStringLiteral("нет прав на запись в папку «%1» базы «%2»").arg(folder, path);
+    }
+    // A database in WAL mode cannot be read without its -wal and -shm files: SQLite would
+    // create them for this account, and the owner could then no longer write.
+    char header[20] = {};
+    QFile file(path);
+    const bool wal = missing && file.open(QIODevice::ReadOnly) &&
+                     file.read(header, sizeof header) == sizeof header &&
+                     memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2;
+    if (!wal) {
+        return {};
+    }
+    if (!folderWritable) {
+        return QStringLiteral("нет прав на запись в папку «%1»: без файлов «%2-wal» и «%2-shm» "
+                              "базу не прочитать, а создать их здесь нельзя; их оставит "
+                              "загрузка (sync) владельцем базы (%3)")
+            .arg(folder, path, ownerOf(db));
+    }
+    if (::geteuid() != 0 && ::geteuid() != db.st_uid) {
+        return QStringLiteral("рядом с базой «%1» нет файлов «%1-wal» и «%1-shm»: созданные от "
+                              "имени другого пользователя, они закрыли бы базу для загрузок её "
+                              "владельца (%2); их оставит его загрузка (sync)")
+            .arg(path, ownerOf(db));
+    }
+    return {};
+}
 
 class Statement
 {
@@ -154,6 +232,10 @@ public:
             m_error = QStringLiteral("база «%1» не найдена: сначала dorvant-cli sync").arg(path);
             return false;
         }
+        if (const QString problem = accessProblem(path, mode); !problem.isEmpty()) {
+            m_error = problem;
+            return false;
+        }
         // One thread uses the connection: no lock around every call. Memory statistics
         // would take a global lock per allocation.
         static const bool configured = [] {
@@ -161,23 +243,40 @@ public:
             return true;
         }();
         Q_UNUSED(configured);
-        const int flags = SQLITE_OPEN_NOMUTEX |
+        // A query opens the file read-only: it writes nothing, and creates nothing beside it
+        // that accessProblem() did not find there.
+        const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI |
                           (mode == StoreMode::Read ? SQLITE_OPEN_READONLY
                                                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) !=
-            SQLITE_OK) {
+        const QByteArray uri = "file:" + QFile::encodeName(path).toPercentEncoding("/") +
+                               (mode == StoreMode::Read ? "?mode=ro" : "?mode=rwc");
+        if (sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
             return failed(QStringLiteral("база «%1» не открывается").arg(path));
         }
         sqlite3_busy_timeout(m_db, 30000);
-        // WAL: a reader never waits for a sync, and a commit needs no rewrite of the file.
-        // A page cache large enough that a sync's transaction is not spilled before its commit.
-        if (!exec("PRAGMA foreign_keys = ON") ||
-            (mode == StoreMode::Write &&
-             (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
-              !exec("PRAGMA cache_size = -65536")))) {
+        if (mode == StoreMode::Write) {
+            // The -wal and -shm files stay (emptied) when the last connection closes: a reader
+            // of another account then finds them and never has to create its own, which
+            // would lock this account out of its database.
+            int persist = 1;
+            sqlite3_file_control(m_db, nullptr, SQLITE_FCNTL_PERSIST_WAL, &persist);
+        }
+        if (!exec("PRAGMA foreign_keys = ON")) {
             return failed(QStringLiteral("база «%1»").arg(path));
         }
-        return checkSchema(path, mode);
+        if (!prepareSchema(path, mode)) {
+            return false;
+        }
+        // Only once the file is known to be ours. WAL: a reader never waits for a sync, and a
+        // commit needs no rewrite of the file. A page cache large enough that a sync's
+        // transaction is not spilled before its commit.
+        if (mode == StoreMode::Write &&
+            (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
+             !exec("PRAGMA journal_size_limit = 67108864") ||
+             !exec("PRAGMA cache_size = -65536"))) {
+            return failed(QStringLiteral("база «%1»").arg(path));
+        }
+        return true;
     }
 
     bool unit(const QString& name, bool create, qint64& id) override
@@ -495,30 +594,85 @@ private:
         return true;
     }
 
-    bool checkSchema(const QString& path, StoreMode mode)
+    // What the file holds, read without changing it.
+    bool look(SchemaLook& out)
+    {
+        Statement tables;
+        if (!tables.prepare(m_db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+                                  "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
+            const QString name = tables.text(0);
+            bool own = false;
+            for (int i = 0; i < kOwnTableCount; ++i) {
+                if (name == QLatin1String(kOwnTables[i].name)) {
+                    own = out.exists[i] = true;
+                    Statement column;
+                    if (!column.prepare(m_db,
+                                        "SELECT 1 FROM pragma_table_info(?) WHERE name = ?")) {
+                        return false;
+                    }
+                    column.bind(1, name);
+                    column.bind(2, QString::fromLatin1(kOwnTables[i].column));
+                    out.hasColumn[i] = sqlite3_step(column.get()) == SQLITE_ROW;
+                }
+            }
+            if (!own) {
+                out.otherTables << name;
+            }
+        }
+        return rc == SQLITE_DONE;
+    }
+
+    // Ours, empty or foreign; false with the message when foreign or unreadable.
+    bool judge(const QString& path, SchemaState& state)
+    {
+        SchemaLook found;
+        if (!look(found)) {
+            return failed(QStringLiteral("«%1» — не база актов, файл не изменён").arg(path));
+        }
+        QString why;
+        state = JudgeSchema(found, true, why);
+        if (state == SchemaState::Foreign) {
+            m_error = QStringLiteral("«%1» — не база актов: в ней чужие таблицы (%2); файл не "
+                                     "изменён, укажите другой файл")
+                          .arg(path, why);
+            return false;
+        }
+        return true;
+    }
+
+    bool readVersion(const QString& path, qint64& found)
     {
         Statement version;
-        if (!version.prepare(m_db, "SELECT version FROM schema_version")) {
+        if (!version.prepare(m_db, "SELECT max(version) FROM schema_version") ||
+            sqlite3_step(version.get()) != SQLITE_ROW) {
+            return failed(QStringLiteral("база «%1»: версия схемы не читается").arg(path));
+        }
+        found = version.integer(0);
+        return true;
+    }
+
+    bool prepareSchema(const QString& path, StoreMode mode)
+    {
+        SchemaState state;
+        if (!judge(path, state)) {
+            return false;
+        }
+        if (state == SchemaState::Empty) {
             if (mode == StoreMode::Read) {
                 m_error =
                     QStringLiteral("«%1» — не база актов (нет таблицы schema_version)").arg(path);
                 return false;
             }
-            // A new database: the first migration step, whole or not at all.
-            if (!exec("BEGIN IMMEDIATE") ||
-                sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-                const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
-                exec("ROLLBACK");
-                m_error = QStringLiteral("база «%1»: таблицы не созданы: %2").arg(path, why);
-                return false;
-            }
-            return exec("COMMIT") || failed(QStringLiteral("база «%1»").arg(path));
+            return makeSchema(path);
         }
-        if (sqlite3_step(version.get()) != SQLITE_ROW) {
-            return failed(QStringLiteral("база «%1»: версия схемы не читается").arg(path));
+        qint64 found = 0;
+        if (!readVersion(path, found)) {
+            return false;
         }
-        const qint64 found = version.integer(0);
-        version.reset();
         if (found > ActSchemaVersion) {
             m_error = QStringLiteral("база «%1» новее этой программы (схема %2, программа знает "
                                      "до %3): обновите программу")
@@ -537,23 +691,37 @@ private:
                           .arg(found);
             return false;
         }
-        // Whole or not at all; a second sync waits for the write lock and then finds the
-        // schema up to date.
+        return makeSchema(path);
+    }
+
+    // Creates or upgrades the schema under the database's write lock, judged again inside
+    // it: of two first syncs, the second waits here and then finds the schema made.
+    bool makeSchema(const QString& path)
+    {
         if (!exec("BEGIN IMMEDIATE")) {
-            return failed(QStringLiteral("база «%1»: схема не обновлена").arg(path));
+            return failed(QStringLiteral("база «%1»: схема не создана").arg(path));
         }
-        if (!version.prepare(m_db, "SELECT version FROM schema_version") ||
-            sqlite3_step(version.get()) != SQLITE_ROW) {
-            failed(QStringLiteral("база «%1»: версия схемы не читается").arg(path));
+        const auto abandon = [&] {
             exec("ROLLBACK");
             return false;
+        };
+        SchemaState state;
+        if (!judge(path, state)) {
+            return abandon();
         }
-        const bool older = version.integer(0) < 2;
-        version.reset();
-        if (older && sqlite3_exec(m_db, kMigrateTo2, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            failed(QStringLiteral("база «%1»: схема не обновлена").arg(path));
-            exec("ROLLBACK");
-            return false;
+        const char* steps = nullptr;
+        if (state == SchemaState::Empty) {
+            steps = kSchema;
+        } else {
+            qint64 found = 0;
+            if (!readVersion(path, found)) {
+                return abandon();
+            }
+            steps = found < 2 ? kMigrateTo2 : nullptr;
+        }
+        if (steps && sqlite3_exec(m_db, steps, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            failed(QStringLiteral("база «%1»: схема не создана").arg(path));
+            return abandon();
         }
         return exec("COMMIT") || failed(QStringLiteral("база «%1»").arg(path));
     }

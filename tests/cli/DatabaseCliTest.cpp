@@ -8,8 +8,11 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,8 +23,13 @@
 #include <memory>
 #include <random>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -418,6 +426,7 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
         if (diskFull) {
             EXPECT_EQ(process.exitCode(), 1);
             EXPECT_TRUE(process.readAllStandardError().contains("до сбоя"));
+            const CliRun printed{1, QString::fromUtf8(process.readAllStandardOutput()), {}};
             QString error;
             std::unique_ptr<ActStore> store = OpenActStore(db, StoreMode::Read, error);
             qint64 id = 0;
@@ -425,6 +434,8 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
             ASSERT_TRUE(store && store->unit(unit, false, id) && store->actFiles(id, acts))
                 << error.toStdString();
             stored = int(acts.size());
+            // The count it printed is what it committed, not what it tried.
+            EXPECT_EQ(countsOf(printed).loaded, stored) << printed.out.toStdString();
         }
         if (postgres() && QLatin1String(interruption.name) == QLatin1String("server gone")) {
             EXPECT_EQ(process.exitCode(), 1);
@@ -530,3 +541,466 @@ TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseCli, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
+
+namespace {
+
+// The files of a folder, for a test to see that nothing was created or left in it.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// Every malformed form of an address with a password, in sync and in query: refused with a
+// reason, the password on no output, and no file made under the address's name.
+TEST(DatabaseAddress, PasswordIsNeverShown)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unit = dir.filePath(QStringLiteral("unit"));
+    ASSERT_TRUE(makeUnit(unit, 21, 2));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const char* const addresses[] = {
+        "postgresql://postgres:S3cretPw@[::1/acts",
+        "postgresql://postgres:S3cretPw@[::1]x/acts",
+        "postgres://postgres:S3cretPw%zz@localhost/acts",
+        "postgresql://postgres:S3cretPw@localhost/acts?sslmode=%zz",
+        "postgresql://postgres:S3cretPw@localhost/acts?nosuchoption=1",
+        "postgresql://postgres:S3cretPw@localhost:99x/acts",
+        "postgresql://postgres:S3cr%65tPw@localhost/acts",
+        "postgresql:/postgres:S3cretPw@localhost/acts",
+        "POSTGRESQL://postgres:S3cretPw@[::1/acts",
+        "postgresql://postgres@localhost/acts?password=S3cretPw&host=[::1",
+        "host=localhost password=S3cretPw dbname='acts",
+        "password=S3cretPw host",
+        "password='S3cretPw",
+        "host=localhost password = 'S3cret\\'Pw' nosuchoption=1",
+        "dbname=acts password=S3cretPw nosuchoption=1",
+    };
+    for (const char* address : addresses) {
+        const QString db = QString::fromUtf8(address);
+        const QList<QStringList> runs = {
+            {QStringLiteral("sync"), QStringLiteral("--db"), db, unit},
+            {QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("overdue")},
+            {QStringLiteral("query"), QStringLiteral("--db=") + db, QStringLiteral("overdue")},
+            {QStringLiteral("query"), QStringLiteral("--db"), dir.filePath(QStringLiteral("x")),
+             QStringLiteral("overdue"), db},
+        };
+        for (const QStringList& args : runs) {
+            const CliRun run = cli(args, CliOutput::Pipe, work);
+            const std::string shown = args.join(u(" ")).toStdString();
+            EXPECT_EQ(run.exitCode, 1) << shown;
+            EXPECT_GT(run.err.size(), 20) << shown;
+            for (const char* secret : {"S3cretPw", "S3cret", "S3cr%65tPw", "S3cret\\'Pw"}) {
+                EXPECT_FALSE(run.err.contains(QLatin1String(secret)))
+                    << shown << ": " << run.err.toStdString();
+                EXPECT_FALSE(run.out.contains(QLatin1String(secret))) << shown;
+            }
+        }
+        EXPECT_EQ(filesIn(work), QStringList()) << address;
+    }
+}
+
+// A file that is not an acts database is refused by sync and query before anything in it
+// changes: its bytes stay, and nothing is left beside it.
+TEST(SqliteDatabase, AForeignFileIsNeverChanged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unit = dir.filePath(QStringLiteral("unit"));
+    ASSERT_TRUE(makeUnit(unit, 22, 3));
+    struct Case
+    {
+        const char* name;
+        const char* sql; // null: not SQLite at all
+    };
+    const Case cases[] = {
+        {"another program's tables", "CREATE TABLE notes (id INTEGER, body TEXT);"
+                                     "INSERT INTO notes VALUES (1, 'keep');"},
+        {"a table of our name", "CREATE TABLE units (id INTEGER, label TEXT);"
+                                "INSERT INTO units VALUES (1, 'theirs');"},
+        {"their own schema_version", "CREATE TABLE schema_version (installed_rank INTEGER, "
+                                     "script TEXT); INSERT INTO schema_version VALUES (1, 'x');"},
+        {"our names, not our columns",
+         "CREATE TABLE schema_version (version INTEGER); INSERT INTO schema_version VALUES (2);"
+         "CREATE TABLE units (id INTEGER, label TEXT); CREATE TABLE acts (id INTEGER);"
+         "CREATE TABLE entries (id INTEGER);"},
+        {"not a database", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString db = folder + u("/foreign.sqlite");
+        if (c.sql) {
+            sqlite3* handle = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &handle), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(handle, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(handle);
+        } else {
+            ASSERT_TRUE(writeAll(db, QByteArray(4096, 'x')));
+        }
+        const QByteArray before = readAll(db);
+        ASSERT_FALSE(before.isEmpty());
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("sync"), QStringLiteral("--db"), db, unit},
+              QStringList{QStringLiteral("query"), QStringLiteral("--db"), db,
+                          QStringLiteral("analyze")}}) {
+            const CliRun run = cli(args);
+            EXPECT_EQ(run.exitCode, 1) << args[0].toStdString();
+            EXPECT_TRUE(run.err.contains(QStringLiteral("не база актов")))
+                << args[0].toStdString() << ": " << run.err.toStdString();
+        }
+        EXPECT_EQ(readAll(db), before);
+        EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("foreign.sqlite")});
+    }
+}
+
+// Tables of our names that are not ours (in the file, or in the server's schema): refused,
+// and left as they were.
+TEST_P(DatabaseCli, ForeignTablesOfOurNamesAreRefused)
+{
+    const QString unit = dir.filePath(QStringLiteral("unit"));
+    ASSERT_TRUE(makeUnit(unit, 23, 3));
+    ASSERT_TRUE(execute("CREATE TABLE units (id INTEGER, label TEXT);"
+                        "INSERT INTO units VALUES (7, 'theirs');"));
+    const QByteArray before = postgres() ? QByteArray() : readAll(db);
+    const CliRun run = sync(unit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("чужие таблицы (units)"))) << run.err.toStdString();
+    EXPECT_EQ(countsOf(run), SyncCounts{});
+    if (postgres()) {
+        // Nothing of ours was made beside them, and their row is theirs still.
+        EXPECT_TRUE(execute("DO $$ BEGIN IF to_regclass('schema_version') IS NOT NULL OR "
+                            "(SELECT label FROM units WHERE id = 7) <> 'theirs' THEN "
+                            "RAISE EXCEPTION 'changed'; END IF; END $$"));
+    } else {
+        EXPECT_EQ(readAll(db), before);
+    }
+}
+
+// Two first syncs into one new database at once: one makes the schema, the other waits for
+// it and loads; both end well, round after round.
+TEST_P(DatabaseCli, TwoFirstSyncsAtOnceBothLoad)
+{
+    const QString first = dir.filePath(QStringLiteral("first"));
+    const QString second = dir.filePath(QStringLiteral("second"));
+    ASSERT_TRUE(makeUnit(first, 24, 30));
+    ASSERT_TRUE(makeUnit(second, 25, 30));
+    const int rounds = postgres() ? 3 : 6;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            if (postgres()) {
+                QString error;
+                pgName = QStringLiteral("acts%1").arg(++s_databases);
+                ASSERT_TRUE(s_server->createDatabase(pgName, db, error)) << error.toStdString();
+            } else {
+                db = dir.filePath(QStringLiteral("round%1.sqlite").arg(round));
+            }
+        }
+        QProcess a, b;
+        a.start(QStringLiteral(DORVANT_CLI),
+                {QStringLiteral("sync"), QStringLiteral("--db"), db, first});
+        b.start(QStringLiteral(DORVANT_CLI),
+                {QStringLiteral("sync"), QStringLiteral("--db"), db, second});
+        for (QProcess* p : {&a, &b}) {
+            ASSERT_TRUE(p->waitForFinished(60000));
+            const QString err = QString::fromUtf8(p->readAllStandardError());
+            EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+            const CliRun run{p->exitCode(), QString::fromUtf8(p->readAllStandardOutput()), err};
+            EXPECT_EQ(countsOf(run).loaded, 30) << run.out.toStdString();
+        }
+        EXPECT_EQ(countsOf(sync(first)), (SyncCounts{30, 0, 30, 0, 0}));
+        EXPECT_EQ(countsOf(sync(second)), (SyncCounts{30, 0, 30, 0, 0}));
+    }
+}
+
+namespace {
+
+// dorvant-cli run as another account (setpriv), from a copy every account can run.
+struct Account
+{
+    uid_t uid;
+    gid_t gid;
+    QString program;
+
+    CliRun run(const QStringList& args) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--reuid=%1").arg(uid),
+                                  QStringLiteral("--regid=%1").arg(gid),
+                                  QStringLiteral("--clear-groups"), QStringLiteral("--"), program} +
+                          args);
+        CliRun out;
+        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+            out.exitCode = process.exitCode();
+            out.out = QString::fromUtf8(process.readAllStandardOutput());
+            out.err = QString::fromUtf8(process.readAllStandardError());
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// An owner syncs, another account reads: the reader leaves nothing that blocks the owner's
+// next sync, a reader that would have to create files is refused with the reason, and files
+// another account left are named with their owner.
+TEST(SqliteDatabase, AnotherAccountsReadNeverBlocksTheOwner)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run dorvant-cli as two other accounts (setpriv)";
+    }
+    // getpwnam's answer lives until its next call: each is copied at once.
+    Account owner{}, reader{};
+    for (auto [name, account] : {std::pair{"daemon", &owner}, std::pair{"nobody", &reader}}) {
+        const passwd* found = ::getpwnam(name);
+        if (!found) {
+            GTEST_SKIP() << "no account " << name << " to run as";
+        }
+        account->uid = found->pw_uid;
+        account->gid = found->pw_gid;
+    }
+    QTemporaryDir dir(QStringLiteral("/tmp/dorvant-accounts-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString program = dir.filePath(QStringLiteral("dorvant-cli"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DORVANT_CLI), program));
+    owner.program = reader.program = program;
+    const QString unit = dir.filePath(QStringLiteral("unit"));
+    ASSERT_TRUE(makeUnit(unit, 26, 20, {}, false));
+    ASSERT_EQ(::system(QStringLiteral("chmod -R a+rX '%1'").arg(dir.path()).toUtf8().constData()),
+              0);
+    // The owner's folder, which the reader may write too (a shared folder) or not.
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    ASSERT_EQ(::chown(nativeFolder.constData(), owner.uid, owner.gid), 0);
+    ASSERT_EQ(::chmod(nativeFolder.constData(), 0777), 0);
+    const QString db = folder + u("/acts.sqlite");
+    const QStringList syncArgs{QStringLiteral("sync"), QStringLiteral("--db"), db, unit};
+    const QStringList queryArgs{QStringLiteral("query"),   QStringLiteral("--db"),    db,
+                                QStringLiteral("overdue"), QStringLiteral("--today"), kToday};
+
+    const CliRun first = owner.run(syncArgs);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QStringList ownerFiles = filesIn(folder);
+    const CliRun read = reader.run(queryArgs);
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out, owner.run(queryArgs).out);
+    EXPECT_EQ(filesIn(folder), ownerFiles);
+    std::mt19937 random(27);
+    ASSERT_TRUE(save(unit + u("/ПД-3.cod"), randomAct(random, false)));
+    const CliRun again = owner.run(syncArgs);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(countsOf(again).loaded, 1);
+
+    // Without the -wal and -shm files (as an older version left the database), a reader
+    // would make them its own: refused, nothing made; unable to make them, refused too.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        ASSERT_TRUE(QFile::remove(db + QLatin1String(suffix)));
+    }
+    const QStringList bare = filesIn(folder);
+    for (const mode_t mode : {mode_t(0777), mode_t(0755)}) {
+        ASSERT_EQ(::chmod(nativeFolder.constData(), mode), 0);
+        const CliRun refused = reader.run(queryArgs);
+        EXPECT_EQ(refused.exitCode, 1) << mode;
+        EXPECT_TRUE(refused.err.contains(mode == 0755 ? QStringLiteral("нет прав на запись в папку")
+                                                      : QStringLiteral("daemon")))
+            << refused.err.toStdString();
+        EXPECT_FALSE(refused.err.contains(QStringLiteral("не база актов")));
+        EXPECT_EQ(filesIn(folder), bare) << mode;
+    }
+    ASSERT_EQ(::chmod(nativeFolder.constData(), 0777), 0);
+    EXPECT_EQ(owner.run(queryArgs).exitCode, 0);
+
+    // Files another account left (as a reader of an older version did): the owner's sync
+    // names them and their owner, and changes nothing.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray file = QFile::encodeName(db) + suffix;
+        ASSERT_TRUE(writeAll(QFile::decodeName(file), {}));
+        ASSERT_EQ(::chown(file.constData(), reader.uid, reader.gid), 0);
+        ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    }
+    const QByteArray before = readAll(db);
+    const CliRun blocked = owner.run(syncArgs);
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_TRUE(blocked.err.contains(QStringLiteral("acts.sqlite-shm")) &&
+                blocked.err.contains(QStringLiteral("nobody")))
+        << blocked.err.toStdString();
+    EXPECT_EQ(readAll(db), before);
+}
+
+namespace {
+
+// A plain TCP socket on 127.0.0.1 that accepts connections (the kernel does) and never
+// answers; closed when the test ends, also when it fails.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_socket >= 0 &&
+            ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_socket, 16) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+    }
+    ~SilentServer()
+    {
+        if (m_socket >= 0) {
+            ::close(m_socket);
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// Processes stopped with SIGSTOP, continued when the test ends, also when it fails.
+struct Frozen
+{
+    std::vector<pid_t> pids;
+    explicit Frozen(std::vector<pid_t> stopped) : pids(std::move(stopped))
+    {
+        for (const pid_t pid : pids) {
+            ::kill(pid, SIGSTOP);
+        }
+    }
+    ~Frozen()
+    {
+        for (const pid_t pid : pids) {
+            ::kill(pid, SIGCONT);
+        }
+    }
+};
+
+// The command run, with how long it took.
+CliRun timed(const QStringList& args, qint64& ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    CliRun run = cli(args);
+    ms = clock.elapsed();
+    return run;
+}
+
+} // namespace
+
+// A server that takes the connection and never answers, a postmaster stopped with SIGSTOP,
+// and a server stopped while a statement waits: sync and query end within their limits (the
+// address's connect_timeout, the statement's limit and some seconds more) with a message.
+TEST(PostgresDatabase, AFrozenServerEndsTheCommands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unit = dir.filePath(QStringLiteral("unit"));
+    ASSERT_TRUE(makeUnit(unit, 28, 20, {}, false));
+    const auto commands = [&](const QString& db) {
+        return QList<QStringList>{
+            {QStringLiteral("sync"), QStringLiteral("--db"), db, unit},
+            {QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("overdue")}};
+    };
+
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    for (const QStringList& args :
+         commands(QStringLiteral("postgresql://postgres@127.0.0.1:%1/acts?connect_timeout=2")
+                      .arg(silent.port()))) {
+        qint64 ms = 0;
+        const CliRun run = timed(args, ms);
+        EXPECT_EQ(run.exitCode, 1) << args[0].toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("сервер базы недоступен")))
+            << run.err.toStdString();
+        EXPECT_LT(ms, 12000) << args[0].toStdString();
+    }
+
+    PostgresServer server;
+    QString error, db;
+    ASSERT_TRUE(server.start(error)) << error.toStdString();
+    ASSERT_TRUE(server.createDatabase(QStringLiteral("acts"), db, error)) << error.toStdString();
+    db += QStringLiteral("&connect_timeout=2");
+    ASSERT_EQ(cli(commands(db)[0]).exitCode, 0);
+    {
+        const std::vector<pid_t> processes = server.processes();
+        ASSERT_FALSE(processes.empty());
+        const Frozen postmaster({processes.front()});
+        for (const QStringList& args : commands(db)) {
+            qint64 ms = 0;
+            const CliRun run = timed(args, ms);
+            EXPECT_EQ(run.exitCode, 1) << args[0].toStdString();
+            EXPECT_TRUE(run.err.contains(QStringLiteral("сервер базы недоступен")))
+                << run.err.toStdString();
+            EXPECT_LT(ms, 12000) << args[0].toStdString();
+        }
+    }
+
+    // A statement waits for a lock another session holds: the server ends it at the
+    // statement limit; with the whole server frozen meanwhile, the program stops waiting.
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+                 {QStringLiteral("-h"), server.socketFolder(), QStringLiteral("-U"),
+                  QStringLiteral("postgres"), QStringLiteral("-d"), QStringLiteral("acts"),
+                  QStringLiteral("-c"),
+                  QStringLiteral("BEGIN; LOCK TABLE acts IN ACCESS EXCLUSIVE MODE; "
+                                 "SELECT pg_sleep(60); COMMIT;")});
+    const auto stopHolder = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    const auto waitFor = [&](const char* condition) {
+        for (int i = 0; i < 200; ++i) {
+            QString ignored;
+            if (server.execute(QStringLiteral("acts"),
+                               QStringLiteral("DO $$ BEGIN IF NOT (%1) THEN RAISE EXCEPTION "
+                                              "'not yet'; END IF; END $$")
+                                   .arg(QString::fromUtf8(condition)),
+                               ignored)) {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    };
+    const char* locked = "EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class c ON c.oid = "
+                         "l.relation WHERE c.relname = 'acts' AND l.granted AND "
+                         "l.mode = 'AccessExclusiveLock')";
+    ASSERT_TRUE(waitFor(locked));
+    const QString limited = db + QStringLiteral("&options=-c%20statement_timeout%3D1000");
+    qint64 ms = 0;
+    const CliRun ended = timed(commands(limited)[1], ms);
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(ended.err.contains(QStringLiteral("statement timeout"))) << ended.err.toStdString();
+    EXPECT_LT(ms, 10000);
+
+    // Frozen well before the server's limit of 3 s: only the program's own limit ends it.
+    QProcess waiting;
+    waiting.start(QStringLiteral(DORVANT_CLI),
+                  commands(db + QStringLiteral("&options=-c%20statement_timeout%3D3000"))[1]);
+    ASSERT_TRUE(waitFor("EXISTS (SELECT 1 FROM pg_locks WHERE NOT granted)"));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const Frozen all(server.processes());
+        ASSERT_TRUE(waiting.waitForFinished(20000));
+    }
+    EXPECT_EQ(waiting.exitCode(), 1);
+    EXPECT_TRUE(waiting.readAllStandardError().contains("не ответил"));
+    EXPECT_LT(clock.elapsed(), 10000);
+}

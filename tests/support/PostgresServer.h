@@ -8,7 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <pwd.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 class PostgresServer
@@ -102,6 +105,34 @@ public:
                         .arg(process.errorString(), QString::fromLocal8Bit(process.readAll()));
         }
         return ok;
+    }
+
+    // The folder of the server's Unix socket (its "host").
+    QString socketFolder() const { return m_dir.path(); }
+
+    // The postmaster and every process it started, for a test to freeze (SIGSTOP) and
+    // thaw them.
+    std::vector<pid_t> processes() const
+    {
+        QFile pidFile(data() + QStringLiteral("/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+        std::vector<pid_t> out{postmaster};
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            // "pid (name) state ppid ...": the name may hold spaces, the last ")" ends it.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && rest[1].toInt() == postmaster) {
+                out.push_back(pid_t(entry.toInt()));
+            }
+        }
+        return out;
     }
 
 private:
