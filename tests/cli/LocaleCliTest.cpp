@@ -61,6 +61,8 @@ Ran run(const char* locale, const QString& folder, const QStringList& args)
         }
     }
     env.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    // Qt's PDF writer lists its fonts in hash order, which differs from run to run otherwise.
+    env.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
@@ -130,8 +132,8 @@ QStringList differences(const QString& name, const QString& plain, const QString
     }
     const QByteArray a = readAll(plain);
     const QByteArray b = readAll(russian);
-    const bool same = name.endsWith(QLatin1String(".pdf")) ? withoutTimes(a) == withoutTimes(b)
-                                                            : a == b;
+    const bool same =
+        name.endsWith(QLatin1String(".pdf")) ? withoutTimes(a) == withoutTimes(b) : a == b;
     return same && !a.isEmpty() ? QStringList() : QStringList{name};
 }
 
@@ -158,8 +160,7 @@ protected:
         ActHeader old = sampleActHeader(false);
         old.InspectionDate = "01.02.2008";
         ASSERT_TRUE(SaveActFile(acts + u("/Отработанные/ПД-3 01.02.2008.cod"), old,
-                                {defect("Стр.1", 0, QDate(2008, 2, 8), QDate(2008, 2, 8))},
-                                error))
+                                {defect("Стр.1", 0, QDate(2008, 2, 8), QDate(2008, 2, 8))}, error))
             << error.toStdString();
         // A photo, so the act document has pictures and their captions.
         const QString picture = dir.filePath(QStringLiteral("снимок.jpg"));
@@ -214,7 +215,9 @@ TEST_F(LocaleCli, EveryFileAndAnswerIsTheSameUnderTheRussianLocale)
         {"convert", {u("convert"), u("{act}"), u("act.json")}, {u("act.json")}},
         {"photos", {u("photos"), u("{act}"), u("--json")}, {}},
         {"settings", {u("settings"), u("initial"), u("-o"), u("Nastr.ini")}, {u("Nastr.ini")}},
-        {"database", {u("sync"), u("--db"), u("acts.sqlite"), u("{acts}"), u("--unit"), u("ПЧ")}, {}},
+        {"database",
+         {u("sync"), u("--db"), u("acts.sqlite"), u("{acts}"), u("--unit"), u("ПЧ")},
+         {}},
         {"database answer",
          {u("query"), u("--db"), u("acts.sqlite"), u("analyze"), u("--today"), kToday},
          {}},
@@ -263,14 +266,13 @@ TEST_F(LocaleCli, TheRegisterReadsStrictlyUnderTheRussianLocale)
         GTEST_SKIP() << "Debian's python3-openpyxl is not installed (scripts/deps.sh installs it)";
     }
     QProcess reader;
-    reader.start(python,
-                 {u("-c"),
-                  u("import sys, openpyxl\n"
-                    "book = openpyxl.load_workbook(sys.argv[1])\n"
-                    "sheet = book['Реестр']\n"
-                    "print(sheet.page_margins.left, sheet.max_row, "
-                    "sheet.column_dimensions['H'].width > 10, book['Итоги'].max_row)\n"),
-                  book});
+    reader.start(python, {u("-c"),
+                          u("import sys, openpyxl\n"
+                            "book = openpyxl.load_workbook(sys.argv[1])\n"
+                            "sheet = book['Реестр']\n"
+                            "print(sheet.page_margins.left, sheet.max_row, "
+                            "sheet.column_dimensions['H'].width > 10, book['Итоги'].max_row)\n"),
+                          book});
     ASSERT_TRUE(reader.waitForFinished(60000));
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     // The heading and 4 + 1 entries; the heading and one person.

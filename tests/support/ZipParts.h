@@ -57,7 +57,8 @@ inline NumberCheck spreadsheetNumbers(const QMap<QString, QByteArray>& package)
          {QStringLiteral("defaultRowHeight"), QStringLiteral("baseColWidth")}},
         {QStringLiteral("row"), {QStringLiteral("ht")}},
         {QStringLiteral("pane"), {QStringLiteral("xSplit"), QStringLiteral("ySplit")}},
-        {QStringLiteral("pageSetup"), {QStringLiteral("fitToWidth"), QStringLiteral("fitToHeight")}},
+        {QStringLiteral("pageSetup"),
+         {QStringLiteral("fitToWidth"), QStringLiteral("fitToHeight")}},
         {QStringLiteral("sz"), {QStringLiteral("val")}},
     };
     NumberCheck check;
