@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "common/platform/NumberLocale.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -93,6 +94,7 @@ int main(int argc, char* argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    dorvant::KeepNumbersLocaleIndependent();
     // Qt's own messages (reading JSON, some system errors) in Russian, as in the editor.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),

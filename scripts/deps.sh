@@ -4,7 +4,8 @@
 DORVANT_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
 qt6-charts-dev libzip-dev libxlsxwriter-dev libsqlite3-dev libpq-dev postgresql-15 libgtest-dev libgmock-dev libbenchmark-dev \
 fonts-liberation qt6-translations-l10n qt6-image-formats-plugins qt6-svg-dev xvfb xauth desktop-file-utils lintian \
-appstream shared-mime-info poppler-utils"
+appstream shared-mime-info poppler-utils \
+locales python3-openpyxl"
 
 dorvant_install_deps() {
     local missing=()
@@ -13,17 +14,37 @@ dorvant_install_deps() {
             missing+=("$pkg")
         fi
     done
-    if [ ${#missing[@]} -eq 0 ]; then
+    if [ ${#missing[@]} -ne 0 ]; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "Missing packages. Install them as root with:" >&2
+            echo "  apt-get install -y ${missing[*]}" >&2
+            exit 1
+        fi
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -q || true
+        apt-get install -y -q "${missing[@]}"
+    fi
+    dorvant_russian_locale
+}
+
+# The users' locale: the tests of written files run under it as well as under C.UTF-8 (a
+# decimal comma must never reach a file). Generated through /etc/locale.gen, so that a later
+# locale-gen (an upgrade of "locales") keeps it.
+dorvant_russian_locale() {
+    if locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
         return 0
     fi
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages. Install them as root with:" >&2
-        echo "  apt-get install -y ${missing[*]}" >&2
-        exit 1
+        echo "The locale ru_RU.UTF-8 is missing; the tests that need it are skipped." >&2
+        echo "Generate it as root with: sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen && locale-gen" >&2
+        return 0
     fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q || true
-    apt-get install -y -q "${missing[@]}"
+    if grep -q '^# *ru_RU\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        sed -i 's/^# *ru_RU\.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
+    elif ! grep -q '^ru_RU\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        echo "ru_RU.UTF-8 UTF-8" >>/etc/locale.gen
+    fi
+    locale-gen || echo "ru_RU.UTF-8 could not be generated; the tests that need it are skipped." >&2
 }
 
 dorvant_build() {

@@ -1,3 +1,4 @@
+#include "common/platform/NumberLocale.h"
 #include "common/platform/Registry.h"
 #include "setup/gui/RunWizard.h"
 #include "setup/logic/BuiltInPayload.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     const bool parsed = ParseSetupArguments(arguments, options, error);
     if (!parsed || options.help || options.silent) {
         QCoreApplication app(argc, argv);
+        KeepNumbersLocaleIndependent();
         QTextStream out(stdout);
         QTextStream err(stderr);
         if (!parsed) {

@@ -1,4 +1,5 @@
 // The uninstaller: one question, then stage one or two; no window besides the question.
+#include "common/platform/NumberLocale.h"
 #include "common/platform/RussianTexts.h"
 #include "uninstall/gui/QtUninstallQuestion.h"
 #include "uninstall/logic/Uninstallation.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    KeepNumbersLocaleIndependent();
     QTranslator qtTexts;
     InstallRussianTexts(qtTexts);
 

@@ -1,5 +1,6 @@
 #include "editor/shell/EditorApplication.h"
 
+#include "common/platform/NumberLocale.h"
 #include "common/platform/RussianTexts.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@ namespace dorvant {
 
 bool SetUpEditorApplication(QTranslator& qtTexts)
 {
+    KeepNumbersLocaleIndependent();
     QCoreApplication::setApplicationName(QStringLiteral("Dorvant"));
     return InstallRussianTexts(qtTexts);
 }

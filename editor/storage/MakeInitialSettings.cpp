@@ -1,4 +1,5 @@
 // Build step: writes the initial settings file that the installer carries.
+#include "common/platform/NumberLocale.h"
 #include "editor/storage/InitialSettings.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    dorvant::KeepNumbersLocaleIndependent();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         QTextStream(stderr) << "usage: dorvant_make_settings <output file>\n";

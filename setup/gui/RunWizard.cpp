@@ -1,5 +1,6 @@
 #include "setup/gui/RunWizard.h"
 
+#include "common/platform/NumberLocale.h"
 #include "common/platform/RussianTexts.h"
 #include "setup/gui/SetupPictures.h"
 #include "setup/gui/TForm1.h"
@@ -14,6 +15,7 @@ namespace dorvant {
 int RunWizard(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    KeepNumbersLocaleIndependent();
     QCoreApplication::setApplicationName(SetupApplicationTitle());
     QTranslator qtTexts;
     InstallRussianTexts(qtTexts);
