@@ -7,6 +7,9 @@ fonts-liberation qt6-translations-l10n qt6-image-formats-plugins qt6-svg-dev xvf
 appstream shared-mime-info poppler-utils \
 locales python3-openpyxl"
 
+# The fuzzing build (below) compiles with these.
+DORVANT_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
+
 dorvant_install_deps() {
     local missing=()
     for pkg in $DORVANT_PACKAGES; do
@@ -64,4 +67,22 @@ dorvant_build_editor() {
         cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
     cmake --build "$root/build" -j"$(nproc)" --target dorvant_editor dorvant_initial_settings dorvant_cli
+}
+
+# build-fuzz/: clang with AddressSanitizer and UndefinedBehaviorSanitizer on all it compiles,
+# the libFuzzer programs fuzz_<target> of tests/fuzz and their corpus replay. Builds only the
+# harnesses (scripts/fuzz runs them) and the replay (ctest of build/ runs it) and what they
+# link.
+dorvant_build_fuzz() {
+    local root build targets
+    root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+    build="$root/build-fuzz"
+    targets="test_fuzz_corpus_replay"
+    for corpus in "$root"/tests/fuzz/corpus/*/; do
+        targets="$targets fuzz_$(basename "$corpus")"
+    done
+    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DDORVANT_FUZZ=ON -DDORVANT_BUILD_BENCH=OFF
+    # shellcheck disable=SC2086
+    cmake --build "$build" -j"$(nproc)" --target $targets
 }

@@ -21,8 +21,10 @@ inline void assignCut(QByteArray& out, QByteArrayView text, qsizetype capacity)
 {
     const qsizetype size = std::min(text.size(), capacity);
     // Texts repeat from record to record (station, section): equal bytes are left as they
-    // are, shared or not.
-    if (out.size() == size && std::memcmp(out.constData(), text.data(), size_t(size)) == 0) {
+    // are, shared or not. An empty view may hold no pointer at all, which memcmp and memcpy
+    // must never get, not even for no bytes.
+    if (out.size() == size &&
+        (size == 0 || std::memcmp(out.constData(), text.data(), size_t(size)) == 0)) {
         return;
     }
     out.resize(size);

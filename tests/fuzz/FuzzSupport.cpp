@@ -32,9 +32,27 @@ void report(const char* field, const QByteArray& got, const QByteArray& expected
 
 } // namespace
 
+namespace {
+// A fixed buffer: a sanitizer's last words may read it from inside a failed allocation.
+char g_replayedInput[4096] = "";
+} // namespace
+
+void setReplayedInput(const char* path)
+{
+    std::snprintf(g_replayedInput, sizeof g_replayedInput, "%s", path);
+}
+
+const char* replayedInput()
+{
+    return g_replayedInput;
+}
+
 void broken(const char* condition, const char* file, int line)
 {
     std::fprintf(stderr, "%s:%d: broken invariant: %s\n", file, line, condition);
+    if (g_replayedInput[0] != '\0') {
+        std::fprintf(stderr, "input: %s\n", g_replayedInput);
+    }
     std::fflush(stderr);
     std::abort();
 }

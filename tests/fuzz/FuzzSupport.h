@@ -28,6 +28,8 @@ int FuzzSettingsFile(const std::uint8_t* data, std::size_t size);
 int FuzzActJson(const std::uint8_t* data, std::size_t size);
 int FuzzCompose(const std::uint8_t* data, std::size_t size);
 int FuzzDates(const std::uint8_t* data, std::size_t size);
+int FuzzPhotoIndex(const std::uint8_t* data, std::size_t size);
+int FuzzPicture(const std::uint8_t* data, std::size_t size);
 
 // A broken invariant aborts, so that libFuzzer keeps the input and the replay test fails.
 #define DORVANT_FUZZ_REQUIRE(condition)                                                            \
@@ -36,6 +38,11 @@ int FuzzDates(const std::uint8_t* data, std::size_t size);
 namespace dorvant::fuzz {
 
 [[noreturn]] void broken(const char* condition, const char* file, int line);
+
+// The input the replay test runs now, which a broken invariant names (empty when fuzzing:
+// libFuzzer names its own).
+void setReplayedInput(const char* path);
+const char* replayedInput();
 
 // The input without a copy: a read past its end is a read past the fuzzer's buffer, which
 // AddressSanitizer reports.

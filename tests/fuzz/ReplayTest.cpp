@@ -1,6 +1,6 @@
 // Feeds every file of corpus/<target>/ to its harness, so that an input fuzzing found stays
-// a regression test in the ordinary build. A broken invariant aborts the program after the
-// file's name is printed.
+// a regression test in the ordinary build and, built with the sanitizers, in the fuzzing
+// build. A broken invariant or a sanitizer's finding aborts the program naming the file.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDir>
@@ -11,7 +11,26 @@
 #include <cstdio>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DORVANT_SANITIZED
+#endif
+#endif
+#ifdef DORVANT_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
+
+#ifdef DORVANT_SANITIZED
+// A sanitizer's report ends the program: its last line names the input that caused it.
+void nameTheInput()
+{
+    std::fprintf(stderr, "replay stopped by a sanitizer on input: %s\n",
+                 dorvant::fuzz::replayedInput());
+}
+const bool g_namesTheInput = (__sanitizer_set_death_callback(nameTheInput), true);
+#endif
 
 using Harness = int (*)(const std::uint8_t*, std::size_t);
 
@@ -24,7 +43,8 @@ struct Target
 constexpr Target kTargets[] = {
     {"act_file", FuzzActFile}, {"settings_file", FuzzSettingsFile},
     {"act_json", FuzzActJson}, {"compose", FuzzCompose},
-    {"dates", FuzzDates},
+    {"dates", FuzzDates},      {"photo_index", FuzzPhotoIndex},
+    {"picture", FuzzPicture},
 };
 
 QString corpusFolder(const char* target)
@@ -43,10 +63,12 @@ void replay(const char* target, Harness run)
         const QByteArray bytes = file.readAll();
         // An exact-size copy, as libFuzzer hands it over.
         const std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
+        dorvant::fuzz::setReplayedInput(qPrintable(file.fileName()));
         std::fprintf(stderr, "%s/%s\n", target, qPrintable(name));
         std::fflush(stderr);
         EXPECT_EQ(run(input.data(), input.size()), 0) << file.fileName().toStdString();
     }
+    dorvant::fuzz::setReplayedInput("");
 }
 
 class FuzzCorpusReplay : public testing::TestWithParam<Target>
