@@ -53,8 +53,15 @@ dorvant_russian_locale() {
 dorvant_build() {
     local root
     root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(dorvant_compiler_cache)
     cmake --build "$root/build" -j"$(nproc)"
+}
+
+# A compiler cache when the machine has one: rebuilds of an unchanged file cost nothing.
+dorvant_compiler_cache() {
+    if command -v ccache >/dev/null; then
+        echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    fi
 }
 
 # Only what the editor needs to start (the editor, its initial Nastr.ini, the command-line
@@ -64,7 +71,7 @@ dorvant_build_editor() {
     local root
     root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
     if [ ! -f "$root/build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(dorvant_compiler_cache)
     fi
     cmake --build "$root/build" -j"$(nproc)" --target dorvant_editor dorvant_initial_settings dorvant_cli
 }
@@ -82,7 +89,7 @@ dorvant_build_fuzz() {
         targets="$targets fuzz_$(basename "$corpus")"
     done
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DDORVANT_FUZZ=ON -DDORVANT_BUILD_BENCH=OFF
+        -DDORVANT_FUZZ=ON -DDORVANT_BUILD_BENCH=OFF $(dorvant_compiler_cache)
     # shellcheck disable=SC2086
     cmake --build "$build" -j"$(nproc)" --target $targets
 }
