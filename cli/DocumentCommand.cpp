@@ -5,6 +5,7 @@
 #include "common/text/Dates.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
+#include "editor/storage/ActPhotos.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocumentRenderer.h"
 #include "editor/word/PhotoPictures.h"
@@ -84,7 +85,11 @@ int runDocument(const QStringList& args)
     // The pictures of the act's defects go after the signatures, as in the editor.
     PhotoAppendix photos;
     photos.folder = PhotoFolderOf(actPath);
-    photos.byEntry = ListPhotos(actPath, act.entries).byEntry;
+    const PhotoListing listing = ListPhotos(actPath, act.entries);
+    for (const QString& problem : listing.problems(photos.folder)) {
+        printErr(problem + u'\n');
+    }
+    photos.byEntry = listing.byEntry;
     photos.prepare = PreparePhoto;
     const ActDocumentResult result =
         WriteActDocument(app, act.header, act.entries, PhraseTable::fromCaptionData(), outPath,

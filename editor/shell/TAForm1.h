@@ -145,6 +145,8 @@ public:
     void LoadDayOffCalendar();
     // One message for every act file a scan could not read.
     void ReportDamagedActs(const std::vector<DamagedAct>& damaged);
+    // Photos that could not be read, in one box (nothing when there are none).
+    void ReportPhotoProblems(const QStringList& problems);
     // The overdue or the late list of every act of the acts folder, after the analysis.
     void WriteDefectListDocument(DefectListKind kind);
     // Start-up: the dispatcher's file list looks at the acts folder.

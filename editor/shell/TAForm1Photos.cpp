@@ -249,14 +249,24 @@ void TAForm1::ShowPhotosOfSelected()
         return;
     }
     const QDir folder(PhotoFolderOf(act));
+    QStringList problems = listing.problems(folder.path());
     for (const PhotoRecord& record : listing.byEntry[static_cast<std::size_t>(row)]) {
         const QString path = folder.filePath(record.file);
+        QString problem;
+        const QImage thumbnail = PhotoThumbnail(path, kThumbnailPixels, &problem);
         auto* item = new QListWidgetItem(
-            QIcon(QPixmap::fromImage(PhotoThumbnail(path, kThumbnailPixels))),
+            QIcon(QPixmap::fromImage(thumbnail)),
             record.after ? QStringLiteral("после") : QStringLiteral("до"), m_photoStrip);
         item->setData(Qt::UserRole, path);
         item->setData(Qt::UserRole + 1, record.file);
-        item->setToolTip(record.file);
+        item->setToolTip(problem.isEmpty() ? record.file : problem);
+        if (!problem.isEmpty()) {
+            problems << problem;
+        }
+    }
+    // The strip stays usable; what it could not show is said below it.
+    if (!problems.isEmpty()) {
+        ui->StatusBar1->showMessage(problems.join(QStringLiteral("; ")), 15000);
     }
 }
 

@@ -295,6 +295,7 @@ void TAForm1::ReestrClick()
     const RegisterExport exported = ExportRegister(folder, phrases(), today, path);
     QApplication::restoreOverrideCursor();
     ReportDamagedActs(exported.damaged);
+    ReportPhotoProblems(exported.photoProblems);
     if (!exported.written && exported.error.isEmpty()) {
         MessageBoxHelper(QStringLiteral("В актах папки «%1» нет неисправностей: реестр не "
                                         "составлен.")

@@ -4,13 +4,16 @@
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/ActPhotos.h"
+#include "tests/support/HostilePhotoFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 #include "tests/support/UserActions.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTableView>
 #include <QUrl>
 
@@ -132,4 +135,50 @@ TEST_F(PhotosWindow, APictureThatCannotBeReadAttachesNothing)
     dialogs.fileLists = {{home.filePath(u("two.png"))}};
     user->click("Foto");
     EXPECT_EQ(thumbnails(), QStringList{u("до")});
+}
+
+TEST_F(PhotosWindow, AHostilePhotoFolderLeavesTheStripWorkingAndNothingOutsideTouched)
+{
+    ASSERT_TRUE(drop(1, {home.filePath(u("one.jpg"))}));
+    const QString act = form->state().CurrentFilePath;
+    ASSERT_FALSE(act.isEmpty());
+    // "../../outside" of the photo folder.
+    const QString outside = QFileInfo(act).dir().filePath(u("../outside"));
+    auto* status = user->control<QStatusBar>("StatusBar1");
+    for (const hostile_photos::Case& c : hostile_photos::Cases()) {
+        SCOPED_TRACE(c.what);
+        hostile_photos::Reset(act, outside);
+        ASSERT_TRUE(hostile_photos::MakeOutside(outside));
+        clickRow(0);
+        ASSERT_TRUE(drop(1, {home.filePath(u("one.jpg"))}));
+        ASSERT_TRUE(c.make(act, outside));
+        const auto before = hostile_photos::Snapshot(outside);
+        dialogs.clear();
+
+        QElapsedTimer timer;
+        timer.start();
+        clickRow(0);
+        clickRow(1);
+        EXPECT_LT(timer.elapsed(), 20000);
+        const bool indexLost = c.reports & hostile_photos::Attach;
+        EXPECT_EQ(strip()->count(), indexLost ? 0 : 1);
+        if (c.reason && (c.reports & hostile_photos::Decoding)) {
+            EXPECT_TRUE(status->currentMessage().contains(u(c.reason)))
+                << status->currentMessage().toStdString();
+        }
+
+        // Another picture dropped on the row: attached, or refused with the reason.
+        ASSERT_TRUE(drop(1, {home.filePath(u("two.png"))}));
+        if (indexLost) {
+            ASSERT_EQ(dialogs.count(Kind::Error), 1);
+            EXPECT_TRUE(dialogs.texts(Kind::Error).front().contains(u(c.reason)));
+            EXPECT_EQ(strip()->count(), 0);
+        } else {
+            EXPECT_EQ(dialogs.count(Kind::Error), 0);
+            EXPECT_EQ(strip()->count(), 2);
+        }
+        EXPECT_EQ(hostile_photos::Snapshot(outside), before);
+        EXPECT_FALSE(QFileInfo::exists(outside + u("/planted.jpg")));
+    }
+    hostile_photos::Reset(act, outside);
 }

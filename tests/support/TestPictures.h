@@ -1,7 +1,7 @@
 #pragma once
 
 // Pictures for photo tests, made here: plain JPEG and PNG, a JPEG whose own data says it
-// was taken with the camera turned, a damaged JPEG, and a phone's HEIC header.
+// was taken with the camera turned, damaged and oversized JPEGs, and a phone's HEIC header.
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -39,6 +39,36 @@ inline QByteArray HeicHeader()
                       "ftypheic\0\0\0\0mif1heic",
                       24) +
            QByteArray(200, '\x11');
+}
+
+// A JPEG whose frame header claims 60000 × 60000 pixels.
+inline QByteArray HugeJpeg()
+{
+    QByteArray jpeg = EncodedPicture(64, 48, "jpeg");
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    if (frame >= 0) {
+        jpeg[frame + 5] = char(0xEA);
+        jpeg[frame + 6] = char(0x60);
+        jpeg[frame + 7] = char(0xEA);
+        jpeg[frame + 8] = char(0x60);
+    }
+    return jpeg;
+}
+
+// A JPEG with real detail cut before its end: the decoder would fill the rest grey.
+inline QByteArray CutJpeg()
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg");
+    return bytes.left(bytes.size() * 2 / 3);
 }
 
 inline bool WritePicture(const QString& path, const QByteArray& bytes)
