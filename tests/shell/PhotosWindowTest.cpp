@@ -161,7 +161,9 @@ TEST_F(PhotosWindow, AHostilePhotoFolderLeavesTheStripWorkingAndNothingOutsideTo
         clickRow(1);
         EXPECT_LT(timer.elapsed(), 20000);
         const bool indexLost = c.reports & hostile_photos::Attach;
-        EXPECT_EQ(strip()->count(), indexLost ? 0 : 1);
+        // A regular file that does not decode keeps its place in the strip, with its reason.
+        const int shown = indexLost ? 0 : (c.reports == hostile_photos::Decoding ? 2 : 1);
+        EXPECT_EQ(strip()->count(), shown);
         if (c.reason && (c.reports & hostile_photos::Decoding)) {
             EXPECT_TRUE(status->currentMessage().contains(u(c.reason)))
                 << status->currentMessage().toStdString();
@@ -175,7 +177,7 @@ TEST_F(PhotosWindow, AHostilePhotoFolderLeavesTheStripWorkingAndNothingOutsideTo
             EXPECT_EQ(strip()->count(), 0);
         } else {
             EXPECT_EQ(dialogs.count(Kind::Error), 0);
-            EXPECT_EQ(strip()->count(), 2);
+            EXPECT_EQ(strip()->count(), shown + 1);
         }
         EXPECT_EQ(hostile_photos::Snapshot(outside), before);
         EXPECT_FALSE(QFileInfo::exists(outside + u("/planted.jpg")));
