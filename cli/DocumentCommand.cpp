@@ -5,7 +5,6 @@
 #include "common/text/Dates.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/ActFile.h"
-#include "editor/storage/ActPhotos.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocumentRenderer.h"
 #include "editor/word/PhotoPictures.h"
@@ -83,17 +82,13 @@ int runDocument(const QStringList& args)
     WordApp app;
     NoProgress progress;
     // The pictures of the act's defects go after the signatures, as in the editor.
-    PhotoAppendix photos;
-    photos.folder = PhotoFolderOf(actPath);
-    const PhotoListing listing = ListPhotos(actPath, act.entries);
-    for (const QString& problem : listing.problems(photos.folder)) {
-        printErr(problem + u'\n');
-    }
-    photos.byEntry = listing.byEntry;
-    photos.prepare = PreparePhoto;
+    const PhotoAppendix photos = PhotoAppendixOf(actPath, act.entries);
     const ActDocumentResult result =
         WriteActDocument(app, act.header, act.entries, PhraseTable::fromCaptionData(), outPath,
                          false, progress, {}, &photos);
+    for (const QString& problem : result.photoProblems) {
+        printErr(problem + u'\n');
+    }
     if (result.outcome != ActDocumentOutcome::Built) {
         return fail(result.message);
     }

@@ -22,6 +22,7 @@
 
 class QAction;
 class QListWidget;
+class QPushButton;
 class QFileSystemWatcher;
 class QMenu;
 class QTimer;
@@ -235,14 +236,19 @@ private:
     void SetUpPhotoStrip();
     // "Фото…": pictures chosen by the user, attached to the selected defect.
     void FotoClick();
-    // Attaches `files` to entry `row` ("после" in dispatcher mode); false when refused.
-    bool AttachPhotoFiles(int row, const QStringList& files);
+    // Attaches `files` to entry `row` as taken before or `after` the elimination; false when
+    // refused.
+    bool AttachPhotoFiles(int row, const QStringList& files, bool after);
     void ShowPhotosOfSelected();
+    // "Фото…" works on an act's list, never on the analysis result.
+    void UpdatePhotoControls();
     // "Удалить фото": the selected thumbnail's picture, after a question.
     void Udalit_FotoClick();
     // The act file the photos go beside; a new act is saved first. Empty when refused.
     QString PhotoActPath();
     QListWidget* m_photoStrip = nullptr;
+    QPushButton* m_photoAdd = nullptr;
+    QAction* m_photoAddFromList = nullptr;
     QMenu* m_photoMenu = nullptr;
     void ConnectSettingsHandlers();
     void ConnectDispatcherHandlers();

@@ -193,6 +193,77 @@ QImage readScaled(RegularFileReader& file, const QString& name, int longest, QSt
     return image;
 }
 
+// The EXIF date of a JPEG's first bytes: when it was taken (DateTimeOriginal, then
+// DateTimeDigitized), else when it was last written (DateTime).
+QDate exifDate(const QByteArray& head)
+{
+    if (!head.startsWith("\xff\xd8")) {
+        return {};
+    }
+    QByteArray tiff;
+    for (qsizetype at = 2; at + 4 <= head.size();) {
+        const uchar marker = static_cast<uchar>(head[at + 1]);
+        if (static_cast<uchar>(head[at]) != 0xFF || marker == 0xDA || marker == 0xD9) {
+            return {};
+        }
+        const int length =
+            (static_cast<uchar>(head[at + 2]) << 8) | static_cast<uchar>(head[at + 3]);
+        if (length < 2) {
+            return {};
+        }
+        if (marker == 0xE1 && head.mid(at + 4, 6) == QByteArray("Exif\0\0", 6)) {
+            tiff = head.mid(at + 10, length - 8);
+            break;
+        }
+        at += 2 + length;
+    }
+    const bool little = tiff.startsWith("II");
+    if (!little && !tiff.startsWith("MM")) {
+        return {};
+    }
+    const auto number = [&](qint64 offset, int bytes) -> qint64 {
+        if (offset < 0 || offset + bytes > tiff.size()) {
+            return -1;
+        }
+        qint64 value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const uchar b = static_cast<uchar>(tiff[offset + (little ? bytes - 1 - i : i)]);
+            value = (value << 8) | b;
+        }
+        return value;
+    };
+    // The entry of `tag` in the directory at `ifd`, or -1.
+    const auto entry = [&](qint64 ifd, int tag) -> qint64 {
+        const qint64 count = number(ifd, 2);
+        for (qint64 i = 0; i < count && i < 1000; ++i) {
+            if (number(ifd + 2 + 12 * i, 2) == tag) {
+                return ifd + 2 + 12 * i;
+            }
+        }
+        return -1;
+    };
+    const auto dateAt = [&](qint64 at) -> QDate {
+        if (at < 0 || number(at + 4, 4) < 19) {
+            return {};
+        }
+        const qint64 offset = number(at + 8, 4);
+        const QByteArray text = offset < 0 ? QByteArray() : tiff.mid(offset, 19);
+        return QDateTime::fromString(QString::fromLatin1(text),
+                                     QStringLiteral("yyyy:MM:dd HH:mm:ss"))
+            .date();
+    };
+    const qint64 first = number(4, 4);
+    if (const qint64 pointer = entry(first, 0x8769); pointer >= 0) {
+        const qint64 exif = number(pointer + 8, 4);
+        for (const int tag : {0x9003, 0x9004}) {
+            if (const QDate date = dateAt(entry(exif, tag)); date.isValid()) {
+                return date;
+            }
+        }
+    }
+    return dateAt(entry(first, 0x0132));
+}
+
 // A file of a photo folder, read only inside that folder.
 bool openPhoto(const QString& path, RegularFileReader& reader, QString& problem)
 {
@@ -260,6 +331,30 @@ PicturePtr PreparePhoto(const QString& path, double maxWidth, double maxHeight, 
     picture->width = image.width() * scale;
     picture->height = image.height() * scale;
     return picture;
+}
+
+QDate PhotoTakenOn(const QString& path)
+{
+    RegularFileReader file;
+    QString problem;
+    QByteArray head;
+    if (!openPhoto(path, file, problem) || !file.read(128 << 10, head, problem)) {
+        return {};
+    }
+    const QDate taken = exifDate(head);
+    return taken.isValid() ? taken : file.modified().date();
+}
+
+PhotoAppendix PhotoAppendixOf(const QString& actPath, const EntryList& entries)
+{
+    PhotoAppendix photos;
+    photos.folder = PhotoFolderOf(actPath);
+    const PhotoListing listing = ListPhotos(actPath, entries);
+    photos.byEntry = listing.byEntry;
+    photos.problems = listing.problems(photos.folder);
+    photos.prepare = PreparePhoto;
+    photos.takenOn = PhotoTakenOn;
+    return photos;
 }
 
 QImage PhotoThumbnail(const QString& path, int size, QString* problem)

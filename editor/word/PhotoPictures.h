@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocumentModel.h"
 
 #include <QImage>
@@ -25,6 +26,15 @@ QStringList PictureProblems(const QStringList& paths);
 // DocumentPhotoPixels (a 50-megapixel picture is never held whole), JPEG-encoded, sized to fit
 // `maxWidth` × `maxHeight` points.
 PicturePtr PreparePhoto(const QString& path, double maxWidth, double maxHeight, QString& problem);
+
+// The day a photo of a photo folder was taken: its own EXIF date when it has one, else the
+// date of its file. Invalid when it cannot be read.
+QDate PhotoTakenOn(const QString& path);
+
+// The photos of the act at `actPath` for its document, with what could not be read. Every
+// path that makes an act document (the window's "В Word" and "На принтер", the command
+// line) takes its photos from here.
+PhotoAppendix PhotoAppendixOf(const QString& actPath, const EntryList& entries);
 
 // A small upright picture of a photo, `size` pixels on its longest side, kept in the photo's
 // folder under ".миниатюры" so that the next showing reads a few kilobytes. Null with the

@@ -33,6 +33,23 @@ inline QByteArray TurnedJpeg(int width, int height)
     return jpeg;
 }
 
+// A JPEG whose EXIF says when it was taken ("yyyy:MM:dd HH:mm:ss").
+inline QByteArray DatedJpeg(int width, int height, const char* taken)
+{
+    QByteArray jpeg = EncodedPicture(width, height, "jpeg");
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("MM\0\x2a\0\0\0\x08", 8) +
+                            // The first directory: only the pointer to the EXIF directory at 26.
+                            QByteArray("\0\x01\x87\x69\0\x04\0\0\0\x01\0\0\0\x1a\0\0\0\0", 18) +
+                            // The EXIF directory: DateTimeOriginal, 20 characters at 44.
+                            QByteArray("\0\x01\x90\x03\0\x02\0\0\0\x14\0\0\0\x2c\0\0\0\0", 18) +
+                            QByteArray(taken) + QByteArray(1, '\0');
+    QByteArray segment("\xff\xe1", 2);
+    const int length = static_cast<int>(exif.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(exif);
+    jpeg.insert(2, segment);
+    return jpeg;
+}
+
 inline QByteArray HeicHeader()
 {
     return QByteArray("\0\0\0\x18"
