@@ -98,10 +98,7 @@ void ActDocumentWith100Photos(benchmark::State& state)
     for (int i = 0; i < 100; ++i) {
         AttachPhotos(act, entries, i, files, i % 2 == 1, error);
     }
-    PhotoAppendix photos;
-    photos.folder = PhotoFolderOf(act);
-    photos.byEntry = ListPhotos(act, entries).byEntry;
-    photos.prepare = PreparePhoto;
+    const PhotoAppendix photos = PhotoAppendixOf(act, entries);
     const PhraseTable phrases = PhraseTable::fromCaptionData();
     const QString path = dir.filePath(QStringLiteral("ПД-3 12.03.2008.doc"));
     NoProgress progress;

@@ -82,13 +82,13 @@ int runDocument(const QStringList& args)
     WordApp app;
     NoProgress progress;
     // The pictures of the act's defects go after the signatures, as in the editor.
-    PhotoAppendix photos;
-    photos.folder = PhotoFolderOf(actPath);
-    photos.byEntry = ListPhotos(actPath, act.entries).byEntry;
-    photos.prepare = PreparePhoto;
+    const PhotoAppendix photos = PhotoAppendixOf(actPath, act.entries);
     const ActDocumentResult result =
         WriteActDocument(app, act.header, act.entries, PhraseTable::fromCaptionData(), outPath,
                          false, progress, {}, &photos);
+    for (const QString& problem : result.photoProblems) {
+        printErr(problem + u'\n');
+    }
     if (result.outcome != ActDocumentOutcome::Built) {
         return fail(result.message);
     }

@@ -24,8 +24,8 @@ const QString kAttachUsage = QStringLiteral(
 const QString kPhotosUsage = QStringLiteral(
     "Использование: dorvant-cli photos АКТ.cod [--json]\n\n"
     "Перечисляет снимки неисправностей акта: по номерам неисправностей «до» и «после»,\n"
-    "снимки папки, не относящиеся ни к одной неисправности, и снимки из списка, которых\n"
-    "нет в папке.\n\n"
+    "снимки папки, не относящиеся ни к одной неисправности, снимки из списка, которых\n"
+    "нет в папке, и файлы папки, которые не читаются как снимки (с причиной).\n\n"
     "  --json                 в JSON\n");
 
 } // namespace
@@ -96,8 +96,8 @@ int runPhotos(const QStringList& args)
         return fail(error);
     }
     const PhotoListing listing = ListPhotos(actPath, act.entries);
-    if (!listing.problem.isEmpty()) {
-        printErr(listing.problem + u'\n');
+    for (const QString& problem : listing.problems(PhotoFolderOf(actPath))) {
+        printErr(problem + u'\n');
     }
     const auto files = [](const std::vector<PhotoRecord>& records, bool after) {
         QStringList names;
@@ -126,6 +126,9 @@ int runPhotos(const QStringList& args)
         if (!listing.missing.isEmpty()) {
             text +=
                 QStringLiteral("Нет в папке: %1\n").arg(listing.missing.join(QStringLiteral(", ")));
+        }
+        for (const PhotoProblem& p : listing.unreadable) {
+            text += QStringLiteral("Не читается: %1 (%2)\n").arg(p.file, p.reason);
         }
         printOut(text.isEmpty() ? QStringLiteral("Снимков нет.\n") : text);
         return 0;
@@ -159,6 +162,14 @@ int runPhotos(const QStringList& args)
     names(listing.missing);
     json.key("Unlinked");
     names(listing.unlinked);
+    json.key("Unreadable").beginArray();
+    for (const PhotoProblem& p : listing.unreadable) {
+        json.beginObject();
+        json.key("File").string(p.file);
+        json.key("Reason").string(p.reason);
+        json.endObject();
+    }
+    json.endArray();
     json.endObject();
     return finishJson(json);
 }

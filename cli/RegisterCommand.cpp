@@ -60,6 +60,9 @@ int runRegister(const QStringList& args)
     const RegisterExport exported =
         ExportRegister(folder, PhraseTable::fromCaptionData(), today, outPath, true);
     reportDamaged(exported.damaged);
+    for (const QString& problem : exported.photoProblems) {
+        printErr(QStringLiteral("Снимки не учтены: %1\n").arg(problem));
+    }
     if (!exported.written) {
         return fail(exported.error);
     }

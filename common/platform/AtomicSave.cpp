@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace dorvant {
@@ -53,10 +54,15 @@ bool isLeftoverName(const char* entry, const QByteArray& prefix)
 
 // A running save holds a lock on its temporary file until the file is in place, so a file
 // nobody holds is what a killed save left behind.
-void removeLeftovers(const QByteArray& folder, const QByteArray& prefix)
+void removeLeftovers(int base, const QByteArray& folder, const QByteArray& prefix)
 {
-    DIR* dir = ::opendir(folder.constData());
+    const int handle = ::openat(base, folder.isEmpty() ? "." : folder.constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = handle < 0 ? nullptr : ::fdopendir(handle);
     if (dir == nullptr) {
+        if (handle >= 0) {
+            ::close(handle);
+        }
         return;
     }
     const int dirFd = ::dirfd(dir);
@@ -85,6 +91,30 @@ QString followLinks(const QString& path)
         info.setFile(info.symLinkTarget());
     }
     return info.filePath();
+}
+
+bool setModification(int fd, const QDateTime& time)
+{
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1000000}};
+    return ::futimens(fd, times) == 0;
+}
+
+bool putInPlace(int folder, const QByteArray& temporary, const QByteArray& target, bool noReplace)
+{
+    if (::renameat2(folder, temporary.constData(), folder, target.constData(),
+                    noReplace ? RENAME_NOREPLACE : 0) == 0) {
+        return true;
+    }
+    if (!noReplace || errno != EINVAL) {
+        return false;
+    }
+    // A file system without the flag: a hard link never replaces either.
+    if (::linkat(folder, temporary.constData(), folder, target.constData(), 0) != 0) {
+        return false;
+    }
+    ::unlinkat(folder, temporary.constData(), 0);
+    return true;
 }
 
 } // namespace
@@ -139,7 +169,12 @@ bool SaveDevice::seek(qint64 pos)
     return drain() && QFile::seek(pos);
 }
 
-AtomicSave::AtomicSave(const QString& path) : m_path(path) {}
+AtomicSave::AtomicSave(const QString& path) : m_path(path), m_folder(AT_FDCWD) {}
+
+AtomicSave::AtomicSave(int folderHandle, const QString& folderPath, const QString& name)
+    : m_path(folderPath + QLatin1Char('/') + name), m_folder(folderHandle), m_target(name)
+{
+}
 
 AtomicSave::~AtomicSave()
 {
@@ -155,22 +190,32 @@ QString AtomicSave::failure(const QString& reason) const
 bool AtomicSave::open(QString& error)
 {
     cancel();
-    m_target = followLinks(m_path);
+    const bool inFolder = m_folder != AT_FDCWD;
+    // In a folder handle the name is the target itself: a link there is replaced, not followed.
+    if (!inFolder) {
+        m_target = followLinks(m_path);
+    }
     const QFileInfo target(m_target);
+    const QByteArray targetName = QFile::encodeName(m_target);
     struct stat existing;
-    const bool exists = ::stat(QFile::encodeName(m_target).constData(), &existing) == 0;
+    bool exists = ::fstatat(m_folder, targetName.constData(), &existing,
+                            inFolder ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+    if (exists && S_ISLNK(existing.st_mode)) {
+        exists = false;
+    }
     if (exists && S_ISDIR(existing.st_mode)) {
         error = failure(SystemErrorText(EISDIR));
         return false;
     }
     // A file its owner made read-only stays so, as with QSaveFile.
-    if (exists && ::access(QFile::encodeName(m_target).constData(), W_OK) != 0) {
+    if (exists && ::faccessat(m_folder, targetName.constData(), W_OK,
+                              inFolder ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         error = failure(SystemErrorText(errno));
         return false;
     }
-    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray folder = inFolder ? QByteArray() : QFile::encodeName(target.absolutePath());
     const QByteArray prefix = temporaryPrefix(target.fileName());
-    removeLeftovers(folder, prefix);
+    removeLeftovers(m_folder, folder, prefix);
 
     int fd = -1;
     int reason = EEXIST;
@@ -181,8 +226,9 @@ bool AtomicSave::open(QString& error)
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
         }
-        const QByteArray path = folder + '/' + name;
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray path = inFolder ? name : folder + '/' + name;
+        fd = ::openat(m_folder, path.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         reason = fd < 0 ? errno : 0;
         if (fd >= 0) {
             m_temporary = path;
@@ -232,9 +278,11 @@ bool AtomicSave::commit(QString& error, bool written)
             return false;
         }
         reason = m_file->systemError();
+    } else if (m_modified.isValid() && !setModification(m_file->handle(), m_modified)) {
+        reason = errno;
     } else if (::fdatasync(m_file->handle()) != 0) {
         reason = errno;
-    } else if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0) {
+    } else if (!putInPlace(m_folder, m_temporary, QFile::encodeName(m_target), m_noReplace)) {
         reason = errno;
     }
     if (reason != 0) {
@@ -247,8 +295,10 @@ bool AtomicSave::commit(QString& error, bool written)
     m_file->close();
     m_file.reset();
     m_temporary.clear();
-    const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = m_folder != AT_FDCWD
+                        ? ::dup(m_folder)
+                        : ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir); // the new name survives a power cut
         ::close(dir);
@@ -263,7 +313,7 @@ void AtomicSave::cancel()
         m_file.reset();
     }
     if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
+        ::unlinkat(m_folder, m_temporary.constData(), 0);
         m_temporary.clear();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 
@@ -43,6 +44,10 @@ class AtomicSave
 {
 public:
     explicit AtomicSave(const QString& path);
+    // A file of a folder held open as `folderHandle` (`folderPath` names it in messages). No
+    // link is followed: a link by the name `name` is replaced by the file, never written
+    // through.
+    AtomicSave(int folderHandle, const QString& folderPath, const QString& name);
     ~AtomicSave();
     AtomicSave(const AtomicSave&) = delete;
     AtomicSave& operator=(const AtomicSave&) = delete;
@@ -56,12 +61,19 @@ public:
     bool commit(QString& error, bool written = true);
     // Drops what was written; the target is untouched.
     void cancel();
+    // The commit fails (EEXIST) instead of replacing a file that is there by then.
+    void setNoReplace(bool noReplace) { m_noReplace = noReplace; }
+    // The file gets this modification time (a copy keeps its source's).
+    void setModified(const QDateTime& time) { m_modified = time; }
 
 private:
     QString failure(const QString& reason) const;
 
-    QString m_path;         // as given, for messages
-    QString m_target;       // symbolic links followed
+    QString m_path;   // as given, for messages
+    int m_folder;     // AT_FDCWD, or the handle of the folder the names are in
+    QString m_target; // symbolic links followed, unless in a folder handle
+    bool m_noReplace = false;
+    QDateTime m_modified;
     QByteArray m_temporary; // as the system names it (a cut name need not be UTF-8)
     std::unique_ptr<SaveDevice> m_file;
 };

@@ -39,7 +39,8 @@ void RegisterRowsOf(const QString& actFile, const ActContent& act, const PhraseT
 }
 
 std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& phrases,
-                                     DayNumber today, const RegisterSink& sink)
+                                     DayNumber today, const RegisterSink& sink,
+                                     QStringList* photoProblems)
 {
     std::vector<DamagedAct> damaged;
     // Absolute on both sides: a folder given relative to the working folder still names
@@ -56,8 +57,13 @@ std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& p
         } else {
             RegisterRowsOf(root.relativeFilePath(QFileInfo(path).absoluteFilePath()), act, phrases,
                            today, rows);
-            if (const QString photos = PhotoFolderOf(path); QFileInfo(photos).isDir()) {
+            // Not entered when it is a link: ListPhotos tells why.
+            if (const QString photos = PhotoFolderOf(path);
+                QFileInfo(photos).isDir() || QFileInfo(photos).isSymLink()) {
                 const PhotoListing listing = ListPhotos(path, act.entries);
+                if (photoProblems) {
+                    *photoProblems << listing.problems(photos);
+                }
                 const QString relative =
                     root.relativeFilePath(QFileInfo(photos).absoluteFilePath());
                 for (std::size_t i = 0; i < rows.size() && i < listing.byEntry.size(); ++i) {

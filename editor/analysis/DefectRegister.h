@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -45,10 +46,12 @@ void RegisterRowsOf(const QString& actFile, const ActContent& act, const PhraseT
 
 // Every act under `folder` in the order of the repeat search (a folder's files, then its
 // sub-folders, depth first), handed over one at a time with its rows, so that no register
-// is ever held whole. Returns the acts that could not be read.
+// is ever held whole. Returns the acts that could not be read; what could not be read of
+// the acts' photo folders goes to `photoProblems` (one line each), the act still counted.
 using RegisterSink = std::function<void(const std::vector<RegisterRow>&, const ActContent&)>;
 std::vector<DamagedAct> ReadRegister(const QString& folder, const PhraseTable& phrases,
-                                     DayNumber today, const RegisterSink& sink);
+                                     DayNumber today, const RegisterSink& sink,
+                                     QStringList* photoProblems = nullptr);
 
 // The whole register in memory, for small folders and tests.
 struct DefectRegister

@@ -1,8 +1,10 @@
 #include "editor/analysis/WorkedOutActs.h"
 
 #include "common/platform/AtomicSave.h"
+#include "common/platform/ConfinedFolder.h"
 #include "common/platform/FileLock.h"
 #include "common/platform/FileNames.h"
+#include "common/platform/SystemError.h"
 #include "editor/storage/ActPhotos.h"
 
 #include <QDir>
@@ -10,6 +12,10 @@
 #include <QFileInfo>
 
 #include <optional>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dorvant {
 
@@ -48,30 +54,121 @@ bool freeFor(const QString& target, const std::optional<QByteArray>& bytes)
     return file.open(QIODevice::ReadOnly) && file.readAll() == *bytes;
 }
 
-// The act's photo folder goes with it: renamed in one step on one file system, else copied
-// file by file and removed once every copy is in place.
-bool movePhotoFolder(const QString& source, const QString& target, QString& error)
+enum class Entry
 {
-    if (!QFileInfo(source).isDir()) {
+    None,
+    Folder,
+    Link,
+    Other
+};
+
+// What is at `path` itself, a link not followed.
+Entry entryAt(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return Entry::None;
+    }
+    return S_ISDIR(info.st_mode)   ? Entry::Folder
+           : S_ISLNK(info.st_mode) ? Entry::Link
+                                   : Entry::Other;
+}
+
+// A photo folder that is a link would carry a link to elsewhere into the archive: the act
+// is not moved until it is a real folder.
+bool photoFolderMovable(const QString& photos, QString& error)
+{
+    if (entryAt(photos) != Entry::Link) {
         return true;
     }
-    if (QDir().rename(source, target)) {
-        return true;
-    }
-    if (!QDir().mkpath(target)) {
-        error =
-            QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(target));
+    error = QStringLiteral("Папка снимков «%1» — ссылка, а не папка: акт не перенесён в "
+                           "«Отработанные». Замените ссылку папкой со снимками.")
+                .arg(QDir::toNativeSeparators(photos));
+    return false;
+}
+
+// Copies the photo folder file by file (another file system): only regular files read
+// inside it, each streamed into a new file of the new folder; the thumbnails are made
+// again. Anything else there stops the move before the act is touched.
+bool copyPhotoFolder(const QString& source, const QString& target, QStringList& copied,
+                     QString& error)
+{
+    ConfinedFolder from;
+    if (!from.open(source, ConfinedFolder::Mode::Existing, error)) {
         return false;
     }
-    const QDir from(source);
-    for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) {
-        QByteArray bytes;
-        if (!readWhole(from.filePath(name), bytes, error) ||
-            !SaveWholeFile(QDir(target).filePath(name), bytes, error)) {
+    QStringList refused;
+    for (const ConfinedFolder::Entry& entry : from.list()) {
+        if (entry.name.startsWith(QLatin1Char('.'))) {
+            continue; // thumbnails, a killed save's leftovers
+        }
+        if (!entry.problem.isEmpty()) {
+            refused << QStringLiteral("«%1»: %2").arg(entry.name, entry.problem);
+        } else {
+            copied << entry.name;
+        }
+    }
+    if (!refused.isEmpty()) {
+        error = QStringLiteral("В папке снимков «%1» есть файлы, которые не переносятся, "
+                               "акт не перенесён:\n%2")
+                    .arg(QDir::toNativeSeparators(source), refused.join(u'\n'));
+        return false;
+    }
+    if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
+        error = QStringLiteral("Не удалось создать папку «%1»: %2")
+                    .arg(QDir::toNativeSeparators(target), SystemErrorText(errno));
+        return false;
+    }
+    ConfinedFolder to;
+    if (!to.open(target, ConfinedFolder::Mode::Existing, error)) {
+        return false;
+    }
+    for (const QString& name : copied) {
+        RegularFileReader reader;
+        QString reason;
+        if (!from.openFile(name, MaxPhotoBytes, reader, reason)) {
+            error = QStringLiteral("Не удалось прочитать «%1»: %2")
+                        .arg(QDir::toNativeSeparators(from.filePath(name)), reason);
+            return false;
+        }
+        if (!to.saveNew(name, reader, reader.modified(), error)) {
             return false;
         }
     }
-    QDir(source).removeRecursively();
+    return true;
+}
+
+// The act's photo folder goes with it: renamed in one step on one file system, else copied
+// and removed once every copy is in place.
+bool movePhotoFolder(const QString& source, const QString& target, QString& error)
+{
+    if (entryAt(source) != Entry::Folder) {
+        return true;
+    }
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) ==
+        0) {
+        return true;
+    }
+    QStringList copied;
+    if (!copyPhotoFolder(source, target, copied, error)) {
+        return false;
+    }
+    ConfinedFolder from;
+    QString reason;
+    if (from.open(source, ConfinedFolder::Mode::Existing, reason)) {
+        for (const QString& name : copied) {
+            from.remove(name, reason);
+        }
+        ConfinedFolder thumbnails;
+        if (thumbnails.openSub(from, PhotoThumbnailFolderName, ConfinedFolder::Mode::Existing,
+                               reason)) {
+            for (const ConfinedFolder::Entry& entry : thumbnails.list()) {
+                thumbnails.remove(entry.name, reason);
+            }
+            from.removeFolder(PhotoThumbnailFolderName);
+        }
+    }
+    ::rmdir(QFile::encodeName(source).constData()); // stays when something else is left
     return true;
 }
 
@@ -109,7 +206,7 @@ bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QSt
         return false;
     }
     QByteArray actBytes;
-    if (!readWhole(act, actBytes, error)) {
+    if (!readWhole(act, actBytes, error) || !photoFolderMovable(PhotoFolderOf(act), error)) {
         return false;
     }
     const QString stem = QFileInfo(actFileName).completeBaseName();
@@ -137,7 +234,7 @@ bool MoveWorkedOutAct(const QString& actsFolder, const QString& actFileName, QSt
         const QString photos = PhotoFolderOf(act);
         const QString targetPhotos = PhotoFolderOf(targetAct);
         if (!freeFor(targetAct, actBytes) || !freeFor(targetDocument, documentBytes) ||
-            (QFileInfo(photos).isDir() && QFileInfo::exists(targetPhotos))) {
+            (entryAt(photos) == Entry::Folder && entryAt(targetPhotos) != Entry::None)) {
             continue;
         }
         if (!SaveWholeFile(targetAct, actBytes, error)) {

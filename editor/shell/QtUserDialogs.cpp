@@ -8,10 +8,13 @@
 
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
@@ -196,11 +199,9 @@ QStringList QtUserDialogs::openFiles(const QString& title, const QString& folder
     return chooseFiles(m_parent, title, folder, filter, QFileDialog::ExistingFiles);
 }
 
-QStringList chooseFiles(QWidget* parent, const QString& title, const QString& folder,
-                        const QString& filter, QFileDialog::FileMode mode)
+// Qt's own dialog, so that its list can show dates the Russian way.
+void setUpOpenDialog(QFileDialog& dialog, QFileDialog::FileMode mode)
 {
-    QFileDialog dialog(parent, title, folder, filter);
-    // Qt's own dialog, so that its list can show dates the Russian way.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -215,10 +216,40 @@ QStringList chooseFiles(QWidget* parent, const QString& title, const QString& fo
         list->setColumnWidth(FileSizeColumn, 90);
         list->setColumnWidth(FileDateColumn, 120);
     }
+}
+
+QStringList chooseFiles(QWidget* parent, const QString& title, const QString& folder,
+                        const QString& filter, QFileDialog::FileMode mode)
+{
+    QFileDialog dialog(parent, title, folder, filter);
+    setUpOpenDialog(dialog, mode);
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
     return dialog.selectedFiles();
+}
+
+UserDialogs::PictureChoice QtUserDialogs::openPictures(const QString& title, const QString& folder,
+                                                       const QString& filter, bool proposeAfter)
+{
+    QFileDialog dialog(m_parent, title, folder, filter);
+    setUpOpenDialog(dialog, QFileDialog::ExistingFiles);
+    // The stage under the file name and type, in the dialog's own grid.
+    auto* stage = new QComboBox(&dialog);
+    stage->setObjectName(QStringLiteral("PhotoStage"));
+    stage->addItems({QStringLiteral("до устранения"), QStringLiteral("после устранения")});
+    stage->setCurrentIndex(proposeAfter ? 1 : 0);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QStringLiteral("Снимки сделаны:"), &dialog), row, 0);
+        grid->addWidget(stage, row, 1);
+    }
+    PictureChoice choice;
+    if (dialog.exec() == QDialog::Accepted) {
+        choice.files = dialog.selectedFiles();
+        choice.after = stage->currentIndex() == 1;
+    }
+    return choice;
 }
 
 QString QtUserDialogs::saveFile(const QString& title, const QString& proposed,

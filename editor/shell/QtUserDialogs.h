@@ -20,6 +20,8 @@ public:
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& title, const QString& folder,
                           const QString& filter) override;
+    PictureChoice openPictures(const QString& title, const QString& folder, const QString& filter,
+                               bool proposeAfter) override;
     QString saveFile(const QString& title, const QString& proposed, const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
     bool openUrl(const QUrl& url, QString& reason) override;

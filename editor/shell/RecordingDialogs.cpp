@@ -58,6 +58,22 @@ QStringList RecordingDialogs::openFiles(const QString& title, const QString& fol
     return takeFront(fileLists, QStringList());
 }
 
+UserDialogs::PictureChoice RecordingDialogs::openPictures(const QString& title,
+                                                          const QString& folder,
+                                                          const QString& filter, bool proposeAfter)
+{
+    shown.push_back({Kind::OpenFile,
+                     title,
+                     folder,
+                     NoPicture,
+                     {filter, proposeAfter ? QStringLiteral("после") : QStringLiteral("до")},
+                     -1});
+    PictureChoice choice;
+    choice.files = takeFront(fileLists, QStringList());
+    choice.after = takeFront(stages, proposeAfter);
+    return choice;
+}
+
 QString RecordingDialogs::saveFile(const QString& title, const QString& proposed,
                                    const QString& filter)
 {

@@ -30,7 +30,8 @@ public:
         QString caption; // the caption or title
         QString text;    // the text; the folder of an open dialog; the address of a URL
         int picture = NoPicture;
-        QStringList items; // the skin names; the filter of an open dialog
+        QStringList items; // the skin names; the filter of an open dialog, then the stage it
+                           // proposed ("до", "после") for pictures
         int current = -1;  // the position a skin chooser was shown on
     };
 
@@ -42,6 +43,8 @@ public:
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& title, const QString& folder,
                           const QString& filter) override;
+    PictureChoice openPictures(const QString& title, const QString& folder, const QString& filter,
+                               bool proposeAfter) override;
     QString saveFile(const QString& title, const QString& proposed, const QString& filter) override;
     int chooseSkin(const QString& title, const QStringList& names, int current) override;
     bool openUrl(const QUrl& url, QString& reason) override;
@@ -55,7 +58,8 @@ public:
     std::vector<BeepKind> beeps;
     std::deque<Answer> answers;        // for question(); Cancel when empty
     std::deque<QString> files;         // for openFile(); cancelled when empty
-    std::deque<QStringList> fileLists; // for openFiles(); cancelled when empty
+    std::deque<QStringList> fileLists; // for openFiles() and openPictures(); cancelled when empty
+    std::deque<bool> stages;           // for openPictures(): "после"; the proposal when empty
     std::deque<QString> saveFiles;     // for saveFile(); cancelled when empty
     std::deque<int> skinChoices;       // for chooseSkin(); cancelled when empty
     std::deque<int> choices;           // for choose(); closed (-1) when empty

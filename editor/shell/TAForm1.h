@@ -22,6 +22,7 @@
 
 class QAction;
 class QListWidget;
+class QPushButton;
 class QFileSystemWatcher;
 class QMenu;
 class QTimer;
@@ -149,6 +150,8 @@ public:
     void LoadDayOffCalendar();
     // One message for every act file a scan could not read.
     void ReportDamagedActs(const std::vector<DamagedAct>& damaged);
+    // Photos that could not be read, in one box (nothing when there are none).
+    void ReportPhotoProblems(const QStringList& problems);
     // The overdue or the late list of every act of the acts folder, after the analysis.
     void WriteDefectListDocument(DefectListKind kind);
     // Start-up: the dispatcher's file list looks at the acts folder.
@@ -241,14 +244,19 @@ private:
     void SetUpPhotoStrip();
     // "Фото…": pictures chosen by the user, attached to the selected defect.
     void FotoClick();
-    // Attaches `files` to entry `row` ("после" in dispatcher mode); false when refused.
-    bool AttachPhotoFiles(int row, const QStringList& files);
+    // Attaches `files` to entry `row` as taken before or `after` the elimination; false when
+    // refused.
+    bool AttachPhotoFiles(int row, const QStringList& files, bool after);
     void ShowPhotosOfSelected();
+    // "Фото…" works on an act's list, never on the analysis result.
+    void UpdatePhotoControls();
     // "Удалить фото": the selected thumbnail's picture, after a question.
     void Udalit_FotoClick();
     // The act file the photos go beside; a new act is saved first. Empty when refused.
     QString PhotoActPath();
     QListWidget* m_photoStrip = nullptr;
+    QPushButton* m_photoAdd = nullptr;
+    QAction* m_photoAddFromList = nullptr;
     QMenu* m_photoMenu = nullptr;
     void ConnectSettingsHandlers();
     void ConnectDispatcherHandlers();

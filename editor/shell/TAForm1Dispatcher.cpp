@@ -430,6 +430,19 @@ void TAForm1::ReportDamagedActs(const std::vector<DamagedAct>& damaged)
     MessageBoxHelper(text, true);
 }
 
+void TAForm1::ReportPhotoProblems(const QStringList& problems)
+{
+    if (problems.isEmpty()) {
+        return;
+    }
+    QString text = QStringLiteral("Не учтены снимки, которые не удалось прочитать:\n") +
+                   problems.mid(0, 10).join(u'\n');
+    if (problems.size() > 10) {
+        text += QStringLiteral("\nи ещё %1").arg(problems.size() - 10);
+    }
+    MessageBoxHelper(text, true);
+}
+
 void TAForm1::HoldStatus(const QString& text)
 {
     m_heldStatus = text;

@@ -1,6 +1,7 @@
 // Photos of the defects: "Фото…", drops onto a row, the thumbnail strip, removal.
 #include "editor/shell/TAForm1.h"
 
+#include "common/platform/Registry.h"
 #include "editor/shell/UserDialogs.h"
 #include "editor/storage/ActPhotos.h"
 #include "editor/storage/EntryListModel.h"
@@ -27,6 +28,8 @@ namespace dorvant {
 namespace {
 
 constexpr int kThumbnailPixels = 96;
+const QString kPhotoFolderKey = QStringLiteral("Software\\Dorvant");
+const QString kPhotoFolderValue = QStringLiteral("PhotoFolder");
 
 int selectedRowOf(const QTableView* view)
 {
@@ -114,6 +117,7 @@ void TAForm1::SetUpPhotoStrip()
     auto* buttons = new QVBoxLayout;
     auto* add = new QPushButton(QStringLiteral("Фото…"), bar);
     add->setObjectName(QStringLiteral("Foto"));
+    m_photoAdd = add;
     auto* remove = new QPushButton(QStringLiteral("Удалить фото"), bar);
     remove->setObjectName(QStringLiteral("Udalit_Foto"));
     buttons->addWidget(add);
@@ -129,6 +133,7 @@ void TAForm1::SetUpPhotoStrip()
     connect(remove, &QPushButton::clicked, this, handler(&TAForm1::Udalit_FotoClick));
     QAction* fromList = PopupMenu_L1->addAction(QStringLiteral("Фото…"));
     fromList->setObjectName(QStringLiteral("Foto_L1"));
+    m_photoAddFromList = fromList;
     connect(fromList, &QAction::triggered, this, handler(&TAForm1::FotoClick));
 
     connect(m_photoStrip, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -165,11 +170,35 @@ void TAForm1::SetUpPhotoStrip()
         m_photoMenu->popup(m_photoStrip->viewport()->mapToGlobal(at));
     });
 
+    // A drop asks nothing: its stage is the defect's own (after the elimination once it is
+    // eliminated).
     new PhotoDrop(ui->ListView1, [this](int row, const QStringList& files) {
-        RunHandler([&] { AttachPhotoFiles(row, files); });
+        RunHandler([&] {
+            const EntryView shown = shownEntries();
+            const bool after = row >= 0 && row < static_cast<int>(shown.size()) &&
+                               shown.at(static_cast<std::size_t>(row)).EliminationDate != 0;
+            AttachPhotoFiles(row, files, after);
+        });
     });
     connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ShowPhotosOfSelected(); });
+    QAbstractItemModel* model = ui->ListView1->model();
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { UpdatePhotoControls(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { UpdatePhotoControls(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdatePhotoControls(); });
+}
+
+void TAForm1::UpdatePhotoControls()
+{
+    const bool act = m_state.CurrentFilePath != AnalysisSentinel;
+    m_photoAdd->setEnabled(act);
+    m_photoAddFromList->setEnabled(act);
+    if (!act) {
+        m_photoAdd->setToolTip(
+            QStringLiteral("Снимки прикладываются к акту: откройте акт, а не анализ"));
+    } else {
+        m_photoAdd->setToolTip(QString());
+    }
 }
 
 QString TAForm1::PhotoActPath()
@@ -194,16 +223,37 @@ void TAForm1::FotoClick()
                          true);
         return;
     }
-    const QStringList files =
-        dialogs().openFiles(QStringLiteral("Снимки неисправности"), QDir::homePath(),
-                            QStringLiteral("Снимки (*.jpg *.jpeg *.png *.bmp *.heic *.heif "
-                                           "*.tif *.tiff *.webp);;Все файлы (*)"));
-    if (!files.isEmpty()) {
-        AttachPhotoFiles(row, files);
+    if (m_state.CurrentFilePath == AnalysisSentinel) {
+        PhotoActPath(); // says why
+        return;
     }
+    const EntryView shown = shownEntries();
+    if (row >= static_cast<int>(shown.size())) {
+        return;
+    }
+    // "после" is proposed only for a defect that is eliminated; the user decides.
+    const bool eliminated = shown.at(static_cast<std::size_t>(row)).EliminationDate != 0;
+    const QString lastFolder =
+        registry()
+            .readText(RegistryHive::CurrentUser, kPhotoFolderKey, kPhotoFolderValue)
+            .value_or(QString());
+    const UserDialogs::PictureChoice chosen = dialogs().openPictures(
+        QStringLiteral("Снимки неисправности"),
+        !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath(),
+        QStringLiteral("Снимки (*.jpg *.jpeg *.png *.bmp *.heic *.heif "
+                       "*.tif *.tiff *.webp);;Все файлы (*)"),
+        eliminated);
+    if (chosen.files.isEmpty()) {
+        return;
+    }
+    // The next dialog opens where these came from.
+    Registry store = registry();
+    store.writeText(RegistryHive::CurrentUser, kPhotoFolderKey, kPhotoFolderValue,
+                    QFileInfo(chosen.files.constFirst()).absolutePath());
+    AttachPhotoFiles(row, chosen.files, chosen.after);
 }
 
-bool TAForm1::AttachPhotoFiles(int row, const QStringList& files)
+bool TAForm1::AttachPhotoFiles(int row, const QStringList& files, bool after)
 {
     if (row < 0 || row >= static_cast<int>(shownEntries().size())) {
         return false;
@@ -218,7 +268,6 @@ bool TAForm1::AttachPhotoFiles(int row, const QStringList& files)
         return false;
     }
     QString error;
-    const bool after = m_state.DispatcherMode;
     const bool attached = AttachPhotos(act, m_entries, row, files, after, error, [&](int done) {
         ui->StatusPanel1->setText(QStringLiteral("Снимки: %1 из %2").arg(done).arg(files.size()));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -238,6 +287,7 @@ bool TAForm1::AttachPhotoFiles(int row, const QStringList& files)
 
 void TAForm1::ShowPhotosOfSelected()
 {
+    UpdatePhotoControls();
     m_photoStrip->clear();
     const int row = selectedRowOf(ui->ListView1);
     const QString act = m_state.CurrentFilePath;
@@ -249,14 +299,38 @@ void TAForm1::ShowPhotosOfSelected()
         return;
     }
     const QDir folder(PhotoFolderOf(act));
-    for (const PhotoRecord& record : listing.byEntry[static_cast<std::size_t>(row)]) {
+    QStringList problems = listing.problems(folder.path());
+    const std::vector<PhotoRecord>& records = listing.byEntry[static_cast<std::size_t>(row)];
+    // Making thumbnails of camera pictures takes a moment each: the strip says it is busy.
+    const QString heldStatus = ui->StatusPanel1->text();
+    m_photoStrip->setProperty("busy", !records.empty());
+    if (!records.empty()) {
+        m_photoStrip->setCursor(Qt::BusyCursor);
+    }
+    int made = 0;
+    for (const PhotoRecord& record : records) {
         const QString path = folder.filePath(record.file);
+        QString problem;
+        ui->StatusPanel1->setText(
+            QStringLiteral("Миниатюры снимков: %1 из %2").arg(++made).arg(records.size()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const QImage thumbnail = PhotoThumbnail(path, kThumbnailPixels, &problem);
         auto* item = new QListWidgetItem(
-            QIcon(QPixmap::fromImage(PhotoThumbnail(path, kThumbnailPixels))),
+            QIcon(QPixmap::fromImage(thumbnail)),
             record.after ? QStringLiteral("после") : QStringLiteral("до"), m_photoStrip);
         item->setData(Qt::UserRole, path);
         item->setData(Qt::UserRole + 1, record.file);
-        item->setToolTip(record.file);
+        item->setToolTip(problem.isEmpty() ? record.file : problem);
+        if (!problem.isEmpty()) {
+            problems << problem;
+        }
+    }
+    m_photoStrip->setProperty("busy", false);
+    m_photoStrip->unsetCursor();
+    ui->StatusPanel1->setText(heldStatus);
+    // The strip stays usable; what it could not show is said below it.
+    if (!problems.isEmpty()) {
+        ui->StatusBar1->showMessage(problems.join(QStringLiteral("; ")), 15000);
     }
 }
 
@@ -268,8 +342,10 @@ void TAForm1::Udalit_FotoClick()
         return;
     }
     const QString file = item->data(Qt::UserRole + 1).toString();
-    if (dialogs().question(QStringLiteral("Внимание"),
-                           QStringLiteral("Удалить снимок «%1»?").arg(file)) != Answer::Yes) {
+    // Nothing to cancel beyond "Нет".
+    if (dialogs().choose(QStringLiteral("Внимание"),
+                         QStringLiteral("Удалить снимок «%1»?").arg(file),
+                         {QStringLiteral("Да"), QStringLiteral("Нет")}) != 0) {
         return;
     }
     QString error;

@@ -17,6 +17,7 @@
 #include "editor/word/DashboardCharts.h"
 #include "editor/word/DefectListBuilder.h"
 #include "editor/word/DesktopDocumentOutput.h"
+#include "editor/word/PhotoPictures.h"
 #include "editor/word/ProgressDisplay.h"
 #include "editor/word/RegisterWorkbook.h"
 #include "editor/word/RepeatReportBuilder.h"
@@ -92,11 +93,18 @@ static ActDocumentResult BuildActDocument(TAForm1& window, Ui::TAForm1* ui, bool
         window.LearnCommission();
     };
     builder.informationBeep = [&] { window.dialogs().beep(BeepKind::Asterisk); };
+    builder.photos = PhotoAppendixOf;
 
     ActHeader header = window.CurrentHeader();
     const ActDocumentResult result = builder.run(header, window.entries(), window.state(), visible);
     app.output = nullptr;
 
+    // The document is made without what could not be read; the user is told below it.
+    if (result.documentWritten() && !result.photoProblems.isEmpty()) {
+        ui->StatusBar1->showMessage(QStringLiteral("Не все снимки вставлены: ") +
+                                        result.photoProblems.join(QStringLiteral("; ")),
+                                    30000);
+    }
     switch (result.outcome) {
     case ActDocumentOutcome::Refused:
     case ActDocumentOutcome::Built:
@@ -296,6 +304,7 @@ void TAForm1::ReestrClick()
     const RegisterExport exported = ExportRegister(folder, phrases(), today, path);
     QApplication::restoreOverrideCursor();
     ReportDamagedActs(exported.damaged);
+    ReportPhotoProblems(exported.photoProblems);
     if (!exported.written && exported.error.isEmpty()) {
         MessageBoxHelper(QStringLiteral("В актах папки «%1» нет неисправностей: реестр не "
                                         "составлен.")

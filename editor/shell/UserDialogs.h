@@ -47,6 +47,16 @@ public:
     // Existing files chosen by the user (several at once), or none when cancelled.
     virtual QStringList openFiles(const QString& title, const QString& folder,
                                   const QString& filter) = 0;
+    // Pictures for a defect and when they were taken ("до" or "после" the elimination),
+    // chosen in one dialog opened in `folder` that proposes the stage `proposeAfter`. No
+    // files when cancelled.
+    struct PictureChoice
+    {
+        QStringList files;
+        bool after = false;
+    };
+    virtual PictureChoice openPictures(const QString& title, const QString& folder,
+                                       const QString& filter, bool proposeAfter) = 0;
     // A file to write, chosen by the user (`proposed` is the folder and name shown first), or
     // an empty text when cancelled. The dialog asks before an existing file is replaced.
     virtual QString saveFile(const QString& title, const QString& proposed,

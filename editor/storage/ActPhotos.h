@@ -18,6 +18,8 @@ namespace dorvant {
 // its number, so sorting, deleting other entries and archiving keep every link.
 
 inline const QString PhotoIndexName = QStringLiteral("Фото.json");
+// The sub-folder of small copies that the window's strip shows.
+inline const QString PhotoThumbnailFolderName = QStringLiteral(".миниатюры");
 
 // "<folder>/<act stem>.фото" for "<folder>/<act stem>.cod".
 QString PhotoFolderOf(const QString& actPath);
@@ -49,6 +51,15 @@ private:
     const EntryList& m_entries;
 };
 
+// The largest file read as a photo, far above what any camera writes: a larger file is
+// refused before a byte of it is read.
+constexpr qint64 MaxPhotoBytes = qint64(100) << 20;
+// The largest index read; a real one of thousands of photos is well below.
+constexpr qint64 MaxPhotoIndexBytes = qint64(16) << 20;
+
+// The photo folder is read and written as a confined folder (see ConfinedFolder): regular
+// files only, no link followed when writing, none that leads out followed at all. Every
+// read-change-write of the index holds the act's lock and reads the index inside it.
 struct PhotoIndex
 {
     QString folder;
@@ -63,6 +74,12 @@ struct PhotoIndex
     bool save(QString& error) const;
 };
 
+struct PhotoProblem
+{
+    QString file;
+    QString reason;
+};
+
 struct PhotoListing
 {
     // Per entry of the act, its pictures in the order attached.
@@ -71,18 +88,25 @@ struct PhotoListing
     // not in the folder.
     QStringList unlinked;
     QStringList missing;
-    QString problem; // the index could not be read
+    QString problem; // the index or the folder could not be read
+    // Files of the folder that cannot be read as pictures there (a pipe, a device, a link
+    // that leads out or nowhere), with the reason; never opened beyond that.
+    std::vector<PhotoProblem> unreadable;
+
+    // Every problem in one text per line, for a status line or standard error.
+    QStringList problems(const QString& folder) const;
 };
 PhotoListing ListPhotos(const QString& actPath, const EntryList& entries);
 
 // Copies `files` (already checked to be pictures) into the act's photo folder and links
 // them to entry `index`. Nothing is attached when any copy fails. `progress` is told after
-// each file.
+// each file. The copies are made under new names before the act's lock is taken; the index
+// is read again and written under the lock, so an attach running beside it loses nothing.
 bool AttachPhotos(const QString& actPath, const EntryList& entries, int index,
                   const QStringList& files, bool after, QString& error,
                   const std::function<void(int done)>& progress = {});
 
-// Removes one picture (the file and its record).
+// Removes one picture (the file, its record and its thumbnails).
 bool RemovePhoto(const QString& actPath, const QString& file, QString& error);
 
 // Removes the pictures of entry `index` (before it is deleted from the list).

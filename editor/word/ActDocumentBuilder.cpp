@@ -125,12 +125,13 @@ struct PreparedPicture
 {
     PicturePtr picture;
     QString problem;
+    QDate taken;
 };
 
 // Decoding a camera's JPEG is most of the work: the pictures are made on every core, each
 // thread holding one decoded picture at a time.
 std::vector<PreparedPicture> preparePictures(const QStringList& paths, double maxWidth,
-                                             double maxHeight, const PicturePreparer& prepare)
+                                             double maxHeight, const PhotoAppendix& photos)
 {
     std::vector<PreparedPicture> out(static_cast<std::size_t>(paths.size()));
     std::atomic<int> next{0};
@@ -138,7 +139,11 @@ std::vector<PreparedPicture> preparePictures(const QStringList& paths, double ma
         for (int i = next++; i < paths.size(); i = next++) {
             PreparedPicture& result = out[static_cast<std::size_t>(i)];
             if (QFileInfo::exists(paths[i])) {
-                result.picture = prepare(paths[i], maxWidth, maxHeight, result.problem);
+                result.picture = photos.prepare(paths[i], maxWidth, maxHeight, result.problem);
+                if (result.picture) {
+                    result.taken = photos.takenOn ? photos.takenOn(paths[i])
+                                                  : QFileInfo(paths[i]).lastModified().date();
+                }
             } else {
                 result.problem =
                     QStringLiteral("фото не найдено: %1").arg(QFileInfo(paths[i]).fileName());
@@ -157,9 +162,11 @@ std::vector<PreparedPicture> preparePictures(const QStringList& paths, double ma
     return out;
 }
 
-void writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTable& phrases,
-                        const PhotoAppendix& photos)
+// Returns what could not be put in, one line per picture.
+QStringList writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTable& phrases,
+                               const PhotoAppendix& photos)
 {
+    QStringList problems;
     const QDir folder(photos.folder);
     const double columnWidth = app.document->textWidth() / 2;
     QStringList paths;
@@ -169,7 +176,7 @@ void writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTabl
         }
     }
     const std::vector<PreparedPicture> prepared =
-        preparePictures(paths, columnWidth - 8, columnWidth * 0.9, photos.prepare);
+        preparePictures(paths, columnWidth - 8, columnWidth * 0.9, photos);
     std::size_t nextPicture = 0;
 
     WordGoToEnd(app);
@@ -192,23 +199,22 @@ void writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTabl
         for (std::size_t k = 0; k < pictures.size(); ++k) {
             const int row = static_cast<int>(k / 2) + 1;
             const int column = static_cast<int>(k % 2) + 1;
-            const QString path = folder.filePath(pictures[k].file);
-            const PicturePtr& picture = prepared[nextPicture].picture;
-            const QString& problem = prepared[nextPicture].problem;
-            ++nextPicture;
+            const PreparedPicture& ready = prepared[nextPicture++];
             QString caption = pictures[k].after ? QStringLiteral("после") : QStringLiteral("до");
-            if (picture) {
-                need(app, WordSetCellPicture(app, t, row, column, picture));
-                caption += QStringLiteral(", ") + QFileInfo(path).lastModified().date().toString(
-                                                      QStringLiteral("dd.MM.yyyy"));
+            if (ready.picture) {
+                need(app, WordSetCellPicture(app, t, row, column, ready.picture));
+                caption +=
+                    QStringLiteral(", ") + ready.taken.toString(QStringLiteral("dd.MM.yyyy"));
             } else {
-                caption += QStringLiteral(": ") + problem;
+                caption += QStringLiteral(": ") + ready.problem;
+                problems << ready.problem;
             }
             need(app,
                  WordWriteCell(app, t, row, column, 10, AlignCentre, false, toCp1251(caption)));
         }
         WordGoToEnd(app);
     }
+    return problems;
 }
 
 } // namespace
@@ -350,8 +356,11 @@ ActDocumentResult WriteActDocument(WordApp& app, const ActHeader& h, const Entry
         WordWriteCell(app, t, rows, 3, 12, AlignLeft, false, h.ForemanName);
         // No signature may be left alone on the next page.
         need(app, WordKeepTableTogether(app, t));
+        if (photos) {
+            result.photoProblems = photos->problems;
+        }
         if (photos && photos->prepare && !photos->empty()) {
-            writePhotoAppendix(app, entries, phrases, *photos);
+            result.photoProblems << writePhotoAppendix(app, entries, phrases, *photos);
         }
     } catch (const StepFailed& failed) {
         progress.close();
@@ -406,10 +415,8 @@ ActDocumentResult ActDocumentBuilder::run(ActHeader& header, const EntryList& en
     const QString actPath = state.CurrentFilePath.isEmpty() ? newActPath : state.CurrentFilePath;
     const QString path = ActDocName(actsFolder, actPath, header);
     PhotoAppendix photos;
-    if (preparePicture && !actPath.isEmpty()) {
-        photos.folder = PhotoFolderOf(actPath);
-        photos.byEntry = ListPhotos(actPath, entries).byEntry;
-        photos.prepare = preparePicture;
+    if (this->photos && !actPath.isEmpty()) {
+        photos = this->photos(actPath, entries);
     }
     ActDocumentResult result = WriteActDocument(m_app, header, entries, m_phrases, path, visible,
                                                 m_progress, informationBeep, &photos);

@@ -60,6 +60,10 @@ struct PhotoAppendix
     QString folder;
     std::vector<std::vector<PhotoRecord>> byEntry; // per entry of the act
     PicturePreparer prepare;
+    // The day a picture was taken, for its caption; the file's date when unset.
+    std::function<QDate(const QString& path)> takenOn;
+    // What of the folder could not be read (told to the user, not put into the document).
+    QStringList problems;
 
     bool empty() const;
 };
@@ -81,6 +85,8 @@ struct ActDocumentResult
     QString focus;
     // Where the document is (Built, ShowFailed) or was to be written (SaveFailed).
     QString documentPath;
+    // Photos that could not be put into the document, one line each.
+    QStringList photoProblems;
 
     // The document file exists: the act may be saved.
     bool documentWritten() const
@@ -117,8 +123,9 @@ public:
     std::function<void(const ActHeader&)> learnCommission;
     // The information sound made when the document is left hidden.
     std::function<void()> informationBeep;
-    // Photos of the act's defects go after the signatures when this is set.
-    PicturePreparer preparePicture;
+    // The photos of the act at a path for its document (PhotoAppendixOf, the one place that
+    // prepares them); the document has no photos when this is unset.
+    std::function<PhotoAppendix(const QString& actPath, const EntryList& entries)> photos;
 
     // `header` is normalised in place; `state` gets SortColumn 1 and ActHandled. When the
     // document cannot be written, ActHandled gets its old value back so that closing the

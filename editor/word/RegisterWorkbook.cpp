@@ -269,13 +269,15 @@ RegisterExport ExportRegister(const QString& folder, const PhraseTable& phrases,
         return result;
     }
     SummaryCounter summary(today);
-    result.damaged = ReadRegister(folder, phrases, today,
-                                  [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
-                                      book.add(rows);
-                                      for (const DefectEntry& entry : act.entries) {
-                                          summary.add(entry);
-                                      }
-                                  });
+    result.damaged = ReadRegister(
+        folder, phrases, today,
+        [&](const std::vector<RegisterRow>& rows, const ActContent& act) {
+            book.add(rows);
+            for (const DefectEntry& entry : act.entries) {
+                summary.add(entry);
+            }
+        },
+        &result.photoProblems);
     result.rows = book.rowCount();
     result.written = (result.rows > 0 || evenEmpty) && book.finish(summary.rows(), result.error);
     return result;

@@ -34,6 +34,7 @@ struct RegisterExport
 {
     int rows = 0;
     std::vector<DamagedAct> damaged;
+    QStringList photoProblems; // photos that could not be counted, one line each
     bool written = false;
     QString error; // why it was not written, when there were rows
 };

@@ -85,3 +85,41 @@ TEST(PhotosCli, AttachListAndPutIntoTheDocument)
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(docx_text::documentXml(document)).count(u("<pic:pic>")), 2);
 }
+
+TEST(PhotosCli, TwoAttachesAtOnceKeepEveryLink)
+{
+    QTemporaryDir dir;
+    const QString act = dir.filePath(u("a.cod"));
+    ActHeader header;
+    header.InspectionDate = "15.12.2026";
+    header.SectionNo = "3";
+    EntryList entries(2);
+    for (int i = 0; i < 2; ++i) {
+        entries[i].Place = cp("Стр.") + QByteArray::number(i + 1);
+        entries[i].PhraseCode = 5;
+        entries[i].Deadline = 46000;
+        entries[i].SectionNo = "3";
+    }
+    QString error;
+    ASSERT_TRUE(SaveActFile(act, header, entries, error));
+    const QString first = dir.filePath(u("first.jpg"));
+    const QString second = dir.filePath(u("second.jpg"));
+    ASSERT_TRUE(WritePicture(first, EncodedPicture(60, 40, "jpeg")));
+    ASSERT_TRUE(WritePicture(second, EncodedPicture(40, 60, "jpeg")));
+
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess one;
+        QProcess two;
+        one.start(QStringLiteral(DORVANT_CLI), {u("attach"), act, u("1"), first});
+        two.start(QStringLiteral(DORVANT_CLI), {u("attach"), act, u("2"), second});
+        ASSERT_TRUE(one.waitForFinished(30000) && two.waitForFinished(30000));
+        EXPECT_EQ(one.exitCode(), 0) << one.readAllStandardError().toStdString();
+        EXPECT_EQ(two.exitCode(), 0) << two.readAllStandardError().toStdString();
+    }
+    const PhotoListing listing = ListPhotos(act, entries);
+    EXPECT_EQ(listing.byEntry[0].size(), std::size_t(kRounds));
+    EXPECT_EQ(listing.byEntry[1].size(), std::size_t(kRounds));
+    EXPECT_TRUE(listing.unlinked.isEmpty()) << listing.unlinked.join(u", ").toStdString();
+    EXPECT_TRUE(listing.missing.isEmpty());
+}

@@ -4,13 +4,18 @@
 #include "editor/shell/RecordingDialogs.h"
 #include "editor/shell/TAForm1.h"
 #include "editor/storage/ActPhotos.h"
+#include "tests/support/DocxText.h"
+#include "tests/support/HostilePhotoFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TestWindow.h"
 #include "tests/support/UserActions.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QUrl>
 
@@ -108,13 +113,17 @@ TEST_F(PhotosWindow, FilesDroppedOnARowBecomeItsThumbnails)
     ASSERT_EQ(dialogs.count(Kind::Url), 1);
     EXPECT_TRUE(dialogs.texts(Kind::Url).front().endsWith(u("one.jpg")));
 
-    // "Удалить фото" after a question.
+    // "Удалить фото" after a question of "Да" and "Нет"; its thumbnail goes too.
+    const QString thumbnails = PhotoFolderOf(act) + u("/.миниатюры");
+    ASSERT_FALSE(QDir(thumbnails).entryList({u("one.jpg.*")}, QDir::Files).isEmpty());
     QTest::mouseClick(strip()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
-    dialogs.answers = {Answer::Yes};
+    dialogs.choices = {0};
     user->click("Udalit_Foto");
-    EXPECT_EQ(dialogs.count(Kind::Question), 1);
+    ASSERT_EQ(dialogs.count(Kind::Choice), 1);
+    EXPECT_EQ(dialogs.shown.back().items, (QStringList{u("Да"), u("Нет")}));
     EXPECT_EQ(strip()->count(), 1);
     EXPECT_FALSE(QFile::exists(PhotoFolderOf(act) + u("/one.jpg")));
+    EXPECT_TRUE(QDir(thumbnails).entryList({u("one.jpg.*")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(home.filePath(u("one.jpg")))); // the user's own stays
 }
 
@@ -132,4 +141,85 @@ TEST_F(PhotosWindow, APictureThatCannotBeReadAttachesNothing)
     dialogs.fileLists = {{home.filePath(u("two.png"))}};
     user->click("Foto");
     EXPECT_EQ(thumbnails(), QStringList{u("до")});
+}
+
+TEST_F(PhotosWindow, AHostilePhotoFolderLeavesTheStripWorkingAndNothingOutsideTouched)
+{
+    ASSERT_TRUE(drop(1, {home.filePath(u("one.jpg"))}));
+    const QString act = form->state().CurrentFilePath;
+    ASSERT_FALSE(act.isEmpty());
+    // "../../outside" of the photo folder.
+    const QString outside = QFileInfo(act).dir().filePath(u("../outside"));
+    auto* status = user->control<QStatusBar>("StatusBar1");
+    for (const hostile_photos::Case& c : hostile_photos::Cases()) {
+        SCOPED_TRACE(c.what);
+        hostile_photos::Reset(act, outside);
+        ASSERT_TRUE(hostile_photos::MakeOutside(outside));
+        clickRow(0);
+        ASSERT_TRUE(drop(1, {home.filePath(u("one.jpg"))}));
+        ASSERT_TRUE(c.make(act, outside));
+        const auto before = hostile_photos::Snapshot(outside);
+        dialogs.clear();
+
+        QElapsedTimer timer;
+        timer.start();
+        clickRow(0);
+        clickRow(1);
+        EXPECT_LT(timer.elapsed(), 20000);
+        const bool indexLost = c.reports & hostile_photos::Attach;
+        // A regular file that does not decode keeps its place in the strip, with its reason.
+        const int shown = indexLost ? 0 : (c.reports == hostile_photos::Decoding ? 2 : 1);
+        EXPECT_EQ(strip()->count(), shown);
+        if (c.reason && (c.reports & hostile_photos::Decoding)) {
+            EXPECT_TRUE(status->currentMessage().contains(u(c.reason)))
+                << status->currentMessage().toStdString();
+        }
+
+        // Another picture dropped on the row: attached, or refused with the reason.
+        ASSERT_TRUE(drop(1, {home.filePath(u("two.png"))}));
+        if (indexLost) {
+            ASSERT_EQ(dialogs.count(Kind::Error), 1);
+            EXPECT_TRUE(dialogs.texts(Kind::Error).front().contains(u(c.reason)));
+            EXPECT_EQ(strip()->count(), 0);
+        } else {
+            EXPECT_EQ(dialogs.count(Kind::Error), 0);
+            EXPECT_EQ(strip()->count(), shown + 1);
+        }
+        EXPECT_EQ(hostile_photos::Snapshot(outside), before);
+        EXPECT_FALSE(QFileInfo::exists(outside + u("/planted.jpg")));
+    }
+    hostile_photos::Reset(act, outside);
+}
+
+TEST_F(PhotosWindow, VWordPutsThePhotosInWithTheChosenStageAndTheDateTheyWereTaken)
+{
+    const QString dated = home.filePath(u("dated.jpg"));
+    ASSERT_TRUE(WritePicture(dated, DatedJpeg(80, 60, "2023:05:17 10:20:30")));
+    clickRow(0);
+    // The defect is not eliminated: "до" is proposed, the user takes "после".
+    dialogs.fileLists = {{dated}};
+    dialogs.stages = {true};
+    user->click("Foto");
+    ASSERT_EQ(dialogs.count(Kind::OpenFile), 1);
+    EXPECT_EQ(dialogs.shown.front().items.value(1), u("до"));
+    EXPECT_EQ(thumbnails(), QStringList{u("после")});
+    // The next dialog opens where the last pictures came from.
+    dialogs.clear();
+    user->click("Foto");
+    ASSERT_EQ(dialogs.count(Kind::OpenFile), 1);
+    EXPECT_EQ(dialogs.shown.front().text, home.path());
+
+    user->key(Qt::Key_L, Qt::ControlModifier); // back to the act
+    user->type("Edit4", u("Иванов И.И."));
+    user->type("Edit5", u("ПЧ"));
+    user->type("ComboBox7", u("Сидоров С.С."));
+    user->type("Edit7", u("ПЧЗ"));
+    dialogs.clear();
+    user->key(Qt::Key_W, Qt::ControlModifier); // "В Word"
+    const QStringList documents = QDir(folders.acts).entryList({u("*.doc")}, QDir::Files);
+    ASSERT_EQ(documents.size(), 1) << dialogs.texts(Kind::Message).join(u("|")).toStdString();
+    const QString xml = QString::fromUtf8(
+        docx_text::documentXml(folders.acts + QLatin1Char('/') + documents.front()));
+    EXPECT_EQ(xml.count(u("<pic:pic>")), 1);
+    EXPECT_TRUE(xml.contains(u("после, 17.05.2023"))) << xml.toStdString();
 }

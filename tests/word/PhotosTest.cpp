@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace dorvant;
 
 namespace {
@@ -158,10 +161,31 @@ TEST(PhotoPictures, BadPicturesAreRefusedWithTheReason)
         {"cut.jpg", EncodedPicture(400, 300, "jpeg").left(200), "повреждён"},
         {"phone.heic", HeicHeader(), "HEIC"},
         {"empty.jpg", QByteArray(), "не рисунок"},
+        {"detail cut.jpg", CutJpeg(), "повреждён"},
+        {"huge.jpg", HugeJpeg(), "слишком большой"},
+        // Made below: a pipe (never opened for reading), a device, a sparse giant.
+        {"pipe.jpg", {}, "именованный канал"},
+        {"zero.jpg", {}, "устройство"},
+        {"padded.jpg", {}, "больше 100 МБ"},
+    };
+    const auto make = [&](const char* name, const QByteArray& bytes) {
+        const QByteArray path = QFile::encodeName(dir.filePath(u(name)));
+        if (qstrcmp(name, "pipe.jpg") == 0) {
+            return ::mkfifo(path.constData(), 0644) == 0;
+        }
+        if (qstrcmp(name, "zero.jpg") == 0) {
+            return ::symlink("/dev/zero", path.constData()) == 0;
+        }
+        QFile file(dir.filePath(u(name)));
+        if (qstrcmp(name, "padded.jpg") == 0) {
+            return file.open(QIODevice::WriteOnly) &&
+                   file.write(EncodedPicture(40, 30, "jpeg")) > 0 && file.resize(qint64(600) << 20);
+        }
+        return writeAll(dir.filePath(u(name)), bytes);
     };
     for (const auto& row : rows) {
         const QString path = dir.filePath(u(row.name));
-        ASSERT_TRUE(writeAll(path, row.bytes));
+        ASSERT_TRUE(make(row.name, row.bytes)) << row.name;
         QString problem;
         EXPECT_EQ(CheckPicture(path, problem), row.reason == nullptr) << row.name;
         if (row.reason) {
