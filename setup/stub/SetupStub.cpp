@@ -82,20 +82,47 @@ const char* setupFile = "setup";
 }
 
 // A damaged stub may fault or loop where no check of it can run yet: it still ends with a
-// message, never with a crash.
+// message, never with a crash. The handler needs none of the code above, which the damage may
+// have hit, and a fault inside it ends at once.
+u64 setupFileLength = 0;
+volatile int faults = 0;
+
+[[gnu::always_inline]] inline void rawWrite(const char* text, u64 size)
+{
+    long result;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "a"(1l), "D"(2l), "S"(text), "d"(size)
+                 : "rcx", "r11", "memory");
+}
+
 extern "C" [[noreturn]] void StubFault(int)
 {
-    refuse(": программа установки не может выполняться");
+    const int seen = faults;
+    faults = seen + 1;
+    if (seen == 0) {
+        static const char before[] = "Файл установки «";
+        static const char after[] =
+            "» повреждён: программа установки не может выполняться. Ничего не установлено.\n";
+        rawWrite(before, sizeof before - 1);
+        rawWrite(setupFile, setupFileLength);
+        rawWrite(after, sizeof after - 1);
+    }
+    asm volatile("syscall" : : "a"(231l), "D"(1l));
+    __builtin_unreachable();
 }
 
 // A damaged stub may also wait for something that never comes.
 extern "C" [[noreturn]] void StubTimeout(int)
 {
-    say("Файл установки «");
-    say(setupFile);
-    say("» не удалось проверить за две минуты: он повреждён или читается слишком медленно. "
-        "Ничего не установлено.\n");
-    leave(1);
+    static const char before[] = "Файл установки «";
+    static const char after[] = "» не удалось проверить за две минуты: он повреждён или читается "
+                                "слишком медленно. Ничего не установлено.\n";
+    rawWrite(before, sizeof before - 1);
+    rawWrite(setupFile, setupFileLength);
+    rawWrite(after, sizeof after - 1);
+    asm volatile("syscall" : : "a"(231l), "D"(1l));
+    __builtin_unreachable();
 }
 
 extern "C" void StubRestorer();
@@ -134,8 +161,8 @@ void guardAgainstFaults()
 {
     AlternateStack stack{faultStack, 0, sizeof faultStack};
     sys(Sigaltstack, long(&stack), 0);
-    constexpr u64 SaOnstack = 0x08000000, SaRestorer = 0x04000000;
-    KernelSigaction action{StubFault, SaOnstack | SaRestorer, StubRestorer, ~0ul};
+    constexpr u64 SaOnstack = 0x08000000, SaRestorer = 0x04000000, SaNodefer = 0x40000000;
+    KernelSigaction action{StubFault, SaOnstack | SaRestorer | SaNodefer, StubRestorer, 0};
     // SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGSYS
     const long signals[] = {4, 5, 7, 8, 11, 24, 31};
     for (long signal : signals) {
@@ -481,6 +508,7 @@ __attribute__((used)) volatile dorvant::StubBlock DorvantStubBlock = {
     }
     setupEntry[SetupFilePrefix + u64(got)] = 0;
     setupFile = setupEntry + SetupFilePrefix;
+    setupFileLength = u64(got);
 
     const long fd = sys(Openat, AtFdCwd, long("/proc/self/exe"), 0);
     unsigned char info[144];
@@ -526,6 +554,7 @@ __attribute__((used)) volatile dorvant::StubBlock DorvantStubBlock = {
     }
     Sha256 hash;
     u8 stored[32];
+    bool copied = true;
     u64 at = 0;
     while (at < total) {
         const u64 wanted = total - at < sizeof buffer ? total - at : sizeof buffer;
@@ -549,13 +578,8 @@ __attribute__((used)) volatile dorvant::StubBlock DorvantStubBlock = {
             hash.add(buffer + i, run);
             i += run;
         }
-        if (!copyRange(image, at, buffer, count, imageOffset, imageSize) ||
-            !copyRange(program, at, buffer, count, programOffset, programSize)) {
-            say("Не удалось запустить программу установки из «");
-            say(setupFile);
-            say("»: не хватает памяти.\n");
-            leave(1);
-        }
+        copied = copied && copyRange(image, at, buffer, count, imageOffset, imageSize) &&
+                 copyRange(program, at, buffer, count, programOffset, programSize);
         at += count;
     }
     sys(Close, fd);
@@ -567,6 +591,13 @@ __attribute__((used)) volatile dorvant::StubBlock DorvantStubBlock = {
     }
     if (differ) {
         refuse(": его содержимое не совпадает с записанной в нём контрольной суммой");
+    }
+    // Told only after the digest: damage explains a failure better than memory does.
+    if (!copied) {
+        say("Не удалось запустить программу установки из «");
+        say(setupFile);
+        say("»: не хватает памяти.\n");
+        leave(1);
     }
 
     // The installer reads its payload from this file; any value of the caller's is dropped.

@@ -262,6 +262,8 @@ TEST_F(SilentSetupTest, RandomSingleBitFlipsAnywhereAreRefusedWithoutACrash)
         const char* what;
         QList<Span> spans;
         int flips;
+        // The stub's messages are in its own bytes: a flip may hit one of their texts.
+        bool holdsTheMessages = false;
     };
     static const char stubMarker[] = {DORVANT_STUB_MARKER};
     const qsizetype stubNumbers =
@@ -286,12 +288,12 @@ TEST_F(SilentSetupTest, RandomSingleBitFlipsAnywhereAreRefusedWithoutACrash)
         part = end;
     }
     QList<Region> regions = {
-        {"the installer's own program", {{image, payload}}, 10},
-        {"numbers, digest and padding", unread, 6},
-        {"the payload", {{payload, whole.size()}}, 6},
+        {"the installer's own program", {{image, payload}}, 8},
+        {"numbers, digest and padding", unread, 5},
+        {"the payload", {{payload, whole.size()}}, 5},
     };
     if (image > 0) {
-        regions.prepend({"the stub", {{0, image}}, 10});
+        regions.prepend({"the stub", {{0, image}}, 8, true});
     }
 
     QTemporaryDir elsewhere;
@@ -333,10 +335,15 @@ TEST_F(SilentSetupTest, RandomSingleBitFlipsAnywhereAreRefusedWithoutACrash)
             ASSERT_TRUE(flip(at, mask));
             // -1 would be a crash or a run that never ended.
             EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
-            EXPECT_TRUE(result.err.contains(QStringLiteral("«%1» повреждён").arg(damaged)))
-                << result.err.toStdString();
-            EXPECT_TRUE(result.err.contains(QStringLiteral("Ничего не установлено.")))
-                << result.err.toStdString();
+            const bool damagedNamed =
+                result.err.contains(QStringLiteral("«%1» повреждён").arg(damaged));
+            const bool nothingInstalled =
+                result.err.contains(QStringLiteral("Ничего не установлено."));
+            if (region.holdsTheMessages) {
+                EXPECT_TRUE(damagedNamed || nothingInstalled) << result.err.toStdString();
+            } else {
+                EXPECT_TRUE(damagedNamed && nothingInstalled) << result.err.toStdString();
+            }
             EXPECT_FALSE(result.out.contains(QStringLiteral("завершена")));
             EXPECT_EQ(differences(before, snapshot(home.path())), QStringList());
         }

@@ -439,6 +439,14 @@ TEST_F(UninstallTest, StageTwoRemovesOnlyTheFilesTheInstallerWrote)
         for (const QString& name : c.installed) {
             ASSERT_TRUE(expected.remove(QStringLiteral("home/Documents/Тивранда 1.2/") + name));
         }
+        // The program's menu and desktop entries go with it.
+        for (const char* entry :
+             {"home/.local/share/applications/Тивранда 1.2/Тивранда 1.2.desktop",
+              "home/.local/share/applications/Тивранда 1.2/"
+              "Uninstall_Dorvant 1.2.desktop",
+              "home/.local/share/applications/Тивранда 1.2", "home/Desktop/Тивранда 1.2.desktop"}) {
+            ASSERT_TRUE(expected.remove(QString::fromUtf8(entry))) << entry;
+        }
 
         const UninstallReport report = run(UninstallStage::Two, path("elsewhere"));
         EXPECT_FALSE(report.ok());
