@@ -66,11 +66,11 @@ private:
 };
 
 // One installed file from the payload: written whole under a temporary name and put in
-// place only after the whole payload has matched its digest.
+// place only after the whole installer file has matched its digest.
 struct StagedPart
 {
     QString path;
-    quint64 blocks = 0;
+    quint64 size = 0; // without the padding of its last block
     bool write = true;
     bool executable = false;
     std::unique_ptr<AtomicSave> file;
@@ -103,9 +103,10 @@ bool makeFolder(const QString& path, InstallReport& report)
     return false;
 }
 
+// The entry's path goes into `written` when it was made.
 void makeLink(const QString& folder, const QString& lnkName, const QString& target,
               const QString& workingFolder, const QString& icon, const QString& categories,
-              InstallReport& report)
+              InstallReport& report, QStringList* written = nullptr)
 {
     ShellLink link;
     link.name = lnkName.chopped(4); // the name without ".lnk"
@@ -117,8 +118,11 @@ void makeLink(const QString& folder, const QString& lnkName, const QString& targ
     const QString path = QDir(folder).filePath(lnkName);
     QString error;
     if (CreateShellLink(path, link, error)) {
-        report.done << QStringLiteral("Ярлык: %1")
-                           .arg(native(QDir(folder).filePath(desktopFileNameFor(lnkName))));
+        const QString entry = QDir(folder).filePath(desktopFileNameFor(lnkName));
+        report.done << QStringLiteral("Ярлык: %1").arg(native(entry));
+        if (written) {
+            *written << entry;
+        }
     } else {
         report.failures << QStringLiteral("Не удалось создать ярлык: %1").arg(error);
     }
@@ -193,6 +197,18 @@ InstalledRecord ReadInstalledRecord(const Registry& registry)
     if (!location.isEmpty() && location != record.folder) {
         record.recordedFolder = location;
     }
+    const auto paths = [&](const char* name, bool entries) {
+        QStringList list;
+        for (const QString& path : value(name).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path &&
+                (!entries || path.endsWith(QStringLiteral(".desktop")))) {
+                list << path;
+            }
+        }
+        return list;
+    };
+    record.launchers = paths("InstalledLaunchers", true);
+    record.menuFolders = paths("InstalledMenuFolders", false);
     const QString files = value("InstalledFiles");
     if (files.isEmpty()) {
         record.files = {ProgramFileName(), UninstallerFileName(), InstalledSettingsFileName()};
@@ -212,6 +228,8 @@ bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& 
 {
     // A reinstallation into the same folder keeps what the earlier one wrote there.
     QStringList files = installedFiles;
+    QStringList launchers;
+    QStringList menuFolders;
     const InstalledRecord earlier = ReadInstalledRecord(registry);
     if (earlier.folder == state.InstallFolder && earlier.recordedFolder.isEmpty()) {
         for (const QString& name : earlier.files) {
@@ -219,6 +237,8 @@ bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& 
                 files << name;
             }
         }
+        launchers = earlier.launchers;
+        menuFolders = earlier.menuFolders;
     }
     const QList<std::pair<QString, QString>> values = {
         {QStringLiteral("UninstallString"), state.InstallFolder + UninstallerFileName()},
@@ -226,6 +246,42 @@ bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& 
         {QStringLiteral("Nazva_Papki"), state.StartMenuFolderName},
         {QStringLiteral("InstallLocation"), state.InstallFolder},
         {QStringLiteral("InstalledFiles"), files.join(QLatin1Char('|'))},
+        {QStringLiteral("InstalledLaunchers"), launchers.join(QLatin1Char('\n'))},
+        {QStringLiteral("InstalledMenuFolders"), menuFolders.join(QLatin1Char('\n'))},
+    };
+    for (const auto& [name, text] : values) {
+        if (!registry.writeText(RegistryHive::CurrentUser, UninstallKey(), name, text)) {
+            error = QStringLiteral("Не удалось записать значение «%1» в «%2».")
+                        .arg(name, native(registry.filePath(RegistryHive::CurrentUser)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RecordLaunchers(const WizardState& state, Registry& registry, const QStringList& launchers,
+                     const QString& menuFolder, QString& error)
+{
+    const InstalledRecord earlier = ReadInstalledRecord(registry);
+    if (earlier.folder != state.InstallFolder) {
+        error =
+            QStringLiteral("Запись для удаления программы в «%1» изменилась во время установки.")
+                .arg(native(registry.filePath(RegistryHive::CurrentUser)));
+        return false;
+    }
+    QStringList allLaunchers = earlier.launchers;
+    for (const QString& path : launchers) {
+        if (!allLaunchers.contains(path)) {
+            allLaunchers << path;
+        }
+    }
+    QStringList menuFolders = earlier.menuFolders;
+    if (!menuFolder.isEmpty() && !menuFolders.contains(menuFolder)) {
+        menuFolders << menuFolder;
+    }
+    const QList<std::pair<QString, QString>> values = {
+        {QStringLiteral("InstalledLaunchers"), allLaunchers.join(QLatin1Char('\n'))},
+        {QStringLiteral("InstalledMenuFolders"), menuFolders.join(QLatin1Char('\n'))},
     };
     for (const auto& [name, text] : values) {
         if (!registry.writeText(RegistryHive::CurrentUser, UninstallKey(), name, text)) {
@@ -261,23 +317,23 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
     const QString settingsPath = folder + InstalledSettingsFileName();
     const bool settingsExisted = QFileInfo::exists(settingsPath);
 
+    const PayloadLayout& layout = payload.layout;
     QFile installer(payload.installerFile);
-    if (!installer.open(QIODevice::ReadOnly) || !installer.seek(qint64(payload.layout.offset))) {
+    if (!installer.open(QIODevice::ReadOnly)) {
         report.failures << QStringLiteral("Не удалось прочитать файл установки «%1»: %2")
                                .arg(native(payload.installerFile), installer.errorString());
         return report;
     }
-    const PayloadLayout& layout = payload.layout;
     const QString uninstallerPath = folder + UninstallerFileName();
     std::vector<StagedPart> parts(3);
     parts[0].path = ProgramPath(state);
-    parts[0].blocks = layout.programBlocks;
+    parts[0].size = layout.programSize;
     parts[0].executable = true;
     parts[1].path = uninstallerPath;
-    parts[1].blocks = layout.uninstallerBlocks;
+    parts[1].size = layout.uninstallerSize;
     parts[1].executable = true;
     parts[2].path = settingsPath;
-    parts[2].blocks = layout.settingsBlocks;
+    parts[2].size = layout.settingsSize;
     // Settings and learned lists of an earlier installation survive.
     parts[2].write = !settingsExisted;
 
@@ -291,10 +347,18 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
         return report;
     };
 
-    // The payload is read once more while it is copied, and nothing is put in place unless
-    // these very bytes match the digest: the file may have changed since the first check.
-    QCryptographicHash whole(QCryptographicHash::Sha256);
-    whole.addData(EncodePayloadFields(layout));
+    // The whole file is read once more while the payload is copied, and nothing is put in
+    // place unless these very bytes match the digest: the file may have changed since the
+    // first check.
+    InstallerDigest whole(layout.digestOffset());
+    while (whole.position() < layout.offset) {
+        const QByteArray chunk =
+            installer.read(qint64(std::min<quint64>(layout.offset - whole.position(), 1 << 20)));
+        if (chunk.isEmpty()) {
+            return abandon(DamagedInstallerMessage(payload.installerFile));
+        }
+        whole.add(chunk);
+    }
     BlockProgress blocks(layout.totalBlocks(), progress);
     for (StagedPart& part : parts) {
         if (part.write) {
@@ -303,14 +367,17 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
                 return abandon(error);
             }
         }
-        for (quint64 i = 0; i < part.blocks; ++i) {
+        // The padding of the last block is read and checked, never written.
+        for (quint64 left = part.size; left > 0;) {
             const QByteArray block = installer.read(PayloadLayout::BlockSize);
             if (block.size() != PayloadLayout::BlockSize) {
                 return abandon(DamagedInstallerMessage(payload.installerFile));
             }
-            whole.addData(block);
-            part.hash.addData(block);
-            if (part.file && !part.file->write(block, error)) {
+            whole.add(block);
+            const QByteArray bytes = block.left(qsizetype(std::min<quint64>(left, block.size())));
+            left -= quint64(bytes.size());
+            part.hash.addData(bytes);
+            if (part.file && !part.file->write(bytes, error)) {
                 return abandon(error);
             }
             blocks.step();
@@ -372,8 +439,10 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
     }
     // Written after the files, so that the record names exactly what is there; also after a
     // failure, so that what was written can be removed.
+    bool entryWritten = false;
     if (state.RegistryUsable && !written.isEmpty()) {
-        if (WriteUninstallEntry(state, registry, error, written)) {
+        entryWritten = WriteUninstallEntry(state, registry, error, written);
+        if (entryWritten) {
             report.done << QStringLiteral("Запись для удаления программы: %1")
                                .arg(native(registry.filePath(RegistryHive::CurrentUser)));
         } else {
@@ -387,13 +456,18 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
     const QString workingFolder = withoutTrailingSeparator(folder);
     const QString linkName =
         safeFileNameComponent(state.StartMenuFolderName) + QStringLiteral(".lnk");
+    // The uninstaller removes these wherever it is started from; the acts folder's link stays
+    // with the acts and is not recorded.
+    QStringList launchers;
+    QString menuFolder;
     if (state.StartMenuShortcuts) {
         const QString menu = StartMenuFolderPath(state, registry);
         if (makeFolder(menu, report)) {
+            menuFolder = QDir::cleanPath(menu);
             makeLink(menu, UninstallerLinkName(), uninstallerPath, workingFolder, icon,
-                     QStringLiteral("Utility;"), report);
+                     QStringLiteral("Utility;"), report, &launchers);
             makeLink(menu, linkName, ProgramPath(state), workingFolder, icon,
-                     QStringLiteral("Office;"), report);
+                     QStringLiteral("Office;"), report, &launchers);
         }
     }
     if (state.DesktopIcon) {
@@ -402,11 +476,19 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
         const bool desktopReady = makeFolder(desktop, report);
         if (desktopReady) {
             makeLink(desktop, linkName, ProgramPath(state), workingFolder, icon,
-                     QStringLiteral("Office;"), report);
+                     QStringLiteral("Office;"), report, &launchers);
         }
         const QString acts = InstalledActsFolder(registry);
         if (makeFolder(acts, report) && desktopReady) {
             makeLink(desktop, ActsLinkName(), acts, acts, {}, {}, report);
+        }
+    }
+    if (entryWritten && (!launchers.isEmpty() || !menuFolder.isEmpty())) {
+        for (QString& path : launchers) {
+            path = QDir::cleanPath(path);
+        }
+        if (!RecordLaunchers(state, registry, launchers, menuFolder, error)) {
+            report.failures << error;
         }
     }
     return report;

@@ -28,6 +28,11 @@ struct InstalledRecord
     QStringList files;
     // Where the entry and its record disagree (an edited entry): the record's folder.
     QString recordedFolder;
+    // The menu and desktop entries of the program and the uninstaller that the installer
+    // wrote, and the menu folders it made for them (full paths); empty for an entry made
+    // before they were recorded.
+    QStringList launchers;
+    QStringList menuFolders;
 };
 
 // What the installation did and what it could not do; the wizard and the silent mode show
@@ -64,9 +69,16 @@ InstallReport InstallFiles(const WizardState& state, Registry& registry,
 bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& error,
                          const QStringList& installedFiles = {});
 
+// Adds the launchers and the menu folder just written to the record of the uninstall entry that
+// WriteUninstallEntry wrote for `state` (which keeps those of an earlier installation into the
+// same folder); false with the reason.
+bool RecordLaunchers(const WizardState& state, Registry& registry, const QStringList& launchers,
+                     const QString& menuFolder, QString& error);
+
 // The recorded installation of the uninstall entry. An entry made before the record existed
 // counts as holding the three files the installer always writes; names that could leave the
-// folder are dropped. An empty folder when there is no entry.
+// folder are dropped, and so are launchers that are no absolute ".desktop" paths. An empty
+// folder when there is no entry.
 InstalledRecord ReadInstalledRecord(const Registry& registry);
 
 // The installation folder recorded in "UninstallString": the value cut after its last

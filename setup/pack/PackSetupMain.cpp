@@ -61,12 +61,13 @@ int main(int argc, char** argv)
         std::printf("setup: a stub of %lld bytes checks the file before the installer runs\n",
                     static_cast<long long>(stub.size()));
     }
-    std::printf("setup: PayloadOffset %llu, ProgramBlocks %llu, UninstallerBlocks %llu, "
-                "SettingsBlocks %llu, SHA-256 %s\n",
+    std::printf("setup: PayloadOffset %llu, ProgramSize %llu, UninstallerSize %llu, "
+                "SettingsSize %llu, %llu blocks, SHA-256 %s\n",
                 static_cast<unsigned long long>(layout.offset),
-                static_cast<unsigned long long>(layout.programBlocks),
-                static_cast<unsigned long long>(layout.uninstallerBlocks),
-                static_cast<unsigned long long>(layout.settingsBlocks),
+                static_cast<unsigned long long>(layout.programSize),
+                static_cast<unsigned long long>(layout.uninstallerSize),
+                static_cast<unsigned long long>(layout.settingsSize),
+                static_cast<unsigned long long>(layout.totalBlocks()),
                 layout.digest.toHex().constData());
     return 0;
 }

@@ -50,8 +50,9 @@ bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
     static const char stubMarkerBytes[] = {DORVANT_STUB_MARKER};
     const QByteArray stubMarker(stubMarkerBytes, sizeof stubMarkerBytes);
     const qsizetype stubFields = stub.indexOf(stubMarker);
-    if (!stub.isEmpty() && (stubFields < 0 || stub.indexOf(stubMarker, stubFields + 1) >= 0 ||
-                            stubFields + qsizetype(sizeof(StubBlock)) > stub.size())) {
+    if (!stub.isEmpty() &&
+        (stubFields < 0 || stub.indexOf(stubMarker, stubFields + 1) >= 0 ||
+         stubFields + qsizetype(sizeof StubBlock::marker) + StubFieldsSize > stub.size())) {
         error = QStringLiteral("the stub's reserved block is missing or not unique");
         return false;
     }
@@ -65,28 +66,30 @@ bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
         return false;
     }
     layout.offset = quint64(stub.size() + bareInstaller.size());
-    layout.programBlocks = BlocksFor(program.size());
-    layout.uninstallerBlocks = BlocksFor(uninstaller.size());
-    layout.settingsBlocks = BlocksFor(settings.size());
-
-    QByteArray payload;
-    payload.reserve(qsizetype(layout.totalBlocks() * PayloadLayout::BlockSize));
-    appendPadded(payload, program);
-    appendPadded(payload, uninstaller);
-    appendPadded(payload, settings);
-    layout.digest = PayloadDigest(layout, payload);
+    layout.programSize = quint64(program.size());
+    layout.uninstallerSize = quint64(uninstaller.size());
+    layout.settingsSize = quint64(settings.size());
+    layout.blockOffset = quint64(stub.size() + fields - PayloadMarkerSize);
 
     packed = stub;
     if (!stub.isEmpty()) {
-        packed.replace(stubFields + qsizetype(sizeof StubBlock::marker), 24,
+        packed.replace(stubFields + qsizetype(sizeof StubBlock::marker), StubFieldsSize,
                        littleEndian64(layout.requiredFileSize()) +
                            littleEndian64(quint64(stub.size())) +
-                           littleEndian64(quint64(bareInstaller.size())));
+                           littleEndian64(quint64(bareInstaller.size())) +
+                           littleEndian64(layout.digestOffset()) + littleEndian64(layout.offset) +
+                           littleEndian64(layout.programSize));
     }
     packed.append(bareInstaller);
     packed.replace(stub.size() + fields, PayloadFieldsSize + PayloadDigestSize,
-                   EncodePayloadFields(layout) + layout.digest);
-    packed.append(payload);
+                   EncodePayloadFields(layout) + QByteArray(PayloadDigestSize, '\0'));
+    packed.reserve(qsizetype(layout.requiredFileSize()));
+    appendPadded(packed, program);
+    appendPadded(packed, uninstaller);
+    appendPadded(packed, settings);
+    // Last, over everything else: the stub's numbers, the installer's and the padding too.
+    layout.digest = InstallerFileDigest(packed, layout.digestOffset());
+    packed.replace(qsizetype(layout.digestOffset()), PayloadDigestSize, layout.digest);
     return true;
 }
 

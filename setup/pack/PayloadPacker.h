@@ -7,11 +7,12 @@
 
 namespace dorvant {
 
-// The installer with its payload: `bareInstaller` with the layout and the payload's digest
-// written into its reserved block (its size unchanged), then the three parts, each padded with
-// zeros to whole blocks. False with a reason when the reserved block is not found exactly once.
-// With a `stub`, the file starts with it: the stub learns the whole file's size and where
-// the installer's image follows it, and the payload's offset counts the stub too.
+// The installer with its payload: `bareInstaller` with the layout written into its reserved
+// block (its size unchanged), then the three parts, each padded with zeros to whole blocks;
+// last the digest of every other byte of the result goes into the reserved block. False with a
+// reason when a reserved block is not found exactly once. With a `stub`, the file starts with
+// it: the stub learns the whole file's size, where the installer's image, the digest and the
+// editor's program are, and the payload's offset counts the stub too.
 bool PackInstaller(const QByteArray& bareInstaller, const QByteArray& program,
                    const QByteArray& uninstaller, const QByteArray& settings, QByteArray& packed,
                    PayloadLayout& layout, QString& error, const QByteArray& stub = {});

@@ -74,10 +74,10 @@ TEST_F(InstallTest, FreshInstallWritesTheThreeFilesTheEntryAndTheFourLinks)
     ASSERT_TRUE(report.ok()) << report.failures.join(u'\n').toStdString();
 
     const QString folder = path("programs/Тивранда 1.2/");
-    EXPECT_EQ(readAll(folder + QStringLiteral("Dorvant 1.2")), padded(parts.program));
-    EXPECT_EQ(readAll(folder + QStringLiteral("Uninstall_Dorvant 1.2")), padded(parts.uninstaller));
-    EXPECT_EQ(readAll(folder + QStringLiteral("Nastr.ini")), padded(parts.settings));
-    EXPECT_EQ(QFileInfo(folder + QStringLiteral("Nastr.ini")).size(), 640);
+    // Exactly the parts, without the padding of their last blocks.
+    EXPECT_EQ(readAll(folder + QStringLiteral("Dorvant 1.2")), parts.program);
+    EXPECT_EQ(readAll(folder + QStringLiteral("Uninstall_Dorvant 1.2")), parts.uninstaller);
+    EXPECT_EQ(readAll(folder + QStringLiteral("Nastr.ini")), parts.settings);
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Dorvant 1.2")).isExecutable());
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Uninstall_Dorvant 1.2")).isExecutable());
     // Written under temporary names and renamed: nothing else is left in the folder.
@@ -92,6 +92,12 @@ TEST_F(InstallTest, FreshInstallWritesTheThreeFilesTheEntryAndTheFourLinks)
     EXPECT_EQ(uninstallValue("InstallLocation"), folder);
     EXPECT_EQ(uninstallValue("InstalledFiles"),
               QStringLiteral("Dorvant 1.2|Uninstall_Dorvant 1.2|Nastr.ini"));
+    // The entries that the uninstaller removes from wherever it is started; not the acts link.
+    EXPECT_EQ(uninstallValue("InstalledLaunchers").split(u'\n'),
+              (QStringList{path("applications/Тивранда 1.2/Uninstall_Dorvant 1.2.desktop"),
+                           path("applications/Тивранда 1.2/Тивранда 1.2.desktop"),
+                           path("Рабочий стол/Тивранда 1.2.desktop")}));
+    EXPECT_EQ(uninstallValue("InstalledMenuFolders"), path("applications/Тивранда 1.2"));
 
     const QString workingFolder = path("programs/Тивранда 1.2");
     struct Link
@@ -149,8 +155,8 @@ TEST_F(InstallTest, SecondInstallReplacesTheProgramsAndKeepsTheSettings)
     const InstallReport report = install(chosen());
     ASSERT_TRUE(report.ok()) << report.failures.join(u'\n').toStdString();
 
-    EXPECT_EQ(readAll(folder + QStringLiteral("Dorvant 1.2")), padded(newer.program));
-    EXPECT_EQ(readAll(folder + QStringLiteral("Uninstall_Dorvant 1.2")), padded(newer.uninstaller));
+    EXPECT_EQ(readAll(folder + QStringLiteral("Dorvant 1.2")), newer.program);
+    EXPECT_EQ(readAll(folder + QStringLiteral("Uninstall_Dorvant 1.2")), newer.uninstaller);
     EXPECT_EQ(readAll(folder + QStringLiteral("Nastr.ini")), learned);
     EXPECT_EQ(progress.last(), 100);
 }

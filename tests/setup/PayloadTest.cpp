@@ -15,18 +15,22 @@ using namespace dorvant;
 
 namespace {
 
-TEST(PayloadFields, AreFourLittleEndianNumbers)
+TEST(PayloadFields, AreFiveLittleEndianNumbers)
 {
-    const PayloadLayout layout{220672, 18820, 1208, 5, {}};
+    const PayloadLayout layout{220672, 2408950, 154624, 640, 0x1234, {}};
     const QByteArray expected = QByteArray::fromHex("005e030000000000"
-                                                    "8449000000000000"
-                                                    "b804000000000000"
-                                                    "0500000000000000");
+                                                    "f6c1240000000000"
+                                                    "005c020000000000"
+                                                    "8002000000000000"
+                                                    "3412000000000000");
     EXPECT_EQ(EncodePayloadFields(layout), expected);
     EXPECT_EQ(DecodePayloadFields(reinterpret_cast<const unsigned char*>(expected.constData())),
               layout);
+    // The program's last block is padded: 18,820 blocks as before.
+    EXPECT_EQ(layout.programBlocks(), 18820u);
     EXPECT_EQ(layout.totalBlocks(), 20033u);
     EXPECT_EQ(layout.requiredFileSize(), 220672u + 2564224u);
+    EXPECT_EQ(layout.digestOffset(), 0x1234u + 16 + 40);
 }
 
 TEST(PayloadFields, BlocksRoundUp)
@@ -36,6 +40,16 @@ TEST(PayloadFields, BlocksRoundUp)
     for (const auto& [bytes, blocks] : cases) {
         EXPECT_EQ(BlocksFor(bytes), blocks) << bytes;
     }
+}
+
+// SHA-256 of a file without the 32 bytes at `digestOffset`, computed apart from the installer's
+// own code.
+QByteArray independentDigest(const QByteArray& file, qsizetype digestOffset)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(file.left(digestOffset));
+    hash.addData(file.mid(digestOffset + PayloadDigestSize));
+    return hash.result();
 }
 
 TEST(Packing, WritesTheLayoutInPlaceAndAppendsPaddedParts)
@@ -48,21 +62,21 @@ TEST(Packing, WritesTheLayoutInPlaceAndAppendsPaddedParts)
     ASSERT_TRUE(PackInstaller(bare, parts.program, parts.uninstaller, parts.settings, packed,
                               layout, error));
     EXPECT_EQ(layout.offset, quint64(bare.size()));
-    EXPECT_EQ(layout.programBlocks, 1u);
-    EXPECT_EQ(layout.uninstallerBlocks, 1u);
-    EXPECT_EQ(layout.settingsBlocks, 5u);
+    EXPECT_EQ(layout.programSize, quint64(parts.program.size()));
+    EXPECT_EQ(layout.uninstallerSize, quint64(parts.uninstaller.size()));
+    EXPECT_EQ(layout.settingsSize, 556u);
+    EXPECT_EQ(layout.settingsBlocks(), 5u);
     EXPECT_EQ(quint64(packed.size()), layout.requiredFileSize());
 
     const qsizetype fields = FindPayloadFields(packed);
     ASSERT_GT(fields, 0);
+    EXPECT_EQ(layout.blockOffset, quint64(fields - PayloadMarkerSize));
     EXPECT_EQ(
         DecodePayloadBlock(reinterpret_cast<const unsigned char*>(packed.constData()) + fields),
         layout);
-    // The digest covers the numbers and the padded parts, as an independent hash computes it.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(packed.mid(fields, PayloadFieldsSize));
-    hash.addData(packed.mid(bare.size()));
-    EXPECT_EQ(layout.digest, hash.result());
+    // The digest covers every byte of the file but itself: the installer's code, its numbers,
+    // the parts and their padding.
+    EXPECT_EQ(layout.digest, independentDigest(packed, fields + PayloadFieldsSize));
     // Only the reserved numbers and the digest changed in the installer's own image.
     QByteArray image = packed.left(bare.size());
     image.replace(fields, PayloadFieldsSize + PayloadDigestSize,
@@ -78,7 +92,7 @@ TEST(Packing, AStubGoesFirstAndLearnsTheSizes)
     const QByteArray stub = QByteArray("\x7f"
                                        "ELF stub code ",
                                        15) +
-                            QByteArray(marker, sizeof marker) + QByteArray(24, '\0') +
+                            QByteArray(marker, sizeof marker) + QByteArray(StubFieldsSize, '\0') +
                             QByteArray(40, 's');
     const QByteArray bare = fakeBareInstaller();
     const FakeParts parts;
@@ -98,17 +112,23 @@ TEST(Packing, AStubGoesFirstAndLearnsTheSizes)
         }
         return value;
     };
+    const qsizetype fields = FindPayloadFields(packed);
+    EXPECT_EQ(fields, stub.size() + FindPayloadFields(bare));
     EXPECT_EQ(number(0), quint64(packed.size()));
     EXPECT_EQ(number(1), quint64(stub.size()));
     EXPECT_EQ(number(2), quint64(bare.size()));
+    EXPECT_EQ(number(3), quint64(fields + PayloadFieldsSize));
+    EXPECT_EQ(number(4), layout.offset);
+    EXPECT_EQ(number(5), quint64(parts.program.size()));
     EXPECT_EQ(packed.left(numbers), stub.left(numbers));
-    EXPECT_EQ(packed.mid(numbers + 24, stub.size() - numbers - 24), QByteArray(40, 's'));
-    // The installer's image follows whole, its reserved block filled, and then the payload.
-    const qsizetype fields = FindPayloadFields(packed);
-    EXPECT_EQ(fields, stub.size() + FindPayloadFields(bare));
+    EXPECT_EQ(packed.mid(numbers + StubFieldsSize, stub.size() - numbers - StubFieldsSize),
+              QByteArray(40, 's'));
+    // The installer's image follows whole, its reserved block filled, and then the payload;
+    // the digest covers the stub and its numbers too.
     EXPECT_EQ(
         DecodePayloadBlock(reinterpret_cast<const unsigned char*>(packed.constData()) + fields),
         layout);
+    EXPECT_EQ(layout.digest, independentDigest(packed, fields + PayloadFieldsSize));
     EXPECT_EQ(packed.mid(qsizetype(layout.offset)),
               padded(parts.program) + padded(parts.uninstaller) + padded(parts.settings));
 
@@ -182,13 +202,17 @@ TEST(PayloadCheck, AFlippedBitAnywhereInstallsNothing)
         int digestByte; // flipped in the digest; -1: none
     };
     const Case cases[] = {
+        {"the installer's own code", 3, nullptr, 0, -1},
+        {"the installer's code after its reserved block", payload - 1, nullptr, 0, -1},
         {"the program's first byte", payload, nullptr, 0, -1},
-        {"the uninstaller's last byte", payload + 2 * 128 - 1, nullptr, 0, -1},
+        {"the program's padding", payload + 127, nullptr, 0, -1},
+        {"the uninstaller's last block", payload + 2 * 128 - 1, nullptr, 0, -1},
         {"the settings' padding", whole.size() - 1, nullptr, 0, -1},
         {"the offset", -1, &PayloadLayout::offset, 1, -1},
-        {"the program's block count", -1, &PayloadLayout::programBlocks, 2, -1},
-        {"the uninstaller's block count", -1, &PayloadLayout::uninstallerBlocks, 1, -1},
-        {"the settings' block count, 5 to 4", -1, &PayloadLayout::settingsBlocks, 1, -1},
+        {"the program's size, within its block", -1, &PayloadLayout::programSize, 2, -1},
+        {"the uninstaller's size", -1, &PayloadLayout::uninstallerSize, 1, -1},
+        {"the settings' size, 5 blocks to 4", -1, &PayloadLayout::settingsSize, 512, -1},
+        {"where the reserved block is", -1, &PayloadLayout::blockOffset, 4, -1},
         {"the digest's first byte", -1, nullptr, 0, 0},
         {"the digest's last byte", -1, nullptr, 0, PayloadDigestSize - 1},
     };

@@ -1,6 +1,7 @@
 // The built installer `setup` run as an administrator's script would, in a fresh HOME.
 #include "common/platform/Registry.h"
 #include "setup/logic/SetupTexts.h"
+#include "setup/stub/StubBlock.h"
 #include "tests/setup/SetupTestSupport.h"
 #include "tests/uninstall/UninstallTestSupport.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include <unistd.h>
 
@@ -52,7 +55,7 @@ protected:
         process.setProcessEnvironment(environment());
         process.start(program, args);
         SetupRun result;
-        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
+        if (process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit) {
             result.exitCode = process.exitCode();
         }
         result.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -73,11 +76,12 @@ TEST_F(SilentSetupTest, AFreshInstallGivesAWorkingEditor)
     EXPECT_TRUE(result.out.contains(installFolder() + QStringLiteral("Dorvant 1.2")));
 
     const QString program = installFolder() + QStringLiteral("Dorvant 1.2");
-    EXPECT_EQ(readAll(program), padded(readAll(QStringLiteral(DORVANT_EDITOR))));
+    // Byte for byte the built programs.
+    EXPECT_EQ(readAll(program), readAll(QStringLiteral(DORVANT_EDITOR)));
     EXPECT_EQ(readAll(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2")),
-              padded(readAll(QStringLiteral(DORVANT_UNINSTALLER))));
+              readAll(QStringLiteral(DORVANT_UNINSTALLER)));
     EXPECT_EQ(readAll(installFolder() + QStringLiteral("Nastr.ini")),
-              padded(readAll(QStringLiteral(DORVANT_INITIAL_SETTINGS))));
+              readAll(QStringLiteral(DORVANT_INITIAL_SETTINGS)));
     EXPECT_TRUE(QFileInfo(program).isExecutable());
 
     const Registry registry(path(".config/Dorvant"));
@@ -130,7 +134,7 @@ TEST_F(SilentSetupTest, ASecondInstallKeepsTheSettingsAndReplacesThePrograms)
     const SetupRun again = run({QStringLiteral("--silent")});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(readAll(settings), QByteArray("changed by the user"));
-    EXPECT_EQ(readAll(program), padded(readAll(QStringLiteral(DORVANT_EDITOR))));
+    EXPECT_EQ(readAll(program), readAll(QStringLiteral(DORVANT_EDITOR)));
     EXPECT_TRUE(QFileInfo(program).isExecutable());
 }
 
@@ -205,7 +209,7 @@ TEST_F(SilentSetupTest, AFlippedBitIsRefusedWithNothingInstalled)
     ASSERT_EQ(quint64(whole.size()), layout.requiredFileSize());
     const qsizetype payload = qsizetype(layout.offset);
     const qsizetype settings =
-        payload + qsizetype((layout.programBlocks + layout.uninstallerBlocks) * 128);
+        payload + qsizetype((layout.programBlocks() + layout.uninstallerBlocks()) * 128);
     struct Case
     {
         const char* what;
@@ -214,12 +218,12 @@ TEST_F(SilentSetupTest, AFlippedBitIsRefusedWithNothingInstalled)
     };
     const Case cases[] = {
         {"the editor's first byte", payload, 0x01},
-        {"the middle of the editor", payload + qsizetype(layout.programBlocks * 64), 0x40},
-        {"the uninstaller's first byte", payload + qsizetype(layout.programBlocks * 128), 0x02},
+        {"the middle of the editor", payload + qsizetype(layout.programBlocks() * 64), 0x40},
+        {"the uninstaller's first byte", payload + qsizetype(layout.programBlocks() * 128), 0x02},
         {"the settings' first byte", settings, 0x04},
         {"the last byte", whole.size() - 1, 0x01},
         {"the payload offset", fields, 0x01},
-        {"the settings' block count", fields + 24, 0x01},
+        {"the settings' size", fields + 24, 0x01},
         {"the digest", fields + PayloadFieldsSize + 7, (char)0x80},
     };
     const QString damaged = path("setup-flipped");
@@ -237,6 +241,114 @@ TEST_F(SilentSetupTest, AFlippedBitIsRefusedWithNothingInstalled)
         EXPECT_FALSE(result.out.contains(QStringLiteral("завершена")));
         EXPECT_EQ(differences(before, snapshot(home.path())), QStringList());
     }
+}
+
+// Single bits flipped at random offsets (a fixed seed, a bounded count) all over `setup`: the
+// stub, the installer's own program, the numbers, the digest and the zero padding that no
+// program reads, and the payload. Each is refused before anything is written, with a message
+// that names the file; none crashes.
+TEST_F(SilentSetupTest, RandomSingleBitFlipsAnywhereAreRefusedWithoutACrash)
+{
+    const QByteArray whole = readAll(QStringLiteral(DORVANT_SETUP));
+    const qsizetype fields = FindPayloadFields(whole);
+    ASSERT_GT(fields, 0);
+    const PayloadLayout layout =
+        DecodePayloadBlock(reinterpret_cast<const unsigned char*>(whole.constData()) + fields);
+    const qsizetype payload = qsizetype(layout.offset);
+
+    using Span = std::pair<qsizetype, qsizetype>; // [first, end)
+    struct Region
+    {
+        const char* what;
+        QList<Span> spans;
+        int flips;
+        // The stub's messages are in its own bytes: a flip may hit one of their texts.
+        bool holdsTheMessages = false;
+    };
+    static const char stubMarker[] = {DORVANT_STUB_MARKER};
+    const qsizetype stubNumbers =
+        whole.indexOf(QByteArray(stubMarker, sizeof stubMarker)) + qsizetype(sizeof stubMarker);
+    // Where the installer's image starts: after the stub when there is one.
+    qsizetype image = 0;
+    if (stubNumbers > qsizetype(sizeof stubMarker) && stubNumbers < payload) {
+        for (int b = 7; b >= 0; --b) {
+            image = (image << 8) | quint8(whole.at(stubNumbers + 8 + b));
+        }
+    }
+    QList<Span> unread{{qsizetype(layout.blockOffset), qsizetype(layout.blockOffset) + 88}};
+    if (image > 0) {
+        unread << Span{stubNumbers, stubNumbers + StubFieldsSize};
+    }
+    qsizetype part = payload;
+    for (const quint64 size : {layout.programSize, layout.uninstallerSize, layout.settingsSize}) {
+        const qsizetype end = part + qsizetype(BlocksFor(qint64(size)) * 128);
+        if (part + qsizetype(size) < end) {
+            unread << Span{part + qsizetype(size), end};
+        }
+        part = end;
+    }
+    QList<Region> regions = {
+        {"the installer's own program", {{image, payload}}, 8},
+        {"numbers, digest and padding", unread, 5},
+        {"the payload", {{payload, whole.size()}}, 5},
+    };
+    if (image > 0) {
+        regions.prepend({"the stub", {{0, image}}, 8, true});
+    }
+
+    QTemporaryDir elsewhere;
+    const QString damaged = elsewhere.filePath(QStringLiteral("setup"));
+    ASSERT_TRUE(writeAll(damaged, whole));
+    QFile::setPermissions(damaged, QFile::permissions(QStringLiteral(DORVANT_SETUP)));
+    const auto flip = [&](qsizetype at, char mask) {
+        QFile file(damaged);
+        char byte = 0;
+        return file.open(QIODevice::ReadWrite) && file.seek(at) && file.getChar(&byte) &&
+               file.seek(at) && file.putChar(char(byte ^ mask));
+    };
+    std::mt19937_64 random(20261217);
+    const auto before = snapshot(home.path());
+    for (const Region& region : regions) {
+        qsizetype total = 0;
+        for (const Span& span : region.spans) {
+            total += span.second - span.first;
+        }
+        ASSERT_GT(total, 0) << region.what;
+        for (int i = 0; i < region.flips; ++i) {
+            qsizetype pick = qsizetype(random() % quint64(total));
+            qsizetype at = 0;
+            for (const Span& span : region.spans) {
+                if (pick < span.second - span.first) {
+                    at = span.first + pick;
+                    break;
+                }
+                pick -= span.second - span.first;
+            }
+            const char mask = char(1 << (random() % 8));
+            SCOPED_TRACE(QStringLiteral("%1: bit %2 of byte %3")
+                             .arg(QString::fromUtf8(region.what))
+                             .arg(quint8(mask))
+                             .arg(at)
+                             .toStdString());
+            ASSERT_TRUE(flip(at, mask));
+            const SetupRun result = run({QStringLiteral("--silent")}, damaged);
+            ASSERT_TRUE(flip(at, mask));
+            // -1 would be a crash or a run that never ended.
+            EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+            const bool damagedNamed =
+                result.err.contains(QStringLiteral("«%1» повреждён").arg(damaged));
+            const bool nothingInstalled =
+                result.err.contains(QStringLiteral("Ничего не установлено."));
+            if (region.holdsTheMessages) {
+                EXPECT_TRUE(damagedNamed || nothingInstalled) << result.err.toStdString();
+            } else {
+                EXPECT_TRUE(damagedNamed && nothingInstalled) << result.err.toStdString();
+            }
+            EXPECT_FALSE(result.out.contains(QStringLiteral("завершена")));
+            EXPECT_EQ(differences(before, snapshot(home.path())), QStringList());
+        }
+    }
+    EXPECT_EQ(readAll(damaged), whole);
 }
 
 TEST_F(SilentSetupTest, AReadOnlyTargetIsReportedWithAFailingExitCode)

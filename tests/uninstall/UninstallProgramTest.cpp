@@ -145,15 +145,36 @@ TEST_F(UninstallProgramTest, TheMenuFolderStaysWithAForeignFile)
               QStringList{QStringLiteral("other.desktop")});
 }
 
+// Started by its full path from another folder it goes straight to stage two, and takes the
+// menu and desktop entries with the program: none is left pointing at nothing.
 TEST_F(UninstallProgramTest, StartedFromAnotherFolderItGoesStraightToStageTwo)
 {
-    install();
-    const ProgramRun second =
-        run(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2"), {}, path("tmp"));
-    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(installFolder()));
-    EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant/registry-user.ini")));
-    EXPECT_TRUE(QFileInfo::exists(path("Documents/Тивранда")));
+    struct Case
+    {
+        const char* what;
+        QStringList args;
+        QString workingFolder;
+    };
+    const Case cases[] = {
+        {"from the home folder, answered by the script", {QStringLiteral("--yes")}, home.path()},
+        {"from the temporary folder", {}, path("tmp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install();
+        ASSERT_TRUE(QFileInfo::exists(path(".local/share/applications/Тивранда 1.2")));
+        const ProgramRun second =
+            run(installFolder() + QStringLiteral("Uninstall_Dorvant 1.2"), c.args, c.workingFolder);
+        ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(installFolder()));
+        EXPECT_FALSE(QFileInfo::exists(path(".config/Dorvant/registry-user.ini")));
+        EXPECT_TRUE(QFileInfo::exists(path("Documents/Тивранда")));
+        EXPECT_FALSE(QFileInfo::exists(path(".local/share/applications/Тивранда 1.2")));
+        EXPECT_EQ(filesUnder(path(".local/share/applications")), QStringList());
+        // Only the link to the acts folder stays, with the acts.
+        EXPECT_EQ(filesUnder(path("Desktop")), QStringList{QStringLiteral("Тивранда.desktop")});
+        EXPECT_FALSE(QFileInfo::exists(autostartEntry()));
+    }
 }
 
 TEST_F(UninstallProgramTest, AHandEditedEntryPointingAtTheHomeDeletesNothing)

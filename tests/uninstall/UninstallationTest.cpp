@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace dorvant;
 
 namespace {
@@ -154,6 +156,77 @@ TEST_F(UninstallTest, BothStagesRemoveTheInstallationAndKeepTheActs)
     EXPECT_TRUE(QFileInfo::exists(path("home/Desktop/Тивранда.desktop")));
     // The copy and its folder went last.
     EXPECT_FALSE(QFileInfo::exists(copyFolder.filePath()));
+}
+
+// Stage two started at once (the uninstaller run by its full path from another folder) takes
+// the menu and desktop entries with the program: those the uninstall entry records, or, for an
+// entry older than that record, those where the installer puts them; only the installer's own.
+TEST_F(UninstallTest, StageTwoAloneRemovesTheEntriesTheInstallerWrote)
+{
+    const QByteArray foreign = "[Desktop Entry]\nType=Application\nName=x\nExec=/usr/bin/other\n";
+    const QString menu = path("home/.local/share/applications/Тивранда 1.2");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        QStringList left; // entries under the menu folders and the desktop afterwards
+        bool ok;
+    };
+    const Case cases[] = {
+        {"right after the installation", [] {}, {QStringLiteral("Desktop/Тивранда.desktop")}, true},
+        {"an entry older than the record of the launchers",
+         [&] {
+             registry.deleteValue(RegistryHive::CurrentUser, UninstallKey(),
+                                  QStringLiteral("InstalledLaunchers"));
+             registry.deleteValue(RegistryHive::CurrentUser, UninstallKey(),
+                                  QStringLiteral("InstalledMenuFolders"));
+         },
+         {QStringLiteral("Desktop/Тивранда.desktop")},
+         true},
+        {"the program's menu entry already removed by hand",
+         [&] { QFile::remove(menu + QStringLiteral("/Тивранда 1.2.desktop")); },
+         {QStringLiteral("Desktop/Тивранда.desktop")},
+         true},
+        {"another program's entry now under a recorded name",
+         [&] { writeAll(path("home/Desktop/Тивранда 1.2.desktop"), foreign); },
+         {QStringLiteral("Desktop/Тивранда 1.2.desktop"),
+          QStringLiteral("Desktop/Тивранда.desktop")},
+         false},
+        {"a record edited to name the acts link and a file outside",
+         [&] {
+             registry.writeText(RegistryHive::CurrentUser, UninstallKey(),
+                                QStringLiteral("InstalledLaunchers"),
+                                path("home/Desktop/Тивранда.desktop") + QLatin1Char('\n') +
+                                    path("home/notes.desktop") + QStringLiteral("\n../x.desktop"));
+             writeAll(path("home/notes.desktop"), foreign);
+         },
+         {QStringLiteral(".local/share/applications/Тивранда 1.2/Uninstall_Dorvant 1.2.desktop"),
+          QStringLiteral(".local/share/applications/Тивранда 1.2/Тивранда 1.2.desktop"),
+          QStringLiteral("Desktop/Тивранда 1.2.desktop"),
+          QStringLiteral("Desktop/Тивранда.desktop"), QStringLiteral("notes.desktop")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install();
+        c.prepare();
+        const UninstallReport report = run(UninstallStage::Two, path("home"));
+        EXPECT_EQ(report.ok(), c.ok) << report.refused.join(QLatin1Char('\n')).toStdString();
+        QStringList left;
+        for (const QString& file : filesUnder(path("home"))) {
+            if (file.endsWith(QStringLiteral(".desktop"))) {
+                left << file;
+            }
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_FALSE(QFileInfo::exists(menu) && QDir(menu).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(installFolder() + QStringLiteral("Dorvant 1.2")));
+        QDir(path("home/.local/share/applications")).removeRecursively();
+        QDir(path("home/Desktop")).removeRecursively();
+        QFile::remove(path("home/notes.desktop"));
+        QDir(installFolder()).removeRecursively();
+        registry.deleteKey(RegistryHive::CurrentUser, UninstallKey());
+    }
 }
 
 TEST_F(UninstallTest, TheMenuFolderStaysWhenItHoldsSomethingElse)
@@ -365,6 +438,14 @@ TEST_F(UninstallTest, StageTwoRemovesOnlyTheFilesTheInstallerWrote)
         QMap<QString, QByteArray> expected = snapshot(root.path());
         for (const QString& name : c.installed) {
             ASSERT_TRUE(expected.remove(QStringLiteral("home/Documents/Тивранда 1.2/") + name));
+        }
+        // The program's menu and desktop entries go with it.
+        for (const char* entry :
+             {"home/.local/share/applications/Тивранда 1.2/Тивранда 1.2.desktop",
+              "home/.local/share/applications/Тивранда 1.2/"
+              "Uninstall_Dorvant 1.2.desktop",
+              "home/.local/share/applications/Тивранда 1.2", "home/Desktop/Тивранда 1.2.desktop"}) {
+            ASSERT_TRUE(expected.remove(QString::fromUtf8(entry))) << entry;
         }
 
         const UninstallReport report = run(UninstallStage::Two, path("elsewhere"));

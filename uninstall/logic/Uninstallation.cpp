@@ -53,10 +53,8 @@ bool isInstallerLauncher(const QString& entryPath, const QString& target)
            desktopExecProgram(entry.value(QStringLiteral("Exec"))) == target;
 }
 
-void removeLauncher(const QString& folder, const QString& lnkName, const QString& target,
-                    UninstallReport& report)
+void removeLauncher(const QString& path, const QString& target, UninstallReport& report)
 {
-    const QString path = QDir(folder).filePath(desktopFileNameFor(lnkName));
     if (!QFileInfo::exists(path)) {
         return;
     }
@@ -144,6 +142,67 @@ void removePrivateCopy(const QString& copy)
     QDir().rmdir(QFileInfo(folder).absolutePath());
 }
 
+// The menu and desktop entries of the installation in `folder` (ending in "/"): those that the
+// uninstall entry records, or, for an entry made before the record existed, where the
+// installer puts them. Only launchers of this installation's programs are removed, and a menu
+// folder only when it is then empty.
+void removeLaunchers(const Registry& registry, const InstalledRecord& record, const QString& folder,
+                     UninstallReport& report)
+{
+    const QString program = folder + ProgramFileName();
+    const QString uninstaller = folder + UninstallerFileName();
+    const QString menuName = uninstallValue(registry, QStringLiteral("Nazva_Papki"));
+    const QString linkStem = safeFileNameComponent(menuName).trimmed();
+    const auto removeMenuFolder = [&](const QString& menu) {
+        if (!QFileInfo(menu).isDir() || QFileInfo(menu).isSymLink()) {
+            return;
+        }
+        if (QDir().rmdir(menu)) {
+            report.done << QStringLiteral("Удалена папка меню: %1").arg(native(menu));
+        } else {
+            report.done << QStringLiteral("Папка меню оставлена, в ней есть другие файлы: %1")
+                               .arg(native(menu));
+        }
+    };
+    if (!record.launchers.isEmpty() || !record.menuFolders.isEmpty()) {
+        for (const QString& path : record.launchers) {
+            const QFileInfo entry(path);
+            if (!entry.exists() || entry.isSymLink()) {
+                continue;
+            }
+            const bool ofUninstaller =
+                entry.fileName() == desktopFileNameFor(UninstallerLinkName());
+            removeLauncher(path, ofUninstaller ? uninstaller : program, report);
+        }
+        // Only a folder that held the program's entry named after it, as the installer makes.
+        for (const QString& menu : record.menuFolders) {
+            const QString name = QFileInfo(menu).fileName();
+            if (usableFolderName(name) && record.launchers.contains(menu + QLatin1Char('/') + name +
+                                                                    QStringLiteral(".desktop"))) {
+                removeMenuFolder(menu);
+            }
+        }
+        return;
+    }
+    const QString programs = SpecialFolder(ShellFolder::Programs, registry);
+    if (usableFolderName(linkStem) && !programs.isEmpty()) {
+        const QString entryName = desktopFileNameFor(linkStem + QStringLiteral(".lnk"));
+        const QDir menu(programs + QLatin1Char('/') + linkStem);
+        removeLauncher(menu.filePath(entryName), program, report);
+        removeLauncher(menu.filePath(desktopFileNameFor(UninstallerLinkName())), uninstaller,
+                       report);
+        removeMenuFolder(menu.path());
+        removeLauncher(
+            QDir(SpecialFolder(ShellFolder::DesktopDirectory, registry)).filePath(entryName),
+            program, report);
+    } else if (!menuName.isEmpty() && programs.isEmpty()) {
+        report.refused << QStringLiteral("Папка программ меню неизвестна: ярлыки не удалены.");
+    } else if (!menuName.isEmpty()) {
+        report.refused
+            << QStringLiteral("Имя папки в меню «%1» не годится: ярлыки не удалены.").arg(menuName);
+    }
+}
+
 void stageOne(const UninstallContext& context, UninstallReport& report)
 {
     const Registry& registry = *context.registry;
@@ -153,7 +212,6 @@ void stageOne(const UninstallContext& context, UninstallReport& report)
         // An installation without its entry: the program is the one in the working folder.
         folder = context.workingFolder + QLatin1Char('/');
     }
-    const QString menuName = uninstallValue(registry, QStringLiteral("Nazva_Papki"));
 
     // The copy for stage two and its autostart entry come first: until both are in place
     // nothing is changed, so a failure leaves a working installation behind.
@@ -174,32 +232,9 @@ void stageOne(const UninstallContext& context, UninstallReport& report)
     report.done << QStringLiteral("Запись автозапуска: %1")
                        .arg(native(context.runOnce->entryPath(RunOnceValueName())));
 
-    const QString program = folder + ProgramFileName();
-    const QString uninstaller = folder + UninstallerFileName();
-    const QString linkStem = safeFileNameComponent(menuName).trimmed();
-    const QString programs = SpecialFolder(ShellFolder::Programs, registry);
-    if (usableFolderName(linkStem) && !programs.isEmpty()) {
-        const QString linkName = linkStem + QStringLiteral(".lnk");
-        const QString menu = programs + QLatin1Char('/') + linkStem;
-        removeLauncher(menu, linkName, program, report);
-        removeLauncher(menu, UninstallerLinkName(), uninstaller, report);
-        if (QFileInfo(menu).isDir()) {
-            if (QDir().rmdir(menu)) {
-                report.done << QStringLiteral("Удалена папка меню: %1").arg(native(menu));
-            } else {
-                report.done << QStringLiteral("Папка меню оставлена, в ней есть другие файлы: %1")
-                                   .arg(native(menu));
-            }
-        }
-        removeLauncher(SpecialFolder(ShellFolder::DesktopDirectory, registry), linkName, program,
-                       report);
-    } else if (!menuName.isEmpty() && programs.isEmpty()) {
-        report.refused << QStringLiteral("Папка программ меню неизвестна: ярлыки не удалены.");
-    } else if (!menuName.isEmpty()) {
-        report.refused
-            << QStringLiteral("Имя папки в меню «%1» не годится: ярлыки не удалены.").arg(menuName);
-    }
+    removeLaunchers(registry, record, folder, report);
 
+    const QString program = folder + ProgramFileName();
     QString reason;
     if (!QFileInfo::exists(program)) {
         return;
@@ -281,6 +316,7 @@ void stageTwo(const UninstallContext& context, UninstallReport& report)
     } else if (!QDir::isRelativePath(folder) && !QFileInfo::exists(folder) &&
                !QFileInfo(folder).isSymLink()) {
         report.done << QStringLiteral("Папки программы уже нет: %1").arg(native(folder));
+        removeLaunchers(registry, record, record.folder, report);
     } else {
         QString reason;
         if (!IsInstallationFolder(folder, context.homeFolder, InstalledActsFolder(registry),
@@ -290,6 +326,8 @@ void stageTwo(const UninstallContext& context, UninstallReport& report)
                 << QStringLiteral("Папка «%1» не удалена: %2").arg(native(folder), reason);
             return;
         }
+        // Started by its full path, stage one never ran: the entries go with the program.
+        removeLaunchers(registry, record, record.folder, report);
         if (!removeInstalledFiles(folder, record.files, report)) {
             return;
         }
@@ -412,8 +450,9 @@ QString UninstallUsage()
         "копирует себя в свою папку в ~/.local/state/Dorvant, удаляет ярлыки и программу;\n"
         "копия при следующем входе в систему (также после перезагрузки) удаляет файлы,\n"
         "записанные программой установки, папку программы, когда в ней больше ничего нет,\n"
-        "запись для удаления и себя. Запущенная из другой папки, сразу делает этот второй\n"
-        "шаг. Папка актов, акты, ярлык «Тивранда» и чужие файлы не удаляются.\n"
+        "запись для удаления и себя. Запущенная из другой папки (например, по полному пути),\n"
+        "сразу делает этот второй шаг и удаляет и оставшиеся ярлыки программы в меню и на\n"
+        "рабочем столе. Папка актов, акты, ярлык «Тивранда» и чужие файлы не удаляются.\n"
         "\n"
         "  \"Uninstall_Dorvant 1.2\" --yes\n"
         "      ответ «Да» на вопрос без показа вопроса (для администраторов и проверок);\n"
