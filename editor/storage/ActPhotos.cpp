@@ -48,9 +48,10 @@ bool fromJson(const QJsonObject& o, PhotoRecord& r)
         return false;
     }
     r.file = o.value(QStringLiteral("File")).toString();
-    // A name that leaves the folder is no picture of it.
+    // A name that leaves the folder, or the index itself, is no picture of it: removing
+    // such a "picture" would remove every link.
     if (r.file.isEmpty() || r.file.contains(QLatin1Char('/')) ||
-        r.file.startsWith(QLatin1Char('.'))) {
+        r.file.startsWith(QLatin1Char('.')) || r.file == PhotoIndexName) {
         return false;
     }
     r.after = o.value(QStringLiteral("Stage")).toString() == QStringLiteral("после");
