@@ -3,6 +3,7 @@
 #include "editor/analysis/DashboardStats.h"
 #include "editor/word/DashboardCharts.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <array>
@@ -21,7 +22,7 @@ namespace dorvant {
 class UserDialogs;
 
 // "Сводка": four charts over every act of the acts folder. The folder is read once, act by
-// act, when the window is first shown; the period only cuts the months differently.
+// act, when the window is first shown; each period is cut from that one reading.
 class DashboardWindow : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     DashboardWindow(const QString& actsFolder, DayNumber today, UserDialogs& dialogs,
                     QWidget* parent = nullptr);
     ~DashboardWindow() override;
+
+    // The size it opens at when the screen's free area holds it.
+    static constexpr QSize PreferredSize{1400, 960};
 
     // Months of the period choice, in its order.
     static constexpr std::array<int, 3> PeriodMonths{12, 24, AllMonths};
@@ -42,6 +46,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void placeOnScreen();
     void load();
     void showCharts();
     void savePng();

@@ -6,8 +6,11 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
@@ -19,12 +22,16 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace dorvant {
 
 namespace {
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
+
+// More turned month labels than this are cut on a chart of a 1024-pixel-wide window.
+constexpr int kMostMonthLabels = 12;
 
 // Long station and place texts would squeeze the bars to nothing.
 QString shortened(const QString& text, int most)
@@ -61,24 +68,52 @@ void topDown(QStringList& categories, std::initializer_list<QBarSet*> sets)
 }
 
 // Qt Charts cuts a label taller than its row to "...": many rows get a smaller font.
-void smallLabels(QAbstractAxis* axis, int rows)
+template <typename Item> QFont labelsFont(Item* item)
+{
+    if constexpr (std::is_same_v<Item, QLegend>) {
+        return item->font();
+    } else {
+        return item->labelsFont();
+    }
+}
+
+template <typename Item> void setLabelsFont(Item* item, const QFont& font)
+{
+    if constexpr (std::is_same_v<Item, QLegend>) {
+        item->setFont(font);
+    } else {
+        item->setLabelsFont(font);
+    }
+}
+
+template <typename Item> void smallLabels(Item* axis, int rows)
 {
     if (rows > 8) {
-        QFont font = axis->labelsFont();
+        QFont font = labelsFont(axis);
         const double factor = rows > 12 ? 0.75 : 0.85;
         if (font.pointSizeF() > 0) {
             font.setPointSizeF(std::max(6.5, font.pointSizeF() * factor));
         } else if (font.pixelSize() > 0) {
             font.setPixelSize(std::max(9, qRound(font.pixelSize() * factor)));
         }
-        axis->setLabelsFont(font);
+        setLabelsFont(axis, font);
     }
 }
 
-QChart* newChart(const QString& title)
+// The names of the categories, also of those whose labels are thinned out.
+const char* const kCategoriesProperty = "dashboardCategories";
+
+QChart* newChart(DashboardChart which, const QString& name, const DashboardStats& stats)
 {
     auto* chart = new QChart;
-    chart->setTitle(title);
+    const QString title =
+        HasDashboardData(which, stats) ? name : name + QStringLiteral(" — нет данных");
+    // The period on a line of its own, so that the title is never cut on a narrow chart.
+    const QString period = DashboardPeriodText(stats);
+    chart->setTitle(period.isEmpty()
+                        ? title
+                        : QStringLiteral("%1<br><span style=\"font-weight:normal\">%2</span>")
+                              .arg(title.toHtmlEscaped(), period.toHtmlEscaped()));
     QFont font = chart->titleFont();
     font.setBold(true);
     // A skin may size the font in pixels: then its point size reads -1.
@@ -95,7 +130,8 @@ QChart* newChart(const QString& title)
 
 QChart* monthsChart(const DashboardStats& stats)
 {
-    QChart* chart = newChart(QStringLiteral("Неисправности по месяцам"));
+    QChart* chart =
+        newChart(DashboardChart::Months, QStringLiteral("Неисправности по месяцам"), stats);
     auto* found = new QBarSet(QStringLiteral("Выявлено"));
     auto* eliminated = new QBarSet(QStringLiteral("Устранено"));
     auto* overdue = new QLineSeries;
@@ -115,23 +151,21 @@ QChart* monthsChart(const DashboardStats& stats)
     bars->append(eliminated);
     chart->addSeries(bars);
     chart->addSeries(overdue);
-    auto* months = new QBarCategoryAxis;
-    months->append(categories);
-    // Month names side by side would be cut to their first letters.
+    chart->setProperty(kCategoriesProperty, categories);
+    // Month names side by side would be cut, and so would turned ones once more than a dozen
+    // share the axis: turned, and every second or third one named (the mouse names each).
+    auto* months = new QCategoryAxis;
+    months->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    months->setGridLineVisible(false);
+    months->setStartValue(-0.5);
+    const int step =
+        (static_cast<int>(categories.size()) + kMostMonthLabels - 1) / kMostMonthLabels;
+    for (int i = 0; i < categories.size(); i += std::max(step, 1)) {
+        months->append(categories[i], i);
+    }
+    months->setRange(-0.5, std::max<qreal>(0.5, categories.size() - 0.5));
     if (categories.size() > 6) {
         months->setLabelsAngle(-90);
-    }
-    // Qt Charts cuts the names of years of months (and an axis title then) to dots: the
-    // span goes into the title instead, and the mouse names each month.
-    if (categories.size() > 18) {
-        const DashboardMonth& first = stats.months.front();
-        const DashboardMonth& last = stats.months.back();
-        months->setLabelsVisible(false);
-        const auto monthYear = [](const DashboardMonth& m) {
-            return QStringLiteral("%1 %2").arg(kRussian.standaloneMonthName(m.month)).arg(m.year);
-        };
-        chart->setTitle(QStringLiteral("Неисправности по месяцам: %1 — %2")
-                            .arg(monthYear(first), monthYear(last)));
     }
     chart->addAxis(months, Qt::AlignBottom);
     QValueAxis* counts = countAxis(largest);
@@ -149,7 +183,8 @@ QChart* monthsChart(const DashboardStats& stats)
 
 QChart* responsibleChart(const DashboardStats& stats)
 {
-    QChart* chart = newChart(QStringLiteral("Неисправности по ответственным"));
+    QChart* chart = newChart(DashboardChart::Responsible,
+                             QStringLiteral("Неисправности по ответственным"), stats);
     const QString labels[4] = {QStringLiteral("Устранено в срок"),
                                QStringLiteral("Устранено не в срок"),
                                QStringLiteral("Не устранено"), QStringLiteral("Просрочено")};
@@ -194,6 +229,9 @@ QChart* responsibleChart(const DashboardStats& stats)
         add(rest, QStringLiteral("Остальные"));
     }
     topDown(categories, {sets[0], sets[1], sets[2], sets[3]});
+    chart->setProperty(kCategoriesProperty, categories);
+    // Four long names share one row: smaller, they fit a chart of a 1024-pixel-wide window.
+    smallLabels(chart->legend(), 16);
     auto* series = new QHorizontalStackedBarSeries;
     for (QBarSet* set : sets) {
         series->append(set);
@@ -212,7 +250,8 @@ QChart* responsibleChart(const DashboardStats& stats)
 
 QChart* placesChart(const DashboardStats& stats)
 {
-    QChart* chart = newChart(QStringLiteral("Места с повторяющимися неисправностями"));
+    QChart* chart = newChart(DashboardChart::RepeatedPlaces,
+                             QStringLiteral("Места с повторяющимися неисправностями"), stats);
     auto* defects = new QBarSet(QStringLiteral("Повторяющихся неисправностей"));
     auto* repeats = new QBarSet(QStringLiteral("Повторений"));
     QStringList categories;
@@ -231,6 +270,7 @@ QChart* placesChart(const DashboardStats& stats)
         largest = std::max(largest, place.repeats);
     }
     topDown(categories, {defects, repeats});
+    chart->setProperty(kCategoriesProperty, categories);
     auto* series = new QHorizontalBarSeries;
     series->append(defects);
     series->append(repeats);
@@ -248,7 +288,8 @@ QChart* placesChart(const DashboardStats& stats)
 
 QChart* agesChart(const DashboardStats& stats)
 {
-    QChart* chart = newChart(QStringLiteral("Просроченные неисправности по дням просрочки"));
+    QChart* chart = newChart(DashboardChart::OverdueAges,
+                             QStringLiteral("Просроченные неисправности по дням просрочки"), stats);
     auto* set = new QBarSet(QStringLiteral("Просроченных неисправностей"));
     set->setColor(QColor(0xc0, 0x20, 0x20));
     int largest = 0;
@@ -259,9 +300,11 @@ QChart* agesChart(const DashboardStats& stats)
     auto* series = new QBarSeries;
     series->append(set);
     chart->addSeries(series);
+    const QStringList names{QStringLiteral("1–3"), QStringLiteral("4–7"), QStringLiteral("8–30"),
+                            QStringLiteral("31–90"), QStringLiteral("более 90")};
+    chart->setProperty(kCategoriesProperty, names);
     auto* bands = new QBarCategoryAxis;
-    bands->append({QStringLiteral("1–3"), QStringLiteral("4–7"), QStringLiteral("8–30"),
-                   QStringLiteral("31–90"), QStringLiteral("более 90")});
+    bands->append(names);
     bands->setTitleText(QStringLiteral("дней после срока"));
     chart->addAxis(bands, Qt::AlignBottom);
     QValueAxis* counts = countAxis(largest);
@@ -272,6 +315,15 @@ QChart* agesChart(const DashboardStats& stats)
 }
 
 } // namespace
+
+QStringList DashboardCategories(const QChart* chart)
+{
+    QStringList names = chart->property(kCategoriesProperty).toStringList();
+    for (QString& name : names) {
+        name.remove(QChar(0x200b));
+    }
+    return names;
+}
 
 QString RussianMonthText(int year, int month)
 {
@@ -315,9 +367,6 @@ QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats)
         chart = agesChart(stats);
         break;
     }
-    if (!HasDashboardData(which, stats)) {
-        chart->setTitle(chart->title() + QStringLiteral(" — нет данных"));
-    }
     return chart;
 }
 
@@ -339,14 +388,43 @@ QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSi
     return image;
 }
 
-QImage DrawDashboard(const DashboardStats& stats, QSize size)
+QString DashboardHeading(const DashboardStats& stats)
+{
+    const QString period = DashboardPeriodText(stats);
+    return QStringLiteral("Сводка по актам на %1").arg(shortDateText(stats.today)) +
+           (period.isEmpty() ? QString() : QStringLiteral(", ") + period);
+}
+
+QImage DrawDashboard(const DashboardStats& stats, QSize size, const QString& folder)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
+    const QString heading = DashboardHeading(stats);
+    const QString where = QStringLiteral("Папка: %1").arg(QDir::toNativeSeparators(folder));
+    // A picture passed on says what it shows, also to a program that reads only its text.
+    image.setText(QStringLiteral("Title"), heading);
+    image.setText(QStringLiteral("Description"), where);
     QPainter painter(&image);
-    const QSize cell(size.width() / 2, size.height() / 2);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(12, size.height() / 50));
+    font.setBold(true);
+    painter.setFont(font);
+    const int line = QFontMetrics(font).height();
+    const int margin = line / 2;
+    const QRect top(margin, margin / 2, size.width() - 2 * margin, line);
+    painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(heading, Qt::ElideRight, top.width()));
+    font.setBold(false);
+    painter.setFont(font);
+    const QRect second = top.translated(0, line);
+    // A long path loses its middle, never its last folder.
+    painter.drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(where, Qt::ElideMiddle, second.width()));
+    const int band = second.bottom() + margin / 2;
+    const QSize cell(size.width() / 2, (size.height() - band) / 2);
     for (int k = 0; k < DashboardChartCount; ++k) {
-        const QPoint at((k % 2) * cell.width(), (k / 2) * cell.height());
+        const QPoint at((k % 2) * cell.width(), band + (k / 2) * cell.height());
         painter.drawImage(at, DrawDashboardChart(static_cast<DashboardChart>(k), stats, cell));
     }
     return image;
