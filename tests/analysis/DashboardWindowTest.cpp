@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
+#include <QWindow>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -379,8 +380,14 @@ TEST_F(DashboardWindowTest, HoverShowsTheNumberAndADamagedActIsNamed)
     QAbstractSeries* series = chart->series().front();
     const QPointF inBar = chart->mapToPosition(QPointF(2, 0.5), series);
     const QPoint at = view->mapFromScene(chart->mapToScene(inBar));
-    QTest::mouseMove(view->viewport(), at + QPoint(0, -10));
-    QTest::mouseMove(view->viewport(), at);
+    ASSERT_TRUE(view->viewport()->rect().contains(at));
+    // Straight to the dashboard's window, as a window system hands the mouse to the window in
+    // front: the offscreen platform has no stacking and would give it to the main window below.
+    QWindow* shown = window->windowHandle();
+    ASSERT_NE(shown, nullptr);
+    const QPoint inWindow = view->viewport()->mapTo(window, at);
+    QTest::mouseMove(shown, inWindow + QPoint(0, -10));
+    QTest::mouseMove(shown, inWindow);
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
     EXPECT_EQ(QToolTip::text(), QStringLiteral("8–30\nПросроченных неисправностей: 1"));
 }
