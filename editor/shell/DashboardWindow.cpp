@@ -114,8 +114,21 @@ DashboardWindow::DashboardWindow(const QString& actsFolder, DayNumber today, Use
         // Small enough for a 1024×700 screen; the charts thin or turn their labels to fit.
         view->setMinimumSize(300, 240);
         grid->addWidget(view, k / 2, k % 2);
+        view->installEventFilter(this);
         m_views[static_cast<std::size_t>(k)] = view;
     }
+    // Once a resize has settled, the charts whose size changed are laid out for it.
+    m_refit = new QTimer(this);
+    m_refit->setSingleShot(true);
+    m_refit->setInterval(0);
+    connect(m_refit, &QTimer::timeout, this, [this] {
+        for (int k = 0; m_loaded && k < DashboardChartCount; ++k) {
+            if (m_views[static_cast<std::size_t>(k)]->size() !=
+                m_chartSizes[static_cast<std::size_t>(k)]) {
+                showChart(k);
+            }
+        }
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(grid, 1);
@@ -157,6 +170,14 @@ void DashboardWindow::showEvent(QShowEvent* event)
         // After the window is painted, so that the progress shows from the first act.
         QMetaObject::invokeMethod(this, &DashboardWindow::load, Qt::QueuedConnection);
     }
+}
+
+bool DashboardWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_loaded) {
+        m_refit->start();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardWindow::closeEvent(QCloseEvent* event)
@@ -208,13 +229,19 @@ void DashboardWindow::showCharts()
 {
     m_stats = m_counter.result(PeriodMonths[static_cast<std::size_t>(m_period->currentIndex())]);
     for (int k = 0; k < DashboardChartCount; ++k) {
-        QChartView* view = m_views[static_cast<std::size_t>(k)];
-        QChart* old = view->chart();
-        QChart* chart = MakeDashboardChart(static_cast<DashboardChart>(k), m_stats);
-        showNumbersOnHover(chart);
-        view->setChart(chart);
-        delete old;
+        showChart(k);
     }
+}
+
+void DashboardWindow::showChart(int k)
+{
+    QChartView* view = m_views[static_cast<std::size_t>(k)];
+    QChart* old = view->chart();
+    m_chartSizes[static_cast<std::size_t>(k)] = view->size();
+    QChart* chart = MakeDashboardChart(static_cast<DashboardChart>(k), m_stats, view->size());
+    showNumbersOnHover(chart);
+    view->setChart(chart);
+    delete old;
 }
 
 void DashboardWindow::savePng()

@@ -4,6 +4,7 @@
 #include "editor/word/DashboardCharts.h"
 
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -44,11 +45,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeOnScreen();
     void load();
     void showCharts();
+    void showChart(int k);
     void savePng();
 
     QString m_folder;
@@ -65,6 +68,9 @@ private:
     QProgressBar* m_progress;
     QLabel* m_status;
     std::array<QChartView*, DashboardChartCount> m_views{};
+    // The size each chart was laid out for; a view of another size gets it anew.
+    std::array<QSize, DashboardChartCount> m_chartSizes{};
+    QTimer* m_refit;
 };
 
 } // namespace dorvant

@@ -86,11 +86,28 @@ template <typename Item> void setLabelsFont(Item* item, const QFont& font)
     }
 }
 
-template <typename Item> void smallLabels(Item* axis, int rows)
+// How a chart is laid out: its rows of names, and whether it is short enough for small fonts.
+struct Fit
 {
-    if (rows > 8) {
+    int rows = DashboardPeopleShown + 1;
+    bool small = false;
+};
+
+Fit fitOf(QSize size)
+{
+    Fit fit;
+    if (size.isValid()) {
+        fit.rows = DashboardRowsShown(size);
+        fit.small = size.height() < 420 || size.width() < 560;
+    }
+    return fit;
+}
+
+template <typename Item> void smallLabels(Item* axis, int rows, bool small = false)
+{
+    if (rows > 8 || small) {
         QFont font = labelsFont(axis);
-        const double factor = rows > 12 ? 0.75 : 0.85;
+        const double factor = rows > 12 || small ? 0.75 : 0.85;
         if (font.pointSizeF() > 0) {
             font.setPointSizeF(std::max(6.5, font.pointSizeF() * factor));
         } else if (font.pixelSize() > 0) {
@@ -103,35 +120,47 @@ template <typename Item> void smallLabels(Item* axis, int rows)
 // The names of the categories, also of those whose labels are thinned out.
 const char* const kCategoriesProperty = "dashboardCategories";
 
-QChart* newChart(DashboardChart which, const QString& name, const DashboardStats& stats)
+QChart* newChart(DashboardChart which, const QString& name, const DashboardStats& stats,
+                 const Fit& fit)
 {
     auto* chart = new QChart;
-    const QString title =
-        HasDashboardData(which, stats) ? name : name + QStringLiteral(" — нет данных");
-    // The period on a line of its own, so that the title is never cut on a narrow chart.
+    // The period and a missing series on a line of their own under the name, so that a
+    // narrow chart cuts no line of its title.
+    QStringList second;
     const QString period = DashboardPeriodText(stats);
-    chart->setTitle(period.isEmpty()
-                        ? title
+    if (!period.isEmpty()) {
+        second << period;
+    }
+    if (!HasDashboardData(which, stats)) {
+        second << QStringLiteral("нет данных");
+    }
+    chart->setTitle(second.isEmpty()
+                        ? name
                         : QStringLiteral("%1<br><span style=\"font-weight:normal\">%2</span>")
-                              .arg(title.toHtmlEscaped(), period.toHtmlEscaped()));
+                              .arg(name.toHtmlEscaped(),
+                                   second.join(QStringLiteral(" — ")).toHtmlEscaped()));
     QFont font = chart->titleFont();
     font.setBold(true);
+    const double factor = fit.small ? 1.0 : 1.2;
     // A skin may size the font in pixels: then its point size reads -1.
     if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * 1.2);
+        font.setPointSizeF(font.pointSizeF() * factor);
     } else if (font.pixelSize() > 0) {
-        font.setPixelSize(qRound(font.pixelSize() * 1.2));
+        font.setPixelSize(qRound(font.pixelSize() * factor));
     }
     chart->setTitleFont(font);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    if (fit.small) {
+        smallLabels(chart->legend(), 0, true);
+    }
     chart->setAnimationOptions(QChart::NoAnimation);
     return chart;
 }
 
-QChart* monthsChart(const DashboardStats& stats)
+QChart* monthsChart(const DashboardStats& stats, const Fit& fit)
 {
     QChart* chart =
-        newChart(DashboardChart::Months, QStringLiteral("Неисправности по месяцам"), stats);
+        newChart(DashboardChart::Months, QStringLiteral("Неисправности по месяцам"), stats, fit);
     auto* found = new QBarSet(QStringLiteral("Выявлено"));
     auto* eliminated = new QBarSet(QStringLiteral("Устранено"));
     auto* overdue = new QLineSeries;
@@ -167,6 +196,7 @@ QChart* monthsChart(const DashboardStats& stats)
     if (categories.size() > 6) {
         months->setLabelsAngle(-90);
     }
+    smallLabels(months, 0, fit.small);
     chart->addAxis(months, Qt::AlignBottom);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignLeft);
@@ -181,10 +211,13 @@ QChart* monthsChart(const DashboardStats& stats)
     return chart;
 }
 
-QChart* responsibleChart(const DashboardStats& stats)
+QChart* responsibleChart(const DashboardStats& stats, const Fit& fit)
 {
     QChart* chart = newChart(DashboardChart::Responsible,
-                             QStringLiteral("Неисправности по ответственным"), stats);
+                             QStringLiteral("Неисправности по ответственным"), stats, fit);
+    // The last row sums the people beyond the others.
+    const std::size_t shown = static_cast<std::size_t>(
+        std::clamp(fit.rows - 1, 1, static_cast<int>(DashboardPeopleShown)));
     const QString labels[4] = {QStringLiteral("Устранено в срок"),
                                QStringLiteral("Устранено не в срок"),
                                QStringLiteral("Не устранено"), QStringLiteral("Просрочено")};
@@ -208,7 +241,7 @@ QChart* responsibleChart(const DashboardStats& stats)
     };
     for (std::size_t i = 0; i < stats.responsible.size(); ++i) {
         const DashboardPerson& person = stats.responsible[i];
-        if (i < DashboardPeopleShown) {
+        if (i < shown || (i == shown && stats.responsible.size() == shown + 1)) {
             QString name = shortened(fromCp1251(person.name).simplified(), 30);
             if (name.isEmpty()) {
                 name = QStringLiteral("(не указан)");
@@ -225,7 +258,7 @@ QChart* responsibleChart(const DashboardStats& stats)
             rest.overdue += person.overdue;
         }
     }
-    if (stats.responsible.size() > DashboardPeopleShown) {
+    if (stats.responsible.size() > shown + 1) {
         add(rest, QStringLiteral("Остальные"));
     }
     topDown(categories, {sets[0], sets[1], sets[2], sets[3]});
@@ -239,7 +272,7 @@ QChart* responsibleChart(const DashboardStats& stats)
     chart->addSeries(series);
     auto* people = new QBarCategoryAxis;
     people->append(categories);
-    smallLabels(people, categories.size());
+    smallLabels(people, static_cast<int>(categories.size()), fit.small);
     chart->addAxis(people, Qt::AlignLeft);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignBottom);
@@ -248,15 +281,19 @@ QChart* responsibleChart(const DashboardStats& stats)
     return chart;
 }
 
-QChart* placesChart(const DashboardStats& stats)
+QChart* placesChart(const DashboardStats& stats, const Fit& fit)
 {
     QChart* chart = newChart(DashboardChart::RepeatedPlaces,
-                             QStringLiteral("Места с повторяющимися неисправностями"), stats);
+                             QStringLiteral("Места с повторяющимися неисправностями"), stats, fit);
     auto* defects = new QBarSet(QStringLiteral("Повторяющихся неисправностей"));
     auto* repeats = new QBarSet(QStringLiteral("Повторений"));
     QStringList categories;
     int largest = 0;
-    for (const DashboardPlace& place : stats.repeatedPlaces) {
+    // The places come most repeated first: a small chart names those that fit.
+    const std::size_t shown =
+        std::min(stats.repeatedPlaces.size(), static_cast<std::size_t>(std::max(fit.rows, 1)));
+    for (std::size_t i = 0; i < shown; ++i) {
+        const DashboardPlace& place = stats.repeatedPlaces[i];
         QString name =
             shortened(QStringLiteral("%1, %2").arg(fromCp1251(place.station).simplified(),
                                                    fromCp1251(place.place).simplified()),
@@ -277,7 +314,7 @@ QChart* placesChart(const DashboardStats& stats)
     chart->addSeries(series);
     auto* places = new QBarCategoryAxis;
     places->append(categories);
-    smallLabels(places, categories.size());
+    smallLabels(places, static_cast<int>(categories.size()), fit.small);
     chart->addAxis(places, Qt::AlignLeft);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignBottom);
@@ -286,10 +323,11 @@ QChart* placesChart(const DashboardStats& stats)
     return chart;
 }
 
-QChart* agesChart(const DashboardStats& stats)
+QChart* agesChart(const DashboardStats& stats, const Fit& fit)
 {
-    QChart* chart = newChart(DashboardChart::OverdueAges,
-                             QStringLiteral("Просроченные неисправности по дням просрочки"), stats);
+    QChart* chart =
+        newChart(DashboardChart::OverdueAges,
+                 QStringLiteral("Просроченные неисправности по дням просрочки"), stats, fit);
     auto* set = new QBarSet(QStringLiteral("Просроченных неисправностей"));
     set->setColor(QColor(0xc0, 0x20, 0x20));
     int largest = 0;
@@ -306,6 +344,7 @@ QChart* agesChart(const DashboardStats& stats)
     auto* bands = new QBarCategoryAxis;
     bands->append(names);
     bands->setTitleText(QStringLiteral("дней после срока"));
+    smallLabels(bands, 0, fit.small);
     chart->addAxis(bands, Qt::AlignBottom);
     QValueAxis* counts = countAxis(largest);
     chart->addAxis(counts, Qt::AlignLeft);
@@ -350,21 +389,29 @@ bool HasDashboardData(DashboardChart which, const DashboardStats& stats)
     return false;
 }
 
-QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats)
+int DashboardRowsShown(QSize size)
 {
+    // Below the rows: a title of two lines, the count axis and a legend of one or two lines,
+    // about 180 pixels; a row of small names needs 16.
+    return std::clamp((size.height() - 180) / 16, 3, DashboardPeopleShown + 1);
+}
+
+QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size)
+{
+    const Fit fit = fitOf(size);
     QChart* chart = nullptr;
     switch (which) {
     case DashboardChart::Months:
-        chart = monthsChart(stats);
+        chart = monthsChart(stats, fit);
         break;
     case DashboardChart::Responsible:
-        chart = responsibleChart(stats);
+        chart = responsibleChart(stats, fit);
         break;
     case DashboardChart::RepeatedPlaces:
-        chart = placesChart(stats);
+        chart = placesChart(stats, fit);
         break;
     case DashboardChart::OverdueAges:
-        chart = agesChart(stats);
+        chart = agesChart(stats, fit);
         break;
     }
     return chart;
@@ -376,7 +423,7 @@ QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSi
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QGraphicsScene scene;
-    QChart* chart = MakeDashboardChart(which, stats);
+    QChart* chart = MakeDashboardChart(which, stats, size);
     scene.addItem(chart); // the scene deletes it
     chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
     chart->layout()->activate();

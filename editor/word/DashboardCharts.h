@@ -26,7 +26,12 @@ enum class DashboardChart
 constexpr int DashboardChartCount = 4;
 
 // A new chart of one series of the stats, in Russian, for a view or for drawing offscreen.
-QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats);
+// Given the size it is shown at, a small chart names fewer rows (the rest summed or left to
+// the larger ones) in smaller fonts, so that no label is cut.
+QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size = {});
+
+// How many rows of names a horizontal chart of that size holds without cutting one.
+int DashboardRowsShown(QSize size);
 
 // The names of a chart's bars or points in the order of its axis (bottom up on a horizontal
 // chart), also those whose labels are thinned out.

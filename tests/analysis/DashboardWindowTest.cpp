@@ -295,6 +295,7 @@ QStringList cutTexts(QChartView* view)
 
 TEST_F(DashboardWindowTest, FitsTheScreenAndNoLabelIsCutDownTo1024x700)
 {
+    ASSERT_TRUE(dashboard_folder::crowd(folders.acts));
     DashboardWindow* window = openDashboard();
     ASSERT_NE(window, nullptr);
     const QRect free = window->screen()->availableGeometry();

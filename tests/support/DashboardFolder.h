@@ -90,4 +90,25 @@ inline bool make(const QString& folder)
                  {entry("Луговая", "Стр.11", 5, day(5, 4, 2024), 0)});
 }
 
+// One more act, of May 2023, with what a real unit's folder holds: seventeen people with long
+// names, long station names repeated, and defects overdue by more than 90 days.
+inline bool crowd(const QString& folder)
+{
+    static const char* const people[] = {
+        "Александров-Корсаков А.В.", "Белоусова-Ковалевская Е.Н.", "Воскресенский В.Д.",
+        "Григорьев-Саломатин Г.Г.", "Добровольский Д.Д.", "Евстигнеев Е.Е.",
+        "Жуковский-Печерский Ж.Ж.", "Закревская З.З.", "Иваненко И.И.",
+        "Константинопольский К.К.", "Ломоносова Л.Л.", "Мережковский М.М.", "Новосельцев Н.Н.",
+        "Остроумова О.О.", "Преображенский П.П.", "Рождественская Р.Р.", "Тимофеев Т.Т."};
+    EntryList entries;
+    int n = 0;
+    for (const char* person : people) {
+        const QByteArray place = "Стр." + QByteArray::number(20 + n % 8);
+        entries.push_back(entry("Сосновка-Сортировочная", place.constData(), 5, day(20, 5, 2023),
+                                n % 3 == 0 ? day(25, 5, 2023) : 0, 5, person));
+        ++n;
+    }
+    return store(folder + QStringLiteral("/ПД-3 10.05.2023.cod"), "10.05.2023", entries);
+}
+
 } // namespace dashboard_folder
