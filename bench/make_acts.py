@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes an acts folder for the benchmarks: make_acts.py FOLDER ACTS ENTRIES [SEED] [OPEN].
 
-Random acts of a unit (catalogue phrases and free texts, three stations, deadlines around
-12.03.2008, some eliminated, one act in ten worked out whole, one in eight in
-"Отработанные"), written in the act file format without the program. OPEN is the share of
-entries not eliminated in acts that are not worked out (0.7 unless given)."""
+Random acts of a unit with a whole commission (catalogue phrases and free texts, three
+stations, deadlines around 12.03.2008, some eliminated, one act in ten worked out whole, one
+in eight in "Отработанные"), written in the act file format without the program. OPEN is the
+share of entries not eliminated in acts that are not worked out (0.7 unless given)."""
 import os
 import random
 import struct
@@ -20,8 +20,10 @@ def act(rng, entries, worked_out, open_share):
     today = 39519  # 12.03.2008
     out = bytearray()
     day = rng.randint(1, 28)
+    # A whole commission (chairman and two members with their posts), so that every act can
+    # be made into a document.
     for field in ["%02d.02.2008" % day, "3", "Луговая", "Иванов И.И.", "Петров П.П.", "ПЧ",
-                  "", "", "", ""]:
+                  "Смирнов А.А.", "ПДБ", "Орлов В.В.", "ПЧЗ"]:
         out += text(field)
     out += struct.pack("<i", entries - 1)
     stations = ["Луговая", "Перегон Луговая - Сосновка", "Сосновка"]

@@ -16,14 +16,16 @@ namespace dorvant::cli {
 namespace {
 
 const QString kStatsUsage = QStringLiteral(
-    "Использование: dorvant-cli stats ПАПКА [--today дд.ММ.гггг] [--months N]\n"
+    "Использование: dorvant-cli stats ПАПКА [--today дд.ММ.гггг] [--months N|all]\n"
     "                                 (--json | --png КАРТИНКА.png)\n\n"
     "Сводка, как «Сводка» редактора: неисправности по месяцам, по ответственным, места\n"
     "с повторяющимися неисправностями и возраст просроченных. Читает акты папки и всех\n"
     "вложенных папок, «Отработанные» тоже; папку и акты не меняет.\n\n"
     "  --json                 напечатать числа четырёх диаграмм в JSON\n"
     "  --png КАРТИНКА.png     нарисовать четыре диаграммы в файл PNG\n"
-    "  --months N             сколько последних месяцев (1–1200, по умолчанию 12)\n"
+    "  --months N|all         за сколько последних месяцев (1–1200, по умолчанию 12)\n"
+    "                         или за всё время (all: с месяца самого старого акта);\n"
+    "                         все ряды считают только акты, проверенные в эти месяцы\n"
     "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n");
 
 constexpr int kMostMonths = 1200;
@@ -78,9 +80,10 @@ void writeStats(JsonStream& json, const DashboardStats& stats)
 }
 
 // The four charts, two by two, as the window shows them.
-int writeStatsPicture(const DashboardStats& stats, const QString& path)
+int writeStatsPicture(const DashboardStats& stats, const QString& folder, const QString& path)
 {
-    const QByteArray png = PngBytes(DrawDashboard(stats, QSize(1600, 1200)));
+    const QByteArray png =
+        PngBytes(DrawDashboard(stats, QSize(1600, 1200), QDir(folder).absolutePath()));
     QString error;
     if (png.isEmpty() || !SaveWholeFile(path, png, error)) {
         return fail(QStringLiteral("stats: картинка «%1» не записана: %2")
@@ -120,12 +123,15 @@ int runStats(const QStringList& args)
     }
     int months = 12;
     if (parsed.values.contains(QStringLiteral("--months"))) {
-        bool ok = false;
-        months = parsed.values.value(QStringLiteral("--months")).toInt(&ok);
-        if (!ok || months < 1 || months > kMostMonths) {
-            return fail(QStringLiteral("stats: --months ждёт число месяцев от 1 до %1, а не «%2»")
-                            .arg(kMostMonths)
-                            .arg(parsed.values.value(QStringLiteral("--months"))));
+        const QString text = parsed.values.value(QStringLiteral("--months"));
+        const bool all = text == QStringLiteral("all");
+        bool ok = all;
+        months = all ? AllMonths : text.toInt(&ok);
+        if (!all && (!ok || months < 1 || months > kMostMonths)) {
+            return fail(
+                QStringLiteral("stats: --months ждёт число месяцев от 1 до %1 или all, а не «%2»")
+                    .arg(kMostMonths)
+                    .arg(parsed.values.value(QStringLiteral("--months"))));
         }
     }
     if (parsed.positional.isEmpty()) {
@@ -140,7 +146,7 @@ int runStats(const QStringList& args)
     reportDamaged(CountDashboard(folder, counter).damaged);
     const DashboardStats stats = counter.result(months);
     if (!pngPath.isEmpty()) {
-        if (const int code = writeStatsPicture(stats, pngPath)) {
+        if (const int code = writeStatsPicture(stats, folder, pngPath)) {
             return code;
         }
     }

@@ -5,13 +5,19 @@
 #include "editor/storage/ActFile.h"
 #include "editor/storage/EntryRules.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace dorvant {
 
 namespace {
+
+// The month of entries whose act has no readable inspection date: in no period.
+constexpr int kNoMonth = std::numeric_limits<int>::min();
 
 int monthIndex(const QDate& date)
 {
@@ -71,7 +77,42 @@ bool byCodePoints(const QByteArray& a, const QByteArray& b)
     return fromCp1251(a) < fromCp1251(b);
 }
 
+// 1 месяц, 2 месяца, 5 месяцев, 21 месяц.
+QString monthsText(int n)
+{
+    const int tens = n % 100;
+    const int units = n % 10;
+    const char* word = "месяцев";
+    if (tens < 11 || tens > 14) {
+        if (units == 1) {
+            word = "месяц";
+        } else if (units >= 2 && units <= 4) {
+            word = "месяца";
+        }
+    }
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
 } // namespace
+
+QString DashboardPeriodText(const DashboardStats& stats)
+{
+    if (stats.period == EveryEntry || stats.months.empty()) {
+        return {};
+    }
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const auto name = [](const DashboardMonth& m) {
+        return QStringLiteral("%1 %2").arg(russian.standaloneMonthName(m.month)).arg(m.year);
+    };
+    const QString span =
+        stats.months.size() == 1
+            ? name(stats.months.front())
+            : QStringLiteral("%1 – %2").arg(name(stats.months.front()), name(stats.months.back()));
+    const QString length = stats.period == AllMonths
+                               ? QStringLiteral("всё время")
+                               : monthsText(static_cast<int>(stats.months.size()));
+    return QStringLiteral("за %1: %2").arg(length, span);
+}
 
 size_t qHash(const FastKey& key, size_t seed)
 {
@@ -94,19 +135,65 @@ int OverdueAgeBand(int daysPast)
     return daysPast <= 90 ? 3 : 4;
 }
 
-DashboardCounter::DashboardCounter(DayNumber today) : m_today(today), m_todayMonth(monthOf(today))
+DashboardCounter::DashboardCounter(DayNumber today)
+    : m_today(today), m_todayMonth(monthOf(today)), m_oldestMonth(kNoMonth)
 {
+}
+
+void DashboardCounter::RepeatCount::add(int inspectionMonth)
+{
+    if (count == 0 || month == inspectionMonth) {
+        month = inspectionMonth;
+        ++count;
+        return;
+    }
+    for (auto& [m, n] : more) {
+        if (m == inspectionMonth) {
+            ++n;
+            return;
+        }
+    }
+    more.emplace_back(inspectionMonth, 1);
+}
+
+int DashboardCounter::RepeatCount::countIn(int from, int to) const
+{
+    int n = month >= from && month <= to ? count : 0;
+    for (const auto& [m, k] : more) {
+        n += m >= from && m <= to ? k : 0;
+    }
+    return n;
+}
+
+DashboardCounter::InspectionMonth& DashboardCounter::monthOfInspection(DayNumber inspection)
+{
+    // The entries of one act come one after another: one look-up per act.
+    if (m_last == nullptr || inspection != m_lastInspection) {
+        m_lastInspection = inspection;
+        m_lastMonth = inspection > 0 ? monthOf(inspection) : kNoMonth;
+        m_last = &m_byInspection[m_lastMonth];
+    }
+    return *m_last;
+}
+
+void DashboardCounter::addAct(DayNumber inspection)
+{
+    if (inspection > 0) {
+        const int month = monthOf(inspection);
+        m_oldestMonth = m_oldestMonth == kNoMonth ? month : std::min(m_oldestMonth, month);
+    }
 }
 
 void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
 {
-    ++m_entries;
-    if (inspection > 0) {
-        ++m_byMonth[monthOf(inspection)].found;
+    InspectionMonth& counts = monthOfInspection(inspection);
+    if (m_lastMonth != kNoMonth && (m_oldestMonth == kNoMonth || m_lastMonth < m_oldestMonth)) {
+        m_oldestMonth = m_lastMonth;
     }
+    ++counts.entries;
     const DayNumber eliminated = entry.EliminationDate;
     if (eliminated > 0) {
-        ++m_byMonth[monthOf(eliminated)].eliminated;
+        ++counts.eliminated[monthOf(eliminated)];
     }
     // Overdue at a month's end L when I <= L, D < L and E is none or after L: the month-ends
     // from the first on or after max(I, D + 1) to the last before E form one run.
@@ -116,8 +203,8 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
         const int last =
             eliminated == 0 || eliminated > m_today ? m_todayMonth : monthOf(eliminated) - 1;
         if (first <= last) {
-            ++m_byMonth[first].overdueDelta;
-            --m_byMonth[last + 1].overdueDelta;
+            ++counts.overdueDelta[first];
+            --counts.overdueDelta[last + 1];
         }
     }
 
@@ -130,22 +217,25 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
     if (found == m_personOf.constEnd()) {
         const QByteArray name(m_buffer.constData(), m_buffer.size());
         found = m_personOf.insert(FastKey{name}, m_people.size());
-        m_people.push_back(DashboardPerson{name});
+        m_people.push_back(name);
     }
-    DashboardPerson& person = m_people[*found];
+    if (counts.people.size() <= *found) {
+        counts.people.resize(m_people.size());
+    }
+    std::array<int, 4>& person = counts.people[*found];
     switch (status) {
     case EntryStatus::DoneInTime:
-        ++person.inTime;
+        ++person[0];
         break;
     case EntryStatus::DoneLate:
-        ++person.late;
+        ++person[1];
         break;
     case EntryStatus::NotDone:
-        ++person.notEliminated;
+        ++person[2];
         break;
     case EntryStatus::Overdue:
-        ++person.overdue;
-        ++m_ages[static_cast<std::size_t>(OverdueAgeBand(m_today - entry.Deadline))];
+        ++person[3];
+        ++counts.ages[static_cast<std::size_t>(OverdueAgeBand(m_today - entry.Deadline))];
         break;
     }
 
@@ -153,45 +243,76 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
     auto repeat = m_defects.find(FastKey{m_buffer});
     if (repeat == m_defects.end()) {
         repeat = m_defects.insert(FastKey{QByteArray(m_buffer.constData(), m_buffer.size())},
-                                  RepeatCount{0, entry.Station.text(), entry.Place.text()});
+                                  RepeatCount{entry.Station.text(), entry.Place.text()});
     }
-    ++repeat->count;
+    repeat->add(m_lastMonth);
 }
 
 DashboardStats DashboardCounter::result(int months) const
 {
     DashboardStats stats;
     stats.today = m_today;
-    stats.entries = m_entries;
-    stats.overdueAges = m_ages;
+    stats.period = months;
 
+    // The months shown, and the inspection months whose entries count.
     int first = m_todayMonth - std::max(months, 1) + 1;
-    if (months == AllMonths) {
-        for (const auto& [month, counts] : m_byMonth) {
-            if (counts.found > 0 || counts.eliminated > 0) {
-                first = std::min(month, m_todayMonth);
-                break;
-            }
+    if (months == AllMonths || months == EveryEntry) {
+        first = m_oldestMonth == kNoMonth ? m_todayMonth : std::min(m_oldestMonth, m_todayMonth);
+    }
+    const int from = months == EveryEntry ? kNoMonth : first;
+    const int to = months == EveryEntry ? std::numeric_limits<int>::max() : m_todayMonth;
+
+    std::map<int, DashboardMonth> rows;
+    std::map<int, int> overdueDelta;
+    std::vector<DashboardPerson> people(m_people.size());
+    for (auto at = m_byInspection.lower_bound(from); at != m_byInspection.cend() && at->first <= to;
+         ++at) {
+        const InspectionMonth& counts = at->second;
+        stats.entries += counts.entries;
+        if (at->first != kNoMonth) {
+            rows[at->first].found += counts.entries;
+        }
+        for (const auto& [month, n] : counts.eliminated) {
+            rows[month].eliminated += n;
+        }
+        for (const auto& [month, n] : counts.overdueDelta) {
+            overdueDelta[month] += n;
+        }
+        for (std::size_t i = 0; i < counts.people.size(); ++i) {
+            people[i].inTime += counts.people[i][0];
+            people[i].late += counts.people[i][1];
+            people[i].notEliminated += counts.people[i][2];
+            people[i].overdue += counts.people[i][3];
+        }
+        for (std::size_t band = 0; band < counts.ages.size(); ++band) {
+            stats.overdueAges[band] += counts.ages[band];
         }
     }
     int overdue = 0;
-    auto at = m_byMonth.cbegin();
-    for (; at != m_byMonth.cend() && at->first < first; ++at) {
-        overdue += at->second.overdueDelta;
+    auto delta = overdueDelta.cbegin();
+    for (; delta != overdueDelta.cend() && delta->first < first; ++delta) {
+        overdue += delta->second;
     }
     for (int month = first; month <= m_todayMonth; ++month) {
         DashboardMonth row{month / 12, month % 12 + 1};
-        if (at != m_byMonth.cend() && at->first == month) {
-            row.found = at->second.found;
-            row.eliminated = at->second.eliminated;
-            overdue += at->second.overdueDelta;
-            ++at;
+        if (const auto counted = rows.find(month); counted != rows.end()) {
+            row.found = counted->second.found;
+            row.eliminated = counted->second.eliminated;
+        }
+        if (delta != overdueDelta.cend() && delta->first == month) {
+            overdue += delta->second;
+            ++delta;
         }
         row.overdueAtEnd = overdue;
         stats.months.push_back(row);
     }
 
-    stats.responsible = m_people;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        if (people[i].total() > 0) {
+            people[i].name = m_people[i];
+            stats.responsible.push_back(std::move(people[i]));
+        }
+    }
     std::sort(stats.responsible.begin(), stats.responsible.end(),
               [](const DashboardPerson& a, const DashboardPerson& b) {
                   if (a.total() != b.total()) {
@@ -200,16 +321,18 @@ DashboardStats DashboardCounter::result(int months) const
                   return byCodePoints(a.name, b.name);
               });
 
+    // Repeats are formed among the period's entries only.
     std::map<std::pair<QByteArray, QByteArray>, DashboardPlace> places;
     for (const RepeatCount& repeat : m_defects) {
-        if (repeat.count < 2) {
+        const int count = repeat.countIn(from, to);
+        if (count < 2) {
             continue;
         }
         DashboardPlace& place = places[{repeat.station, repeat.place}];
         place.station = repeat.station;
         place.place = repeat.place;
         ++place.defects;
-        place.repeats += repeat.count;
+        place.repeats += count;
     }
     for (auto& [key, place] : places) {
         stats.repeatedPlaces.push_back(std::move(place));
@@ -254,6 +377,7 @@ DashboardScan CountDashboard(const QString& folder, DashboardCounter& counter,
         if (LoadActFile(file.native, file.path, act, error) == ActLoadResult::Loaded) {
             DayNumber inspection = 0;
             tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
+            counter.addAct(inspection);
             for (const DefectEntry& entry : act.entries) {
                 counter.add(entry, inspection);
             }

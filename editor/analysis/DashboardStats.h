@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -48,18 +49,27 @@ int OverdueAgeBand(int daysPast);
 
 constexpr int DashboardPlaceCount = 10;
 
+// All months from the month of the oldest act's inspection date.
+constexpr int AllMonths = 0;
+// Every entry counted, whatever its act's date: the documents chart the entries of their
+// tables.
+constexpr int EveryEntry = -1;
+
 struct DashboardStats
 {
     DayNumber today = 0;
+    // What was asked: a number of months up to today's, AllMonths or EveryEntry.
+    int period = 12;
     std::vector<DashboardMonth> months;         // oldest first, up to today's month
     std::vector<DashboardPerson> responsible;   // most entries first, then by name
     std::vector<DashboardPlace> repeatedPlaces; // at most DashboardPlaceCount
     OverdueAges overdueAges{};
-    int entries = 0;
+    int entries = 0; // counted in the period
 };
 
-// All months from the first with a finding or an elimination.
-constexpr int AllMonths = 0;
+// "за 12 месяцев: апрель 2023 – март 2024" (empty for EveryEntry): what every chart's title
+// says.
+QString DashboardPeriodText(const DashboardStats& stats);
 
 // A text as a hash key hashed by the standard library: Qt's byte-array hash is the larger
 // part of counting an entry where Qt is built without AES instructions.
@@ -70,46 +80,63 @@ struct FastKey
 };
 size_t qHash(const FastKey& key, size_t seed = 0);
 
-// Counts the dashboard entry by entry: what it keeps grows with the months, the people and
-// the distinct defects, never with the entries.
+// Counts the dashboard entry by entry, every number under the month of its act's
+// inspection, so that any period is cut from one reading: what it keeps grows with the
+// months, the people and the distinct defects, never with the entries.
 class DashboardCounter
 {
 public:
     explicit DashboardCounter(DayNumber today);
+    // An act inspected on `inspection`, also one without entries: all time begins with the
+    // oldest.
+    void addAct(DayNumber inspection);
     // An entry of an act inspected on `inspection`, in the repeat search's order.
     void add(const DefectEntry& entry, DayNumber inspection);
-    // `months`: how many calendar months up to today's, or AllMonths.
+    // The entries of acts inspected in the last `months` calendar months up to today's (the
+    // whole of today's month), in all months (AllMonths), or every entry (EveryEntry).
     DashboardStats result(int months) const;
 
 private:
-    struct MonthCounts
+    // What the entries of acts inspected in one month add up to.
+    struct InspectionMonth
     {
-        int found = 0;
-        int eliminated = 0;
-        int overdueDelta = 0; // overdue at the end changes by this from the month before
+        int entries = 0;
+        std::vector<std::array<int, 4>> people; // by person: in time, late, not yet, overdue
+        OverdueAges ages{};
+        std::map<int, int> eliminated;   // by the month of elimination
+        std::map<int, int> overdueDelta; // overdue at a month's end changes by this
     };
     struct RepeatCount
     {
-        int count = 0;
         QByteArray station;
         QByteArray place;
+        // Entries by inspection month: the first month inline, as most defects have one.
+        int month = 0;
+        int count = 0;
+        std::vector<std::pair<int, int>> more;
+        void add(int inspectionMonth);
+        int countIn(int from, int to) const;
     };
+
+    InspectionMonth& monthOfInspection(DayNumber inspection);
 
     DayNumber m_today;
     int m_todayMonth;
-    std::map<int, MonthCounts> m_byMonth; // by year * 12 + month - 1
-    std::vector<DashboardPerson> m_people;
+    int m_oldestMonth;
+    std::map<int, InspectionMonth> m_byInspection; // by year * 12 + month - 1
+    DayNumber m_lastInspection = -1;
+    int m_lastMonth = 0;
+    InspectionMonth* m_last = nullptr;
+    std::vector<QByteArray> m_people;
     QHash<FastKey, std::size_t> m_personOf;
     QHash<FastKey, RepeatCount> m_defects; // keyed as the repeat search compares
-    OverdueAges m_ages{};
-    int m_entries = 0;
     QByteArray m_buffer;
 };
 
 // The stats of a list already read, each entry against its act's date in `actDates` (the
-// documents chart the entries their tables list). `months` as DashboardCounter::result.
+// documents chart every entry their tables list). `months` as DashboardCounter::result.
 DashboardStats DashboardOfList(EntryView entries, const std::vector<DayNumber>& actDates,
-                               DayNumber today, int months = 12);
+                               DayNumber today, int months = EveryEntry);
 
 struct DashboardScan
 {

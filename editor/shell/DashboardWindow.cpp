@@ -1,6 +1,7 @@
 #include "editor/shell/DashboardWindow.h"
 
 #include "common/platform/AtomicSave.h"
+#include "common/platform/FileNames.h"
 #include "editor/shell/UserDialogs.h"
 
 #include <QBarCategoryAxis>
@@ -16,12 +17,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -35,15 +39,7 @@ const char* const kViewNames[DashboardChartCount] = {"MonthsChart", "Responsible
 // The exact number under the mouse: the bar's set, its category and its value.
 void showNumbersOnHover(QChart* chart)
 {
-    const auto categoryOf = [chart](int index) {
-        for (QAbstractAxis* axis : chart->axes()) {
-            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
-                QString name = categories->at(index);
-                return name.remove(QChar(0x200b));
-            }
-        }
-        return QString();
-    };
+    const auto categoryOf = [chart](int index) { return DashboardCategories(chart).value(index); };
     for (QAbstractSeries* series : chart->series()) {
         if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
             QObject::connect(bars, &QAbstractBarSeries::hovered, chart,
@@ -115,15 +111,28 @@ DashboardWindow::DashboardWindow(const QString& actsFolder, DayNumber today, Use
         auto* view = new QChartView;
         view->setObjectName(QString::fromLatin1(kViewNames[k]));
         view->setRenderHint(QPainter::Antialiasing);
-        // The per-person chart needs this height for its sixteen names.
-        view->setMinimumSize(460, 420);
+        // Small enough for a 1024×700 screen; the charts thin or turn their labels to fit.
+        view->setMinimumSize(300, 240);
         grid->addWidget(view, k / 2, k % 2);
+        view->installEventFilter(this);
         m_views[static_cast<std::size_t>(k)] = view;
     }
+    // Once a resize has settled, the charts whose size changed are laid out for it.
+    m_refit = new QTimer(this);
+    m_refit->setSingleShot(true);
+    m_refit->setInterval(0);
+    connect(m_refit, &QTimer::timeout, this, [this] {
+        for (int k = 0; m_loaded && k < DashboardChartCount; ++k) {
+            if (m_views[static_cast<std::size_t>(k)]->size() !=
+                m_chartSizes[static_cast<std::size_t>(k)]) {
+                showChart(k);
+            }
+        }
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(grid, 1);
-    resize(1400, 960);
+    placeOnScreen();
 
     connect(m_period, &QComboBox::currentIndexChanged, this, [this] {
         if (m_loaded) {
@@ -135,6 +144,24 @@ DashboardWindow::DashboardWindow(const QString& actsFolder, DayNumber today, Use
 
 DashboardWindow::~DashboardWindow() = default;
 
+void DashboardWindow::placeOnScreen()
+{
+    QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
+    if (on == nullptr) {
+        on = QGuiApplication::primaryScreen();
+    }
+    if (on == nullptr) {
+        resize(PreferredSize);
+        return;
+    }
+    // The free area less a window manager's frame (title bar and borders), which is known
+    // only once the window is shown.
+    const QRect free = on->availableGeometry();
+    const QSize room = (free.size() - QSize(16, 48)).expandedTo(minimumSizeHint());
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, PreferredSize.boundedTo(room), free));
+}
+
 void DashboardWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -143,6 +170,14 @@ void DashboardWindow::showEvent(QShowEvent* event)
         // After the window is painted, so that the progress shows from the first act.
         QMetaObject::invokeMethod(this, &DashboardWindow::load, Qt::QueuedConnection);
     }
+}
+
+bool DashboardWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_loaded) {
+        m_refit->start();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardWindow::closeEvent(QCloseEvent* event)
@@ -194,19 +229,28 @@ void DashboardWindow::showCharts()
 {
     m_stats = m_counter.result(PeriodMonths[static_cast<std::size_t>(m_period->currentIndex())]);
     for (int k = 0; k < DashboardChartCount; ++k) {
-        QChartView* view = m_views[static_cast<std::size_t>(k)];
-        QChart* old = view->chart();
-        QChart* chart = MakeDashboardChart(static_cast<DashboardChart>(k), m_stats);
-        showNumbersOnHover(chart);
-        view->setChart(chart);
-        delete old;
+        showChart(k);
     }
+}
+
+void DashboardWindow::showChart(int k)
+{
+    QChartView* view = m_views[static_cast<std::size_t>(k)];
+    QChart* old = view->chart();
+    m_chartSizes[static_cast<std::size_t>(k)] = view->size();
+    QChart* chart = MakeDashboardChart(static_cast<DashboardChart>(k), m_stats, view->size());
+    showNumbersOnHover(chart);
+    view->setChart(chart);
+    delete old;
 }
 
 void DashboardWindow::savePng()
 {
-    const QString proposed =
-        QDir(m_folder).filePath(QStringLiteral("Сводка %1.png").arg(shortDateText(m_today)));
+    const QString period = m_period->currentText();
+    const QString proposed = QDir(m_folder).filePath(fitFileName(
+        safeFileNameComponent(QStringLiteral("Сводка %1 %2 за %3")
+                                  .arg(QDir(m_folder).dirName(), shortDateText(m_today), period)),
+        QStringLiteral(".png")));
     QString path = m_dialogs.saveFile(QStringLiteral("Сохранить сводку"), proposed,
                                       QStringLiteral("Картинка PNG (*.png)"));
     if (path.isEmpty()) {
@@ -215,7 +259,7 @@ void DashboardWindow::savePng()
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".png");
     }
-    const QByteArray png = PngBytes(DrawDashboard(m_stats, QSize(1600, 1200)));
+    const QByteArray png = PngBytes(DrawDashboard(m_stats, QSize(1600, 1200), m_folder));
     QString error;
     if (png.isEmpty()) {
         error = QStringLiteral("не удалось нарисовать диаграммы");

@@ -26,7 +26,16 @@ enum class DashboardChart
 constexpr int DashboardChartCount = 4;
 
 // A new chart of one series of the stats, in Russian, for a view or for drawing offscreen.
-QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats);
+// Given the size it is shown at, a small chart names fewer rows (the rest summed or left to
+// the larger ones) in smaller fonts, so that no label is cut.
+QChart* MakeDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size = {});
+
+// How many rows of names a horizontal chart of that size holds without cutting one.
+int DashboardRowsShown(QSize size);
+
+// The names of a chart's bars or points in the order of its axis (bottom up on a horizontal
+// chart), also those whose labels are thinned out.
+QStringList DashboardCategories(const QChart* chart);
 
 // "март 2024".
 QString RussianMonthText(int year, int month);
@@ -36,8 +45,11 @@ QString RussianMonthText(int year, int month);
 // `scale` multiplies the pixels, not the layout: a picture for print.
 QImage DrawDashboardChart(DashboardChart which, const DashboardStats& stats, QSize size,
                           qreal scale = 1);
-// The four charts two by two.
-QImage DrawDashboard(const DashboardStats& stats, QSize size);
+// "Сводка по актам на 15.03.2024, за 12 месяцев: апрель 2023 – март 2024".
+QString DashboardHeading(const DashboardStats& stats);
+// The four charts two by two under a heading that names the date, the period and the folder
+// (also the PNG's Title and Description texts).
+QImage DrawDashboard(const DashboardStats& stats, QSize size, const QString& folder);
 // The image as PNG bytes.
 QByteArray PngBytes(const QImage& image);
 

@@ -1,5 +1,7 @@
 // Draws the "Сводка" window of an acts folder into a PNG, as the user sees it:
-//   dashboard_screenshot <acts folder> <file.png> [dd.MM.yyyy] [period 0|1|2]
+//   dashboard_screenshot <acts folder> <file.png> [dd.MM.yyyy] [period 0|1|2] [WIDTHxHEIGHT]
+// Without a size the window opens as on the screen (with the offscreen platform its 800×600
+// unless QT_QPA_PLATFORM says otherwise).
 #include "common/platform/Clock.h"
 #include "editor/shell/DashboardWindow.h"
 #include "editor/shell/RecordingDialogs.h"
@@ -18,7 +20,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: dashboard_screenshot <acts folder> <file.png> [dd.MM.yyyy] "
-                             "[period 0|1|2]\n");
+                             "[period 0|1|2] [WIDTHxHEIGHT]\n");
         return 2;
     }
     const DayNumber today =
@@ -26,6 +28,10 @@ int main(int argc, char** argv)
     RecordingDialogs dialogs;
     DashboardWindow window(args.at(1), today, dialogs);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
+    if (args.size() > 5) {
+        const QStringList size = args.at(5).split(QLatin1Char('x'));
+        window.resize(size.value(0).toInt(), size.value(1).toInt());
+    }
     window.show();
     int status = 1;
     QTimer poll;

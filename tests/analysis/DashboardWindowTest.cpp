@@ -9,16 +9,23 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolTip>
+#include <QWindow>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -44,19 +51,11 @@ bool horizontal(QChart* chart)
 
 QStringList categories(QChart* chart)
 {
-    for (QAbstractAxis* axis : chart->axes()) {
-        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
-            QStringList names = categories->categories();
-            for (QString& name : names) {
-                name.remove(QChar(0x200b));
-            }
-            if (horizontal(chart)) {
-                std::reverse(names.begin(), names.end());
-            }
-            return names;
-        }
+    QStringList names = DashboardCategories(chart);
+    if (horizontal(chart)) {
+        std::reverse(names.begin(), names.end());
     }
-    return {};
+    return names;
 }
 
 // The values of the bar set or line of that name.
@@ -138,11 +137,11 @@ QJsonObject shownSeries(DashboardWindow* window)
 }
 
 // stats --json in the same shape: month names and "station, place" as the charts name them.
-QJsonObject printedSeries(const QString& folder, int months)
+QJsonObject printedSeries(const QString& folder, const QString& months)
 {
     const CliRun run = cli({QStringLiteral("stats"), folder, QStringLiteral("--today"),
-                            dashboard_folder::TodayText, QStringLiteral("--months"),
-                            QString::number(months), QStringLiteral("--json")});
+                            dashboard_folder::TodayText, QStringLiteral("--months"), months,
+                            QStringLiteral("--json")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QJsonArray monthRows;
@@ -198,6 +197,9 @@ protected:
         for (int i = period->currentIndex(); i < index; ++i) {
             QTest::keyClick(period, Qt::Key_Down);
         }
+        for (int i = period->currentIndex(); i > index; --i) {
+            QTest::keyClick(period, Qt::Key_Up);
+        }
         QTest::keyClick(period, Qt::Key_Return);
         ASSERT_EQ(period->currentIndex(), index);
     }
@@ -205,24 +207,61 @@ protected:
 
 } // namespace
 
-TEST_F(DashboardWindowTest, ChartsHoldWhatStatsPrintsInBothModes)
+// The titles of the four charts.
+QStringList titles(DashboardWindow* window)
+{
+    QStringList out;
+    for (const char* name :
+         {"MonthsChart", "ResponsibleChart", "RepeatedPlacesChart", "OverdueAgesChart"}) {
+        out << chartOf(window, name)->title();
+    }
+    return out;
+}
+
+TEST_F(DashboardWindowTest, ThePeriodCutsEveryChartAsStatsDoesInBothModes)
 {
     DashboardWindow* window = openDashboard();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    const QJsonObject shown = shownSeries(window);
-    ASSERT_EQ(shown["Months"].toArray().size(), 12);
-    ASSERT_EQ(shown["Responsible"].toArray().size(), 4);
-    ASSERT_EQ(shown["RepeatedPlaces"].toArray().size(), 3);
-    EXPECT_EQ(shown, printedSeries(folders.acts, 12));
+    const QJsonObject twelve = shownSeries(window);
+    ASSERT_EQ(twelve["Months"].toArray().size(), 12);
+    ASSERT_EQ(twelve["Responsible"].toArray().size(), 4);
+    ASSERT_EQ(twelve["RepeatedPlaces"].toArray().size(), 3);
+    EXPECT_EQ(twelve, printedSeries(folders.acts, QStringLiteral("12")));
 
-    choosePeriod(window, 1);
-    EXPECT_EQ(shownSeries(window), printedSeries(folders.acts, 24));
-
-    // All time begins with the first month anything was found or eliminated.
-    choosePeriod(window, 2);
-    ASSERT_EQ(shownSeries(window)["Months"].toArray().first()["Month"], RussianMonthText(2023, 12));
-    EXPECT_EQ(shownSeries(window), printedSeries(folders.acts, 4));
+    const struct
+    {
+        int index;
+        const char* months;
+        const char* title;
+        int monthCount;
+        int firstYear;
+        int firstMonth;
+    } periods[] = {
+        {1, "24", "за 24 месяца: апрель 2022 – март 2024", 24, 2022, 4},
+        // All time begins with the month of the oldest act.
+        {2, "all", "за всё время: февраль 2023 – март 2024", 14, 2023, 2},
+        {0, "12", "за 12 месяцев: апрель 2023 – март 2024", 12, 2023, 4},
+    };
+    for (const auto& p : periods) {
+        choosePeriod(window, p.index);
+        const QJsonObject shown = shownSeries(window);
+        EXPECT_EQ(shown, printedSeries(folders.acts, QString::fromLatin1(p.months))) << p.months;
+        const QJsonArray months = shown["Months"].toArray();
+        ASSERT_EQ(months.size(), p.monthCount) << p.months;
+        EXPECT_EQ(months.first()["Month"], RussianMonthText(p.firstYear, p.firstMonth));
+        for (const QString& title : titles(window)) {
+            EXPECT_TRUE(title.contains(QString::fromUtf8(p.title)))
+                << p.months << " " << title.toStdString();
+        }
+        // The act of February 2023 changes every chart but the months it is not in.
+        if (p.index != 0) {
+            for (const char* key : {"Responsible", "RepeatedPlaces", "OverdueAges"}) {
+                EXPECT_NE(shown[key], twelve[key]) << p.months << " " << key;
+            }
+        }
+    }
+    EXPECT_EQ(shownSeries(window), twelve);
     window->close();
     QTest::qWait(0);
 
@@ -237,7 +276,49 @@ TEST_F(DashboardWindowTest, ChartsHoldWhatStatsPrintsInBothModes)
         }
         return again != nullptr;
     }));
-    EXPECT_EQ(shownSeries(again), printedSeries(folders.acts, 12));
+    choosePeriod(again, 1);
+    EXPECT_EQ(shownSeries(again), printedSeries(folders.acts, QStringLiteral("24")));
+}
+
+// The texts a chart shows that Qt Charts cut to "..." for want of room.
+QStringList cutTexts(QChartView* view)
+{
+    QStringList cut;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text && text->isVisible() && text->toPlainText().contains(QStringLiteral("..."))) {
+            cut << text->toPlainText();
+        }
+    }
+    return cut;
+}
+
+TEST_F(DashboardWindowTest, FitsTheScreenAndNoLabelIsCutDownTo1024x700)
+{
+    ASSERT_TRUE(dashboard_folder::crowd(folders.acts));
+    DashboardWindow* window = openDashboard();
+    ASSERT_NE(window, nullptr);
+    const QRect free = window->screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(window->frameGeometry()))
+        << free.width() << "x" << free.height() << " holds no " << window->frameGeometry().width()
+        << "x" << window->frameGeometry().height();
+    auto* save = window->findChild<QPushButton*>(QStringLiteral("SavePng"));
+    EXPECT_TRUE(free.contains(QRect(save->mapToGlobal(QPoint(0, 0)), save->size())));
+
+    for (const QSize size : {QSize(1024, 700), QSize(1100, 700), QSize(1400, 960)}) {
+        window->resize(size);
+        for (int period = 0; period < 3; ++period) {
+            choosePeriod(window, period);
+            QTest::qWait(50);
+            for (QChartView* view : window->findChildren<QChartView*>()) {
+                view->grab(); // lays the chart out at its size
+                EXPECT_EQ(cutTexts(view), QStringList())
+                    << size.width() << "x" << size.height() << " period " << period << " "
+                    << view->objectName().toStdString();
+                EXPECT_TRUE(view->chart()->legend()->isVisible());
+            }
+        }
+    }
 }
 
 TEST_F(DashboardWindowTest, SavesTheChartsAsAPicture)
@@ -252,6 +333,25 @@ TEST_F(DashboardWindowTest, SavesTheChartsAsAPicture)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1600, 1200));
     EXPECT_EQ(dialogs.count(Kind::Message), 0);
+    // The picture and its proposed name say what it shows: folder, date and period.
+    EXPECT_EQ(
+        QFileInfo(dialogs.texts(Kind::SaveFile).front()).fileName(),
+        QStringLiteral("Сводка %1 15.03.2024 за 12 месяцев.png").arg(QDir(folders.acts).dirName()));
+    EXPECT_EQ(
+        image.text(QStringLiteral("Title")),
+        QStringLiteral("Сводка по актам на 15.03.2024, за 12 месяцев: апрель 2023 – март 2024"));
+    EXPECT_EQ(image.text(QStringLiteral("Description")),
+              QStringLiteral("Папка: ") + QDir::toNativeSeparators(folders.acts));
+
+    // Another period: another picture and name.
+    choosePeriod(window, 2);
+    dialogs.saveFiles.push_back(home.filePath(QStringLiteral("всё.png")));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("SavePng")), Qt::LeftButton);
+    ASSERT_EQ(dialogs.count(Kind::SaveFile), 2);
+    EXPECT_TRUE(dialogs.texts(Kind::SaveFile)[1].endsWith(QStringLiteral("за всё время.png")));
+    EXPECT_TRUE(QImage(home.filePath(QStringLiteral("всё.png")))
+                    .text(QStringLiteral("Title"))
+                    .endsWith(QStringLiteral("за всё время: февраль 2023 – март 2024")));
 
     // A folder that cannot be written: a message naming the file, nothing else changes.
     dialogs.saveFiles.push_back(home.filePath(QStringLiteral("нет/сводка.png")));
@@ -281,8 +381,14 @@ TEST_F(DashboardWindowTest, HoverShowsTheNumberAndADamagedActIsNamed)
     QAbstractSeries* series = chart->series().front();
     const QPointF inBar = chart->mapToPosition(QPointF(2, 0.5), series);
     const QPoint at = view->mapFromScene(chart->mapToScene(inBar));
-    QTest::mouseMove(view->viewport(), at + QPoint(0, -10));
-    QTest::mouseMove(view->viewport(), at);
+    ASSERT_TRUE(view->viewport()->rect().contains(at));
+    // Straight to the dashboard's window, as a window system hands the mouse to the window in
+    // front: the offscreen platform has no stacking and would give it to the main window below.
+    QWindow* shown = window->windowHandle();
+    ASSERT_NE(shown, nullptr);
+    const QPoint inWindow = view->viewport()->mapTo(window, at);
+    QTest::mouseMove(shown, inWindow + QPoint(0, -10));
+    QTest::mouseMove(shown, inWindow);
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
     EXPECT_EQ(QToolTip::text(), QStringLiteral("8–30\nПросроченных неисправностей: 1"));
 }
