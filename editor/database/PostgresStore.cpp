@@ -1094,25 +1094,21 @@ private:
 
     bool putCopy(const QByteArray& data)
     {
-        for (;;) {
-            const int queued = PQputCopyData(m_conn, data.constData(), int(data.size()));
-            if (queued == 1) {
-                return flush();
-            }
-            if (queued < 0 || !waitSocket(true) || !PQconsumeInput(m_conn)) {
-                if (!m_lost) {
-                    m_error = serverMessage();
-                }
-                return false;
-            }
-        }
+        return queueCopy([&] { return PQputCopyData(m_conn, data.constData(), int(data.size())); });
     }
 
     // The end of a COPY's data, or its cancellation with `failure`.
     bool endCopy(const char* failure)
     {
+        return queueCopy([&] { return PQputCopyEnd(m_conn, failure); });
+    }
+
+    // Retries a COPY call that the non-blocking connection could not queue yet (0) until the
+    // socket takes more, within the connection's time limit.
+    template <typename Queue> bool queueCopy(const Queue& queue)
+    {
         for (;;) {
-            const int queued = PQputCopyEnd(m_conn, failure);
+            const int queued = queue();
             if (queued == 1) {
                 return flush();
             }

@@ -223,6 +223,24 @@ InstalledRecord ReadInstalledRecord(const Registry& registry)
     return record;
 }
 
+namespace {
+
+// The values of the uninstall entry, each written or the first failure named.
+bool writeUninstallValues(Registry& registry, const QList<std::pair<QString, QString>>& values,
+                          QString& error)
+{
+    for (const auto& [name, text] : values) {
+        if (!registry.writeText(RegistryHive::CurrentUser, UninstallKey(), name, text)) {
+            error = QStringLiteral("Не удалось записать значение «%1» в «%2».")
+                        .arg(name, native(registry.filePath(RegistryHive::CurrentUser)));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& error,
                          const QStringList& installedFiles)
 {
@@ -249,14 +267,7 @@ bool WriteUninstallEntry(const WizardState& state, Registry& registry, QString& 
         {QStringLiteral("InstalledLaunchers"), launchers.join(QLatin1Char('\n'))},
         {QStringLiteral("InstalledMenuFolders"), menuFolders.join(QLatin1Char('\n'))},
     };
-    for (const auto& [name, text] : values) {
-        if (!registry.writeText(RegistryHive::CurrentUser, UninstallKey(), name, text)) {
-            error = QStringLiteral("Не удалось записать значение «%1» в «%2».")
-                        .arg(name, native(registry.filePath(RegistryHive::CurrentUser)));
-            return false;
-        }
-    }
-    return true;
+    return writeUninstallValues(registry, values, error);
 }
 
 bool RecordLaunchers(const WizardState& state, Registry& registry, const QStringList& launchers,
@@ -283,14 +294,7 @@ bool RecordLaunchers(const WizardState& state, Registry& registry, const QString
         {QStringLiteral("InstalledLaunchers"), allLaunchers.join(QLatin1Char('\n'))},
         {QStringLiteral("InstalledMenuFolders"), menuFolders.join(QLatin1Char('\n'))},
     };
-    for (const auto& [name, text] : values) {
-        if (!registry.writeText(RegistryHive::CurrentUser, UninstallKey(), name, text)) {
-            error = QStringLiteral("Не удалось записать значение «%1» в «%2».")
-                        .arg(name, native(registry.filePath(RegistryHive::CurrentUser)));
-            return false;
-        }
-    }
-    return true;
+    return writeUninstallValues(registry, values, error);
 }
 
 InstallReport InstallFiles(const WizardState& state, Registry& registry,
