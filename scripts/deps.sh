@@ -5,7 +5,9 @@ DORVANT_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-too
 qt6-charts-dev libzip-dev libxlsxwriter-dev libsqlite3-dev libpq-dev postgresql-15 libgtest-dev libgmock-dev libbenchmark-dev \
 fonts-liberation qt6-translations-l10n qt6-image-formats-plugins qt6-svg-dev xvfb xauth desktop-file-utils lintian \
 appstream shared-mime-info poppler-utils \
-locales python3-openpyxl"
+locales python3-openpyxl \
+libcpp-httplib-dev libssl-dev libsodium-dev libkainjow-mustache-dev libjs-bootstrap5 libjs-chart.js \
+chromium chromium-driver python3-selenium wrk"
 
 # The fuzzing build (below) compiles with these.
 DORVANT_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"

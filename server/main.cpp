@@ -1,0 +1,101 @@
+// dorvant-server: the directorate's acts database in a browser.
+#include "editor/database/ActStore.h"
+#include "server/http/WebServer.h"
+#include "server/logic/PasswordHash.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace dorvant;
+using namespace dorvant::server;
+
+namespace {
+
+const char* const kUsage =
+    "Использование: dorvant-server --db БАЗА [--listen АДРЕС:ПОРТ]\n"
+    "                              [--tls-cert ФАЙЛ --tls-key ФАЙЛ]\n\n"
+    "Веб-служба дирекции над базой актов, которую наполняет dorvant-cli sync.\n\n"
+    "  --db БАЗА               файл SQLite или адрес postgresql://...\n"
+    "  --listen АДРЕС:ПОРТ     по умолчанию 127.0.0.1:8080\n"
+    "  --tls-cert, --tls-key   сертификат и ключ (PEM): служба говорит по HTTPS\n";
+
+void say(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+int fail(const QString& text)
+{
+    say(QStringLiteral("dorvant-server: %1\n").arg(text));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString database;
+    QString listen;
+    TlsFiles tls;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        QString* value = arg == QLatin1String("--db")         ? &database
+                         : arg == QLatin1String("--listen")   ? &listen
+                         : arg == QLatin1String("--tls-cert") ? &tls.certificate
+                         : arg == QLatin1String("--tls-key")  ? &tls.key
+                                                              : nullptr;
+        if (!value) {
+            return fail(QStringLiteral("неизвестный параметр «%1»\n%2")
+                            .arg(arg, QString::fromUtf8(kUsage)));
+        }
+        if (i + 1 >= args.size()) {
+            return fail(QStringLiteral("после %1 нужно значение").arg(arg));
+        }
+        *value = args[++i];
+    }
+    if (database.isEmpty()) {
+        return fail(QStringLiteral("не указана база (--db БАЗА)\n") + QString::fromUtf8(kUsage));
+    }
+    if (tls.certificate.isEmpty() != tls.key.isEmpty()) {
+        return fail(QStringLiteral("--tls-cert и --tls-key указываются вместе"));
+    }
+    ListenAddress address;
+    QString error;
+    if (!listen.isEmpty() && !ParseListenAddress(listen, address, error)) {
+        return fail(error);
+    }
+    if (!InitialiseCrypto()) {
+        return fail(QStringLiteral("не удалось подготовить libsodium"));
+    }
+    {
+        // The database must be there and ours before anyone is let in.
+        const std::unique_ptr<ActStore> store = OpenActStore(database, StoreMode::Read, error);
+        if (!store) {
+            return fail(error);
+        }
+    }
+    WebServer server;
+    StopOnTerminationSignals(server);
+    if (!server.open(address, tls, error)) {
+        return fail(error);
+    }
+    say(QStringLiteral("dorvant-server: слушает %1://%2:%3\n")
+            .arg(server.https() ? QStringLiteral("https") : QStringLiteral("http"),
+                 address.host.contains(QLatin1Char(':'))
+                     ? QLatin1Char('[') + address.host + QLatin1Char(']')
+                     : address.host)
+            .arg(server.port()));
+    server.run();
+    say(QStringLiteral("dorvant-server: остановлен\n"));
+    return 0;
+}

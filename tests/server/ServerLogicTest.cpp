@@ -1,0 +1,149 @@
+// The web service's rules that need no server.
+#include "server/logic/AccessLog.h"
+#include "server/logic/ListenAddress.h"
+#include "server/logic/LoginThrottle.h"
+#include "server/logic/PasswordHash.h"
+#include "server/logic/ResponseHeaders.h"
+#include "server/logic/SessionTokens.h"
+
+#include <QSet>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace dorvant::server;
+
+TEST(LoginThrottle, SlowsThenLocksAndForgets)
+{
+    struct Step
+    {
+        qint64 at;
+        int delayMs;   // after this failure
+        qint64 locked; // seconds refused right after it
+    };
+    // Account rule: slowed from the 3rd failure, locked 15 minutes at the 5th.
+    const Step steps[] = {
+        {100, 0, 0}, {110, 0, 0}, {120, 1000, 0}, {130, 2000, 0}, {140, 4000, 900},
+    };
+    FailedLogins state;
+    for (const Step& step : steps) {
+        state = AfterFailure(state, kAccountRule, step.at);
+        EXPECT_EQ(FailureDelayMs(state, kAccountRule), step.delayMs) << step.at;
+        EXPECT_EQ(LockedSeconds(state, step.at), step.locked) << step.at;
+    }
+    EXPECT_EQ(LockedSeconds(state, 140 + 899), 1);
+    EXPECT_EQ(LockedSeconds(state, 140 + 900), 0);
+    // After the lock has run out, one more failure starts a new count.
+    state = AfterFailure(state, kAccountRule, 140 + 901);
+    EXPECT_EQ(state.failures, 1);
+    EXPECT_EQ(LockedSeconds(state, 140 + 901), 0);
+    // Failures further apart than the window never add up.
+    FailedLogins slow;
+    for (int i = 0; i < 10; ++i) {
+        slow = AfterFailure(slow, kAccountRule, 1000 + i * (kAccountRule.window + 1));
+    }
+    EXPECT_EQ(slow.failures, 1);
+    EXPECT_EQ(LockedSeconds(slow, 1000 + 9 * (kAccountRule.window + 1)), 0);
+}
+
+TEST(SessionTokens, RandomWellFormedAndHashed)
+{
+    ASSERT_TRUE(InitialiseCrypto());
+    QSet<QByteArray> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray token = NewToken();
+        EXPECT_TRUE(LooksLikeToken(token)) << token.constData();
+        EXPECT_FALSE(seen.contains(token));
+        seen.insert(token);
+        EXPECT_EQ(TokenDigest(token).size(), 32);
+        EXPECT_NE(TokenDigest(token), token);
+    }
+    const QByteArray token = NewToken();
+    EXPECT_TRUE(SameToken(token, QByteArray(token)));
+    EXPECT_FALSE(SameToken(token, NewToken()));
+    EXPECT_FALSE(SameToken({}, {}));
+    for (const QByteArray bad : {QByteArray(), QByteArray(42, 'a'), QByteArray(44, 'a'),
+                                 QByteArray(42, 'a') + '/', QByteArray(42, 'a') + '\0'}) {
+        EXPECT_FALSE(LooksLikeToken(bad));
+    }
+}
+
+TEST(PasswordHash, VerifiesOnlyTheRightPassword)
+{
+    ASSERT_TRUE(InitialiseCrypto());
+    const QByteArray hash = HashPassword("пароль-1");
+    ASSERT_TRUE(hash.startsWith("$argon2id$")) << hash.constData();
+    EXPECT_TRUE(VerifyPassword(hash, "пароль-1"));
+    EXPECT_FALSE(VerifyPassword(hash, "пароль-2"));
+    EXPECT_FALSE(VerifyPassword(hash, ""));
+    EXPECT_FALSE(VerifyPassword("", "пароль-1"));
+    EXPECT_FALSE(VerifyPassword("$argon2id$v=19$m=1,t=1,p=1$x$y", "пароль-1"));
+    EXPECT_FALSE(VerifyPassword(DecoyPasswordHash(), "пароль-1"));
+}
+
+TEST(AccessLog, CombinedFormatWithForgeryEscaped)
+{
+    AccessRecord r;
+    r.address = "127.0.0.1";
+    r.user = "ivanov";
+    r.time = QDateTime(QDate(2026, 12, 18), QTime(9, 5, 7), QTimeZone(3 * 3600));
+    r.method = "GET";
+    r.target = "/units/\"x\"\n127.0.0.1 - admin";
+    r.version = "HTTP/1.1";
+    r.status = 200;
+    r.bytes = 512;
+    r.userAgent = "curl/7.88";
+    EXPECT_EQ(CombinedLogLine(r),
+              QByteArray("127.0.0.1 - ivanov [18/Dec/2026:09:05:07 +0300] \"GET "
+                         "/units/\\\"x\\\"\\x0a127.0.0.1 - admin HTTP/1.1\" 200 512 \"-\" "
+                         "\"curl/7.88\"\n"));
+}
+
+TEST(ResponseHeaders, CookiesAndPolicy)
+{
+    EXPECT_EQ(SessionCookie("abc", 3600, false),
+              "dorvant_session=abc; Path=/; Max-Age=3600; HttpOnly; SameSite=Strict");
+    EXPECT_TRUE(SessionCookie("abc", 3600, true).endsWith("; Secure"));
+    EXPECT_EQ(CookieValue("a=1; dorvant_session=xyz; b=2", kSessionCookieName), "xyz");
+    EXPECT_EQ(CookieValue("xdorvant_session=xyz", kSessionCookieName), "");
+    bool csp = false;
+    for (const auto& [name, value] : SecurityHeaders(false)) {
+        if (name == "Content-Security-Policy") {
+            csp = value.contains("frame-ancestors 'none'") && !value.contains("unsafe-inline");
+        }
+        EXPECT_NE(name, "Strict-Transport-Security");
+    }
+    EXPECT_TRUE(csp);
+}
+
+TEST(ListenAddress, ParsesAndRefuses)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8080", true, "127.0.0.1", 8080},
+        {":9000", true, "0.0.0.0", 9000},
+        {"[::1]:8443", true, "::1", 8443},
+        {"0.0.0.0:0", true, "0.0.0.0", 0},
+        {"localhost:80", false, "", 0},
+        {"127.0.0.1", false, "", 0},
+        {"127.0.0.1:70000", false, "", 0},
+        {"127.0.0.1:x", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        ListenAddress address;
+        QString error;
+        EXPECT_EQ(ParseListenAddress(QString::fromUtf8(c.text), address, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(address.host, QString::fromUtf8(c.host));
+            EXPECT_EQ(address.port, c.port);
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
