@@ -22,6 +22,7 @@ int readArguments(const QStringList& args, const ArgumentRules& rules, Arguments
                                     .arg(rules.command, arg, rules.usage));
                 }
                 out.values.insert(arg, args[++i]);
+                out.repeated[arg].append(args[i]);
                 continue;
             }
             if (rules.flags.contains(arg)) {

@@ -23,7 +23,8 @@ struct ArgumentRules
 struct Arguments
 {
     QStringList positional;
-    QHash<QString, QString> values;
+    QHash<QString, QString> values;      // the last value of each option
+    QHash<QString, QStringList> repeated; // every value of each option, in order
     QSet<QString> flags;
 };
 

@@ -1,16 +1,10 @@
 #pragma once
 
-#include <QtGlobal>
+#include "editor/database/Accounts.h"
 
 namespace dorvant::server {
 
-// Failed sign-ins of one account name or one address, as the database keeps them.
-struct FailedLogins
-{
-    int failures = 0;
-    qint64 lastAt = 0;      // seconds since 1970
-    qint64 lockedUntil = 0; // refused until then
-};
+using dorvant::FailedLogins;
 
 struct ThrottleRule
 {

@@ -48,6 +48,18 @@ bool VerifyPassword(const QByteArray& storedHash, const QByteArray& password)
                                     static_cast<unsigned long long>(password.size())) == 0;
 }
 
+QString PasswordProblem(const QString& name, const QByteArray& password)
+{
+    const QString text = QString::fromUtf8(password);
+    if (text.size() < 8) {
+        return QStringLiteral("Пароль должен быть не короче 8 знаков.");
+    }
+    if (text.compare(name, Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("Пароль не должен совпадать с именем.");
+    }
+    return {};
+}
+
 const QByteArray& DecoyPasswordHash()
 {
     static const QByteArray decoy = HashPassword(QByteArrayLiteral("decoy"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace dorvant::server {
 
@@ -13,6 +14,10 @@ bool VerifyPassword(const QByteArray& storedHash, const QByteArray& password);
 
 // A hash for unknown account names, so that a wrong name costs as much as a wrong password.
 const QByteArray& DecoyPasswordHash();
+
+// What is wrong with a new password for the user (Russian), empty when nothing: at least
+// 8 characters, not the account's name.
+QString PasswordProblem(const QString& name, const QByteArray& password);
 
 // Whether libsodium could be initialised; every function above needs it.
 bool InitialiseCrypto();

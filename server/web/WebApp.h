@@ -1,0 +1,74 @@
+#pragma once
+
+#include "common/text/Dates.h"
+#include "server/web/Directorate.h"
+#include "server/web/PageTemplates.h"
+#include "server/web/SignIn.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace dorvant::server {
+
+struct AppOptions
+{
+    QString database;
+    bool https = false;
+    // Today for every page and answer; 0: the real date (the tests pin it).
+    DayNumber today = 0;
+};
+
+// The pages and the JSON of the service, on the routes of a WebServer.
+class WebApp
+{
+public:
+    explicit WebApp(const AppOptions& options);
+    bool load(QString& error);
+    void install(httplib::Server& server);
+
+private:
+    // Pages that need a session: the account, or an answer already given (sign-in page
+    // for a page, 401 for /api/).
+    std::optional<SignedIn> requireSession(const httplib::Request& request,
+                                           httplib::Response& response);
+    bool checkCsrf(const httplib::Request& request, const SignedIn& who);
+    // The address the throttle counts: the peer, or the address a proxy on this machine
+    // names (X-Real-IP), since the service listens on the loopback behind one.
+    QString clientAddress(const httplib::Request& request) const;
+    bool httpsRequest(const httplib::Request& request) const;
+    DayNumber today() const;
+
+    void sendPage(httplib::Response& response, int status, const char* name,
+                  const QString& title, const PageData& data, const SignedIn* who);
+    void sendError(httplib::Response& response, int status, const QString& message,
+                   const SignedIn* who);
+    void sendJson(httplib::Response& response, int status, const QByteArray& json);
+    void sendJsonError(httplib::Response& response, int status, const QString& message);
+    void failed(httplib::Response& response, const QString& error, const SignedIn* who,
+                bool api);
+
+    // Sign-in, sign-out, password (AccountPages.cpp).
+    void installAccountPages(httplib::Server& server);
+    void loginPage(const httplib::Request& request, httplib::Response& response,
+                   int status, const QString& message, const QString& name);
+    void finishSignIn(const httplib::Request& request, httplib::Response& response,
+                      const QByteArray& token, bool api, const Account& account);
+    // Units, lists and charts (UnitPages.cpp).
+    void installUnitPages(httplib::Server& server);
+    // Acts (ActPages.cpp).
+    void installActPages(httplib::Server& server);
+
+    AppOptions m_options;
+    Directorate m_directorate;
+    SignIn m_signIn;
+    PageTemplates m_templates;
+};
+
+} // namespace dorvant::server
