@@ -39,10 +39,6 @@ int runStats(const QStringList& args);
 int runSync(const QStringList& args);
 int runQuery(const QStringList& args);
 
-// The six counters as the JSON of mark and analyze carries them (the value of the key
-// given last).
-void writeCounts(JsonStream& json, const EntryCountsResult& counts);
-
 struct Arguments;
 
 // Each act file a folder command could not read, on stderr.

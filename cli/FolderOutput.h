@@ -2,6 +2,7 @@
 
 #include "editor/analysis/ActScan.h"
 #include "editor/analysis/DefectLists.h"
+#include "editor/analysis/ListAnswers.h"
 
 #include <functional>
 

@@ -6,6 +6,7 @@
 #include "common/text/JsonStream.h"
 #include "common/text/Plural.h"
 #include "editor/analysis/EliminationNumbers.h"
+#include "editor/analysis/ListAnswers.h"
 #include "editor/storage/ActFile.h"
 #include "editor/storage/ActSharing.h"
 #include "editor/storage/EntryRules.h"
@@ -78,18 +79,6 @@ QString refusalText(const NumbersParse& parse, const QString& text, int count)
 } // namespace
 
 // Keys go in the order QJsonObject sorts them.
-void writeCounts(JsonStream& json, const EntryCountsResult& counts)
-{
-    json.beginObject();
-    json.key("Done").integer(counts.done);
-    json.key("DoneInTime").integer(counts.inTime);
-    json.key("DoneLate").integer(counts.late);
-    json.key("NotDone").integer(counts.notDone);
-    json.key("Overdue").integer(counts.overdue);
-    json.key("Total").integer(counts.total);
-    json.endObject();
-}
-
 int runMark(const QStringList& args)
 {
     if (isHelpRequest(args)) {
@@ -147,7 +136,7 @@ int runMark(const QStringList& args)
     }
     JsonStream json(stdout);
     json.beginObject();
-    writeCounts(json.key("Counts"), counts);
+    WriteEntryCounts(json.key("Counts"), counts);
     json.key("Marked").beginArray();
     for (const int number : parse.marked) {
         json.integer(number);

@@ -3,10 +3,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderOutput.h"
-#include "editor/database/ActSync.h"
-
-#include <algorithm>
-#include <limits>
+#include "common/text/JsonStream.h"
+#include "editor/database/QueryAnswers.h"
 
 namespace dorvant::cli {
 
@@ -47,13 +45,10 @@ int runQuery(const QStringList& args)
     if (target.isEmpty()) {
         return fail(QStringLiteral("query: не указана база (--db БАЗА)\n") + kQueryUsage);
     }
-    static const QStringList kinds = {QStringLiteral("analyze"), QStringLiteral("overdue"),
-                                      QStringLiteral("late"), QStringLiteral("due"),
-                                      QStringLiteral("repeats")};
-    const QString kind = parsed.positional.value(0);
-    if (!kinds.contains(kind)) {
+    QueryRequest request;
+    if (!QueryListOf(parsed.positional.value(0), request.list)) {
         return fail(QStringLiteral("query: укажите одно из: %1\n%2")
-                        .arg(kinds.join(QStringLiteral(", ")), kQueryUsage));
+                        .arg(QueryListNames().join(QStringLiteral(", ")), kQueryUsage));
     }
     DayNumber today = 0;
     if (const int code = readToday(parsed, QStringLiteral("query"), today)) {
@@ -71,76 +66,22 @@ int runQuery(const QStringList& args)
     if (!store) {
         return fail(QStringLiteral("query: %1").arg(error));
     }
-    std::vector<StoredUnit> units;
-    if (!store->units(units)) {
-        return fail(QStringLiteral("query: %1").arg(store->error()));
-    }
+    QStringList names;
     if (parsed.values.contains(QStringLiteral("--unit"))) {
-        const QString name = parsed.values.value(QStringLiteral("--unit"));
-        std::erase_if(units, [&](const StoredUnit& unit) { return unit.name != name; });
-        if (units.empty()) {
-            return fail(QStringLiteral("query: подразделения «%1» нет в базе").arg(name));
-        }
+        names.append(parsed.values.value(QStringLiteral("--unit")));
     }
-    std::sort(units.begin(), units.end(),
-              [](const StoredUnit& a, const StoredUnit& b) { return a.name < b.name; });
-
-    const auto failed = [&] { return fail(QStringLiteral("query: %1").arg(error)); };
-    if (kind == QLatin1String("repeats")) {
-        return printRepeats([&](const std::function<void(const DefectEntry&)>& visit,
-                                std::vector<DamagedAct>& damaged) {
-            const bool ok = ReadUnits(
-                *store, units, StoredScope::Tree,
-                [&](ReadBackAct& act) {
-                    if (!act.error.isNull()) {
-                        damaged.push_back({act.path, act.error});
-                    }
-                    for (const DefectEntry& entry : act.content.entries) {
-                        visit(entry);
-                    }
-                },
-                error);
-            return ok ? 0 : failed();
-        });
+    if (!SelectUnits(*store, names, request.units, error)) {
+        return fail(QStringLiteral("query: %1").arg(error));
     }
-    if (kind == QLatin1String("analyze")) {
-        return printAnalysis(today, [&](ActScanFold& fold) {
-            const bool ok = ReadUnits(
-                *store, units, StoredScope::Folder,
-                [&](ReadBackAct& act) {
-                    if (!act.error.isNull()) {
-                        fold.damaged(act.path, act.error);
-                    } else {
-                        fold.read(act.path, act.content);
-                    }
-                },
-                error);
-            return ok ? 0 : failed();
-        });
+    request.today = today;
+    request.dueWithin = dueWithin;
+    std::vector<DamagedAct> damaged;
+    JsonStream json(stdout);
+    if (!AnswerQuery(*store, request, json, damaged, error)) {
+        return fail(QStringLiteral("query: %1").arg(error));
     }
-    const DefectListKind list = kind == QLatin1String("overdue") ? DefectListKind::Expired
-                                : kind == QLatin1String("late")  ? DefectListKind::Late
-                                                                 : DefectListKind::DueSoon;
-    // The database hands over only the entries that may be listed; the list's own rule
-    // decides on each.
-    return printDefectList(
-        list, today, dueWithin,
-        [&](DefectListCollector& collector, std::vector<DamagedAct>& damaged) {
-            EntryFilter filter;
-            filter.eliminatedLate = list == DefectListKind::Late;
-            filter.from =
-                list == DefectListKind::Expired ? std::numeric_limits<DayNumber>::min() : today;
-            filter.to = list == DefectListKind::Expired ? today - 1 : collector.dueLimit();
-            StoredList stored;
-            if (!ReadUnitsList(
-                    *store, units, filter, [&](const DefectEntry& e) { collector.add(e); }, stored,
-                    error)) {
-                return failed();
-            }
-            collector.table().entries = int(stored.entries);
-            damaged = std::move(stored.damaged);
-            return 0;
-        });
+    reportDamaged(damaged);
+    return finishJson(json);
 }
 
 } // namespace dorvant::cli

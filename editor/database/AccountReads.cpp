@@ -1,0 +1,216 @@
+// The web service's accounts, sessions and failed sign-ins, written once for both back ends.
+#include "editor/database/ActStore.h"
+
+namespace dorvant {
+
+namespace {
+
+const QString kReadingAccounts = QStringLiteral("чтение учётных записей");
+const QString kWritingAccounts = QStringLiteral("запись учётной записи");
+const QString kSessions = QStringLiteral("сеансы");
+const QString kFailures = QStringLiteral("неудачные входы");
+
+} // namespace
+
+bool ActStore::accountUnits(Account& account)
+{
+    account.units.clear();
+    return select("SELECT unit_name FROM account_units WHERE account_id = ? ORDER BY unit_name",
+                  {account.id},
+                  [&](const SqlRow& row) {
+                      account.units.append(row.text(0));
+                      return true;
+                  },
+                  kReadingAccounts);
+}
+
+bool ActStore::account(const QString& name, Account& out, bool& found)
+{
+    found = false;
+    return select("SELECT id, name, password_hash, role FROM accounts WHERE name = ?", {name},
+                  [&](const SqlRow& row) {
+                      out.id = row.integer(0);
+                      out.name = row.text(1);
+                      out.passwordHash = row.text(2).toUtf8();
+                      out.role = row.text(3);
+                      found = true;
+                      return false;
+                  },
+                  kReadingAccounts) &&
+           (!found || accountUnits(out));
+}
+
+bool ActStore::accountById(qint64 id, Account& out, bool& found)
+{
+    found = false;
+    return select("SELECT id, name, password_hash, role FROM accounts WHERE id = ?", {id},
+                  [&](const SqlRow& row) {
+                      out.id = row.integer(0);
+                      out.name = row.text(1);
+                      out.passwordHash = row.text(2).toUtf8();
+                      out.role = row.text(3);
+                      found = true;
+                      return false;
+                  },
+                  kReadingAccounts) &&
+           (!found || accountUnits(out));
+}
+
+bool ActStore::accounts(std::vector<Account>& out)
+{
+    if (!select("SELECT id, name, password_hash, role FROM accounts ORDER BY name", {},
+                [&](const SqlRow& row) {
+                    Account a;
+                    a.id = row.integer(0);
+                    a.name = row.text(1);
+                    a.passwordHash = row.text(2).toUtf8();
+                    a.role = row.text(3);
+                    out.push_back(a);
+                    return true;
+                },
+                kReadingAccounts)) {
+        return false;
+    }
+    for (Account& a : out) {
+        if (!accountUnits(a)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ActStore::addAccount(const Account& account, qint64 now, bool& added)
+{
+    added = false;
+    qint64 id = 0;
+    if (!begin()) {
+        return false;
+    }
+    const bool ok =
+        select("INSERT INTO accounts (name, password_hash, role, created_at) VALUES (?, ?, ?, ?) "
+               "ON CONFLICT (name) DO NOTHING RETURNING id",
+               {account.name, QString::fromUtf8(account.passwordHash), account.role, now},
+               [&](const SqlRow& row) {
+                   id = row.integer(0);
+                   return false;
+               },
+               kWritingAccounts) &&
+        (id == 0 || setUnitsOf(id, account.units));
+    if (!ok) {
+        rollback();
+        return false;
+    }
+    added = id != 0;
+    return commit();
+}
+
+bool ActStore::setUnitsOf(qint64 accountId, const QStringList& units)
+{
+    if (!exec("DELETE FROM account_units WHERE account_id = ?", {accountId}, kWritingAccounts)) {
+        return false;
+    }
+    for (const QString& unit : units) {
+        if (!exec("INSERT INTO account_units (account_id, unit_name) VALUES (?, ?) "
+                  "ON CONFLICT DO NOTHING",
+                  {accountId, unit}, kWritingAccounts)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ActStore::setPassword(qint64 accountId, const QByteArray& hash)
+{
+    // Every session of the account ends with its old password.
+    if (!begin()) {
+        return false;
+    }
+    const bool ok = exec("UPDATE accounts SET password_hash = ? WHERE id = ?",
+                         {QString::fromUtf8(hash), accountId}, kWritingAccounts) &&
+                    exec("DELETE FROM sessions WHERE account_id = ?", {accountId}, kSessions);
+    if (!ok) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+bool ActStore::removeAccount(qint64 accountId)
+{
+    // Its units and sessions go by their foreign keys; SQLite enforces them per connection,
+    // so they are removed here as well.
+    if (!begin()) {
+        return false;
+    }
+    const bool ok =
+        exec("DELETE FROM sessions WHERE account_id = ?", {accountId}, kSessions) &&
+        exec("DELETE FROM account_units WHERE account_id = ?", {accountId}, kWritingAccounts) &&
+        exec("DELETE FROM accounts WHERE id = ?", {accountId}, kWritingAccounts);
+    if (!ok) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+bool ActStore::addSession(const QByteArray& tokenHash, qint64 accountId,
+                          const QByteArray& csrfToken, qint64 now, qint64 expiresAt)
+{
+    // Expired sessions are swept as new ones come.
+    return exec("DELETE FROM sessions WHERE expires_at <= ?", {now}, kSessions) &&
+           exec("INSERT INTO sessions (token_hash, account_id, csrf_token, created_at, expires_at) "
+                "VALUES (?, ?, ?, ?, ?)",
+                {SqlValue::blob(tokenHash), accountId, QString::fromLatin1(csrfToken), now,
+                 expiresAt},
+                kSessions);
+}
+
+bool ActStore::session(const QByteArray& tokenHash, qint64 now, StoredSession& out, bool& found)
+{
+    found = false;
+    return select("SELECT account_id, csrf_token, expires_at FROM sessions "
+                  "WHERE token_hash = ? AND expires_at > ?",
+                  {SqlValue::blob(tokenHash), now},
+                  [&](const SqlRow& row) {
+                      out.accountId = row.integer(0);
+                      out.csrfToken = row.text(1).toLatin1();
+                      out.expiresAt = row.integer(2);
+                      found = true;
+                      return false;
+                  },
+                  kSessions);
+}
+
+bool ActStore::removeSession(const QByteArray& tokenHash)
+{
+    return exec("DELETE FROM sessions WHERE token_hash = ?", {SqlValue::blob(tokenHash)},
+                kSessions);
+}
+
+bool ActStore::failedLogins(const QString& subject, FailedLogins& out)
+{
+    out = {};
+    return select("SELECT failures, last_at, locked_until FROM login_failures WHERE subject = ?",
+                  {subject},
+                  [&](const SqlRow& row) {
+                      out.failures = static_cast<int>(row.integer(0));
+                      out.lastAt = row.integer(1);
+                      out.lockedUntil = row.integer(2);
+                      return false;
+                  },
+                  kFailures);
+}
+
+bool ActStore::putFailedLogins(const QString& subject, const FailedLogins& state)
+{
+    if (state.failures == 0) {
+        return exec("DELETE FROM login_failures WHERE subject = ?", {subject}, kFailures);
+    }
+    return exec("INSERT INTO login_failures (subject, failures, last_at, locked_until) "
+                "VALUES (?, ?, ?, ?) ON CONFLICT (subject) DO UPDATE SET "
+                "failures = excluded.failures, last_at = excluded.last_at, "
+                "locked_until = excluded.locked_until",
+                {subject, state.failures, state.lastAt, state.lockedUntil}, kFailures);
+}
+
+} // namespace dorvant

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "editor/analysis/ActScan.h"
+#include "editor/database/ActStore.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace dorvant {
+
+class JsonStream;
+
+// The answers of `dorvant-cli query`, which the web service gives as well: the JSON the
+// folder command of the same name prints for the same acts.
+enum class QueryList
+{
+    Analyze,
+    Overdue,
+    Late,
+    Due,
+    Repeats,
+};
+
+// "analyze", "overdue", ...; false for any other name.
+bool QueryListOf(const QString& name, QueryList& out);
+QStringList QueryListNames();
+
+struct QueryRequest
+{
+    QueryList list = QueryList::Analyze;
+    std::vector<StoredUnit> units; // in the order they are answered (SelectUnits)
+    DayNumber today = 0;
+    int dueWithin = 0; // working days the due list looks ahead
+    // Of the listed entries only those it keeps (the web service's filters); all when empty.
+    // The counts of the lists stay those of the whole list.
+    std::function<bool(const DefectEntry&)> keep;
+};
+
+// The units named (all of the database when `names` is empty), by name. False with `error`
+// when the database fails or a named unit is not in it.
+bool SelectUnits(ActStore& store, const QStringList& names, std::vector<StoredUnit>& out,
+                 QString& error);
+
+// Writes the answer into `json`; `damaged` gets the acts it could not read (the command line
+// reports them on standard error). False with `error` when the database failed.
+bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
+                 std::vector<DamagedAct>& damaged, QString& error);
+
+} // namespace dorvant
