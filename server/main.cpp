@@ -1,10 +1,16 @@
 // dorvant-server: the directorate's acts database in a browser.
+#include "common/platform/NumberLocale.h"
+#include "editor/catalogue/DayOffCalendar.h"
 #include "editor/database/ActStore.h"
 #include "server/http/WebServer.h"
 #include "server/logic/PasswordHash.h"
+#include "server/web/WebApp.h"
 
-#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 #include <QStringList>
+
+#include <httplib.h>
 
 #include <cstdio>
 
@@ -15,11 +21,14 @@ namespace {
 
 const char* const kUsage =
     "Использование: dorvant-server --db БАЗА [--listen АДРЕС:ПОРТ]\n"
-    "                              [--tls-cert ФАЙЛ --tls-key ФАЙЛ]\n\n"
+    "                              [--tls-cert ФАЙЛ --tls-key ФАЙЛ]\n"
+    "                              [--calendar Праздники.txt] [--today дд.ММ.гггг]\n\n"
     "Веб-служба дирекции над базой актов, которую наполняет dorvant-cli sync.\n\n"
     "  --db БАЗА               файл SQLite или адрес postgresql://...\n"
     "  --listen АДРЕС:ПОРТ     по умолчанию 127.0.0.1:8080\n"
-    "  --tls-cert, --tls-key   сертификат и ключ (PEM): служба говорит по HTTPS\n";
+    "  --tls-cert, --tls-key   сертификат и ключ (PEM): служба говорит по HTTPS\n"
+    "  --calendar ФАЙЛ         календарь выходных для сроков, как у dorvant-cli due\n"
+    "  --today дд.ММ.гггг      считать сегодняшним днём эту дату (для проверок)\n";
 
 void say(const QString& text)
 {
@@ -38,10 +47,17 @@ int fail(const QString& text)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The PDF of an act is drawn with fonts, which need a (screenless) GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    KeepNumbersLocaleIndependent();
     QStringList args = app.arguments().mid(1);
     QString database;
     QString listen;
+    QString calendar;
+    QString todayText;
     TlsFiles tls;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -53,6 +69,8 @@ int main(int argc, char** argv)
                          : arg == QLatin1String("--listen")   ? &listen
                          : arg == QLatin1String("--tls-cert") ? &tls.certificate
                          : arg == QLatin1String("--tls-key")  ? &tls.key
+                         : arg == QLatin1String("--calendar") ? &calendar
+                         : arg == QLatin1String("--today")    ? &todayText
                                                               : nullptr;
         if (!value) {
             return fail(QStringLiteral("неизвестный параметр «%1»\n%2")
@@ -74,21 +92,43 @@ int main(int argc, char** argv)
     if (!listen.isEmpty() && !ParseListenAddress(listen, address, error)) {
         return fail(error);
     }
+    AppOptions options;
+    options.database = database;
+    options.https = tls.enabled();
+    if (!todayText.isEmpty() && !tryParseShortDate(todayText, options.today)) {
+        return fail(QStringLiteral("--today: ожидается дата дд.ММ.гггг, а не «%1»").arg(todayText));
+    }
+    if (!calendar.isEmpty()) {
+        QFile file(calendar);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("календарь «%1» не читается: %2").arg(calendar, file.errorString()));
+        }
+        const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
+        if (!read.ok) {
+            return fail(QStringLiteral("календарь «%1», строка %2: %3").arg(calendar).arg(read.line).arg(read.error));
+        }
+        DayOffCalendar::setCurrent(read.calendar);
+    }
     if (!InitialiseCrypto()) {
         return fail(QStringLiteral("не удалось подготовить libsodium"));
     }
     {
         // The database must be there and ours before anyone is let in.
-        const std::unique_ptr<ActStore> store = OpenActStore(database, StoreMode::Read, error);
+        const std::unique_ptr<ActStore> store = OpenActStore(database, StoreMode::Serve, error);
         if (!store) {
             return fail(error);
         }
+    }
+    WebApp pages(options);
+    if (!pages.load(error)) {
+        return fail(error);
     }
     WebServer server;
     StopOnTerminationSignals(server);
     if (!server.open(address, tls, error)) {
         return fail(error);
     }
+    pages.install(server.routes());
     say(QStringLiteral("dorvant-server: слушает %1://%2:%3\n")
             .arg(server.https() ? QStringLiteral("https") : QStringLiteral("http"),
                  address.host.contains(QLatin1Char(':'))

@@ -1,5 +1,7 @@
 #include "editor/database/QueryAnswers.h"
 
+#include "common/text/Cp1251.h"
+#include "editor/analysis/DashboardStats.h"
 #include "editor/analysis/ListAnswers.h"
 #include "editor/database/ActSync.h"
 
@@ -18,7 +20,7 @@ struct ListName
 
 const ListName kLists[] = {
     {"analyze", QueryList::Analyze}, {"overdue", QueryList::Overdue}, {"late", QueryList::Late},
-    {"due", QueryList::Due},         {"repeats", QueryList::Repeats},
+    {"due", QueryList::Due},         {"repeats", QueryList::Repeats}, {"stats", QueryList::Stats},
 };
 
 } // namespace
@@ -108,6 +110,31 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
                     error);
             },
             json);
+    case QueryList::Stats: {
+        // The dashboard counts the whole tree, as `stats` counts a folder's.
+        DashboardCounter counter(request.today);
+        if (!ReadUnits(
+                store, request.units, StoredScope::Tree,
+                [&](ReadBackAct& act) {
+                    if (!act.error.isNull()) {
+                        damaged.push_back({act.path, act.error});
+                        return;
+                    }
+                    DayNumber inspection = 0;
+                    tryParseShortDate(act.content.header.InspectionDate, inspection);
+                    counter.addAct(inspection);
+                    for (const DefectEntry& entry : act.content.entries) {
+                        if (kept(entry)) {
+                            counter.add(entry, inspection);
+                        }
+                    }
+                },
+                error)) {
+            return false;
+        }
+        WriteDashboardJson(json, counter.result(request.months));
+        return true;
+    }
     case QueryList::Overdue:
     case QueryList::Late:
     case QueryList::Due:

@@ -22,6 +22,7 @@ enum class QueryList
     Late,
     Due,
     Repeats,
+    Stats, // the dashboard's numbers, as `stats --json`
 };
 
 // "analyze", "overdue", ...; false for any other name.
@@ -34,6 +35,7 @@ struct QueryRequest
     std::vector<StoredUnit> units; // in the order they are answered (SelectUnits)
     DayNumber today = 0;
     int dueWithin = 0; // working days the due list looks ahead
+    int months = 12;   // of the dashboard: a number of months, or AllMonths
     // Of the listed entries only those it keeps (the web service's filters); all when empty.
     // The counts of the lists stay those of the whole list.
     std::function<bool(const DefectEntry&)> keep;

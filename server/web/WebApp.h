@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/text/Dates.h"
+#include "editor/database/QueryAnswers.h"
 #include "server/web/Directorate.h"
 #include "server/web/PageTemplates.h"
 #include "server/web/SignIn.h"
@@ -62,8 +63,22 @@ private:
                       const QByteArray& token, bool api, const Account& account);
     // Units, lists and charts (UnitPages.cpp).
     void installUnitPages(httplib::Server& server);
+    void installListPages(httplib::Server& server);
+    // The answer of `query` for `request`, as it prints it.
+    bool answer(const QueryRequest& request, QByteArray& json, QString& error);
+    // The start page's numbers of the units named, most overdue first.
+    bool unitRows(const QStringList& names, DayNumber day, std::vector<UnitRow>& rows,
+                  QString& error);
+    // The units a request asks for (?unit=, or all the account sees); false after answering.
+    bool unitsAsked(const httplib::Request& request, httplib::Response& response,
+                    const SignedIn& who, bool api, QStringList& names);
+    // ?today=, ?days=, ?months= as `query` reads them; false with the message for a 400.
+    static bool readOptions(const httplib::Request& request, DayNumber defaultToday,
+                            QueryRequest& out, QString& message);
     // Acts (ActPages.cpp).
     void installActPages(httplib::Server& server);
+    bool actAsked(const httplib::Request& request, httplib::Response& response,
+                  const SignedIn& who, bool api, StoredAct& act);
 
     AppOptions m_options;
     Directorate m_directorate;

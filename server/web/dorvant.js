@@ -8,6 +8,8 @@
   }
   var stats = JSON.parse(holder.dataset.stats);
   var listBase = holder.dataset.listBase;
+  var unitParam = holder.dataset.unitParam;
+  var unitParam = holder.dataset.unitParam;
   var months = ['янв', 'фев', 'мар', 'апр', 'май', 'июн', 'июл', 'авг', 'сен', 'окт', 'ноя', 'дек'];
 
   function go(url) { window.location.href = url; }
@@ -16,7 +18,7 @@
     Object.keys(params).forEach(function (k) {
       parts.push(encodeURIComponent(k) + '=' + encodeURIComponent(params[k]));
     });
-    return parts.length ? (listBase.indexOf('?') < 0 ? '?' : '&') + parts.join('&') : '';
+    return unitParam + (parts.length ? '&' + parts.join('&') : '');
   }
   function chart(id, config, onBar) {
     var canvas = document.getElementById(id);
@@ -68,8 +70,11 @@
     },
     options: { indexAxis: 'y', scales: { x: { stacked: true }, y: { stacked: true } } }
   }, function (index, dataset) {
-    var list = ['late', 'late', 'due', 'overdue'][dataset];
-    go(listBase + list + query({ person: people[index].Name }));
+    // Only the late and the overdue entries have a list of their own.
+    var list = [null, 'late', null, 'overdue'][dataset];
+    if (list) {
+      go(listBase + list + query({ person: people[index].Name }));
+    }
   });
 
   var places = stats.RepeatedPlaces;
@@ -92,6 +97,6 @@
       datasets: [{ label: 'Просрочено', data: bands.map(function (b) { return stats.OverdueAges[b]; }), backgroundColor: '#c83c2c' }]
     }
   }, function () {
-    go(listBase + 'overdue');
+    go(listBase + 'overdue' + query({}));
   });
 })();

@@ -1,0 +1,367 @@
+// The start page, a unit's page, the lists, and the same answers as JSON.
+#include "server/web/WebApp.h"
+
+#include "common/text/JsonStream.h"
+#include "editor/analysis/DashboardStats.h"
+#include "editor/analysis/DefectLists.h"
+#include "editor/database/QueryAnswers.h"
+#include "server/web/ListPage.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace dorvant::server {
+
+namespace {
+
+QString param(const httplib::Request& request, const char* name)
+{
+    return QString::fromStdString(request.get_param_value(name));
+}
+
+} // namespace
+
+bool WebApp::readOptions(const httplib::Request& request, DayNumber defaultToday,
+                         QueryRequest& out, QString& message)
+{
+    out.today = defaultToday;
+    if (request.has_param("today")) {
+        if (!tryParseShortDate(param(request, "today"), out.today)) {
+            message = QStringLiteral("today: ожидается дата дд.ММ.гггг");
+            return false;
+        }
+    }
+    out.dueWithin = DueSoonWorkingDays;
+    if (request.has_param("days")) {
+        bool ok = false;
+        out.dueWithin = param(request, "days").toInt(&ok);
+        if (!ok || out.dueWithin < 0 || out.dueWithin > 365) {
+            message = QStringLiteral("days: ожидается число рабочих дней от 0 до 365");
+            return false;
+        }
+    }
+    out.months = 12;
+    if (request.has_param("months")) {
+        const QString text = param(request, "months");
+        bool ok = false;
+        out.months = text == QLatin1String("all") ? AllMonths : text.toInt(&ok);
+        if (text != QLatin1String("all") && (!ok || out.months < 1 || out.months > 1200)) {
+            message = QStringLiteral("months: ожидается число месяцев от 1 до 1200 или all");
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+QString unitLink(const QString& unit)
+{
+    return QStringLiteral("/units/") + QString::fromLatin1(QUrl::toPercentEncoding(unit));
+}
+
+QString syncText(qint64 seconds)
+{
+    return seconds == 0 ? QStringLiteral("—")
+                        : QDateTime::fromSecsSinceEpoch(seconds).toString(
+                              QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+} // namespace
+
+bool WebApp::answer(const QueryRequest& request, QByteArray& json, QString& error)
+{
+    ActStore* store = m_directorate.store(error);
+    if (!store) {
+        return false;
+    }
+    std::vector<DamagedAct> damaged;
+    JsonStream stream(json);
+    if (!AnswerQuery(*store, request, stream, damaged, error)) {
+        return false;
+    }
+    stream.flush();
+    return true;
+}
+
+bool WebApp::unitRows(const QStringList& names, DayNumber day, std::vector<UnitRow>& rows,
+                      QString& error)
+{
+    ActStore* store = m_directorate.store(error);
+    if (!store) {
+        return false;
+    }
+    std::vector<StoredUnit> units;
+    if (!SelectUnits(*store, names, units, error)) {
+        return false;
+    }
+    for (const StoredUnit& unit : units) {
+        UnitRow row;
+        row.name = unit.name;
+        QueryRequest request;
+        request.units = {unit};
+        request.today = day;
+        request.dueWithin = DueSoonWorkingDays;
+        QByteArray analysis;
+        QByteArray due;
+        request.list = QueryList::Analyze;
+        if (!answer(request, analysis, error)) {
+            return false;
+        }
+        request.list = QueryList::Due;
+        if (!answer(request, due, error)) {
+            return false;
+        }
+        const QJsonObject a = QJsonDocument::fromJson(analysis).object();
+        const QJsonObject counts = a.value(QStringLiteral("Counts")).toObject();
+        row.acts = a.value(QStringLiteral("Acts")).toArray().size();
+        row.open = counts.value(QStringLiteral("NotDone")).toInteger();
+        row.overdue = counts.value(QStringLiteral("Overdue")).toInteger();
+        row.late = counts.value(QStringLiteral("DoneLate")).toInteger();
+        row.dueSoon = QJsonDocument::fromJson(due).object().value(QStringLiteral("Listed")).toInteger();
+        if (!store->unitSyncedAt(unit.id, row.lastSync)) {
+            error = store->error();
+            return false;
+        }
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const UnitRow& a, const UnitRow& b) { return a.overdue > b.overdue; });
+    return true;
+}
+
+// The units of the request (`unit`, or every unit the account sees); false after answering
+// 403 or 404.
+bool WebApp::unitsAsked(const httplib::Request& request, httplib::Response& response,
+                        const SignedIn& who, bool api, QStringList& names)
+{
+    QString error;
+    QStringList visible;
+    if (!m_directorate.visibleUnits(who.account, visible, error)) {
+        failed(response, error, &who, api);
+        return false;
+    }
+    if (!request.has_param("unit")) {
+        names = visible;
+        if (names.isEmpty()) {
+            const QString message = QStringLiteral("Нет подразделений, доступных вашей учётной записи.");
+            api ? sendJsonError(response, 403, message) : sendError(response, 403, message, &who);
+            return false;
+        }
+        return true;
+    }
+    const QString unit = param(request, "unit");
+    if (!who.account.sees(unit)) {
+        const QString message = QStringLiteral("Нет доступа к подразделению «%1».").arg(unit);
+        api ? sendJsonError(response, 403, message) : sendError(response, 403, message, &who);
+        return false;
+    }
+    if (!visible.contains(unit)) {
+        const QString message = QStringLiteral("Подразделения «%1» нет в базе.").arg(unit);
+        api ? sendJsonError(response, 404, message) : sendError(response, 404, message, &who);
+        return false;
+    }
+    names = {unit};
+    return true;
+}
+
+void WebApp::installUnitPages(httplib::Server& server)
+{
+    server.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<SignedIn> who = requireSession(request, response);
+        if (!who) {
+            return;
+        }
+        QString error;
+        QStringList visible;
+        std::vector<UnitRow> rows;
+        if (!m_directorate.visibleUnits(who->account, visible, error) ||
+            (!visible.isEmpty() && !unitRows(visible, today(), rows, error))) {
+            failed(response, error, &*who, false);
+            return;
+        }
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        PageData list = PageData::type::list;
+        UnitRow total;
+        for (const UnitRow& row : rows) {
+            PageData item;
+            item.set("name", text(row.name));
+            item.set("link", text(unitLink(row.name)));
+            item.set("acts", number(row.acts));
+            item.set("open", number(row.open));
+            item.set("overdue", number(row.overdue));
+            item.set("late", number(row.late));
+            item.set("dueSoon", number(row.dueSoon));
+            item.set("lastSync", text(syncText(row.lastSync)));
+            if (row.lastSync == 0 || now - row.lastSync > 24 * 3600) {
+                item.set("stale", true);
+            }
+            list.push_back(item);
+            total.acts += row.acts;
+            total.open += row.open;
+            total.overdue += row.overdue;
+            total.late += row.late;
+            total.dueSoon += row.dueSoon;
+        }
+        PageData totals;
+        totals.set("acts", number(total.acts));
+        totals.set("open", number(total.open));
+        totals.set("overdue", number(total.overdue));
+        totals.set("late", number(total.late));
+        totals.set("dueSoon", number(total.dueSoon));
+        PageData data;
+        data.set("units", list);
+        data.set("total", totals);
+        data.set("today", text(shortDateText(today())));
+        data.set("dueDays", number(DueSoonWorkingDays));
+        sendPage(response, 200, "units", QStringLiteral("Подразделения"), data, &*who);
+    });
+
+    server.Get("/api/units", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<SignedIn> who = requireSession(request, response);
+        if (!who) {
+            return;
+        }
+        QString error;
+        QStringList visible;
+        std::vector<UnitRow> rows;
+        if (!m_directorate.visibleUnits(who->account, visible, error) ||
+            (!visible.isEmpty() && !unitRows(visible, today(), rows, error))) {
+            failed(response, error, &*who, true);
+            return;
+        }
+        QJsonArray out;
+        for (const UnitRow& row : rows) {
+            out.append(QJsonObject{{QStringLiteral("Unit"), row.name},
+                                   {QStringLiteral("Acts"), row.acts},
+                                   {QStringLiteral("Open"), row.open},
+                                   {QStringLiteral("Overdue"), row.overdue},
+                                   {QStringLiteral("Late"), row.late},
+                                   {QStringLiteral("DueSoon"), row.dueSoon},
+                                   {QStringLiteral("LastSync"), row.lastSync == 0
+                                                                    ? QJsonValue()
+                                                                    : QJsonValue(syncText(row.lastSync))}});
+        }
+        sendJson(response, 200, QJsonDocument(out).toJson());
+    });
+
+    server.Get(R"(/api/query/([a-z]+))", [this](const httplib::Request& request,
+                                                httplib::Response& response) {
+        const std::optional<SignedIn> who = requireSession(request, response);
+        if (!who) {
+            return;
+        }
+        QueryRequest query;
+        QString message;
+        if (!QueryListOf(QString::fromStdString(request.matches[1]), query.list)) {
+            sendJsonError(response, 404,
+                          QStringLiteral("Нет такого списка; есть: %1.")
+                              .arg(QueryListNames().join(QStringLiteral(", "))));
+            return;
+        }
+        if (!readOptions(request, today(), query, message)) {
+            sendJsonError(response, 400, message);
+            return;
+        }
+        QStringList names;
+        if (!unitsAsked(request, response, *who, true, names)) {
+            return;
+        }
+        QString error;
+        ActStore* store = m_directorate.store(error);
+        QByteArray json;
+        if (!store || !SelectUnits(*store, names, query.units, error) ||
+            !answer(query, json, error)) {
+            failed(response, error, &*who, true);
+            return;
+        }
+        sendJson(response, 200, json);
+    });
+
+    server.Get(R"(/units/([^/]+))", [this](const httplib::Request& request,
+                                           httplib::Response& response) {
+        const std::optional<SignedIn> who = requireSession(request, response);
+        if (!who) {
+            return;
+        }
+        const QString unit = QString::fromStdString(request.matches[1]);
+        if (!who->account.sees(unit)) {
+            sendError(response, 403, QStringLiteral("Нет доступа к подразделению «%1».").arg(unit), &*who);
+            return;
+        }
+        QueryRequest query;
+        QString message;
+        if (!readOptions(request, today(), query, message)) {
+            sendError(response, 400, message, &*who);
+            return;
+        }
+        QString error;
+        std::vector<UnitRow> rows;
+        ActStore* store = m_directorate.store(error);
+        QByteArray stats;
+        query.list = QueryList::Stats;
+        if (!store || !SelectUnits(*store, {unit}, query.units, error)) {
+            if (store && error.contains(QStringLiteral("нет в базе"))) {
+                sendError(response, 404, QStringLiteral("Подразделения «%1» нет в базе.").arg(unit), &*who);
+                return;
+            }
+            failed(response, error, &*who, false);
+            return;
+        }
+        if (!unitRows({unit}, query.today, rows, error) || !answer(query, stats, error)) {
+            failed(response, error, &*who, false);
+            return;
+        }
+        const UnitRow& row = rows.front();
+        PageData data;
+        data.set("name", text(unit));
+        data.set("listBase", "/lists/");
+        data.set("unitParam", text(QStringLiteral("?unit=") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(unit))));
+        data.set("acts", number(row.acts));
+        data.set("open", number(row.open));
+        data.set("overdue", number(row.overdue));
+        data.set("late", number(row.late));
+        data.set("dueSoon", number(row.dueSoon));
+        PageData periods = PageData::type::list;
+        const struct
+        {
+            int months;
+            const char* param;
+            const char* label;
+        } kPeriods[] = {{12, "12", "12 месяцев"}, {24, "24", "24 месяца"}, {AllMonths, "all", "Всё время"}};
+        for (const auto& p : kPeriods) {
+            PageData item;
+            item.set("label", p.label);
+            item.set("link", text(unitLink(unit) + QStringLiteral("?months=") + QLatin1String(p.param)));
+            if (query.months == p.months) {
+                item.set("active", true);
+            }
+            periods.push_back(item);
+        }
+        data.set("periods", periods);
+        // The period's words as the window's charts say them.
+        DashboardStats period;
+        period.period = query.months;
+        for (const QJsonValue month :
+             QJsonDocument::fromJson(stats).object().value(QStringLiteral("Months")).toArray()) {
+            const QStringList parts = month.toObject().value(QStringLiteral("Month")).toString().split(QLatin1Char('-'));
+            DashboardMonth m;
+            m.year = parts.value(0).toInt();
+            m.month = parts.value(1).toInt();
+            period.months.push_back(m);
+        }
+        data.set("periodText", text(DashboardPeriodText(period)));
+        data.set("statsJson", stats.toStdString());
+        sendPage(response, 200, "unit", unit, data, &*who);
+    });
+
+    installListPages(server);
+}
+
+} // namespace dorvant::server
