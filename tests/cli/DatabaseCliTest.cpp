@@ -2,6 +2,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/database/ActStore.h"
 #include "editor/storage/ActFile.h"
+#include "tests/cli/OldSchemas.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/HostileFolder.h"
 #include "tests/support/PostgresServer.h"
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -192,6 +196,139 @@ protected:
     }
 
     bool postgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
+
+    // The database under test replaced by a new empty one (the old one stays).
+    void useNewDatabase()
+    {
+        if (!postgres()) {
+            db = dir.filePath(QStringLiteral("acts%1.sqlite").arg(++s_databases));
+            return;
+        }
+        QString error;
+        pgName = QStringLiteral("acts%1").arg(++s_databases);
+        ASSERT_TRUE(s_server->createDatabase(pgName, db, error)) << error.toStdString();
+    }
+
+    // The rows of a query on the database under test, one a line, columns split by "|".
+    QString rows(const char* sql)
+    {
+        QString out;
+        if (postgres()) {
+            QString error;
+            EXPECT_TRUE(s_server->select(pgName, QString::fromUtf8(sql), out, error))
+                << error.toStdString();
+            return out;
+        }
+        sqlite3* handle = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(db).constData(), &handle, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(handle);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList columns;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                columns << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+            }
+            out += columns.join(u("|")) + u("\n");
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(handle);
+        return out;
+    }
+
+    // What the catalogue says of the database's tables: columns (in name order: every
+    // statement names them), indexes, keys, foreign keys and checks.
+    QString catalogue()
+    {
+        if (postgres()) {
+            return rows("SELECT table_name, column_name, data_type, is_nullable, "
+                        "coalesce(column_default, ''), is_identity FROM information_schema.columns "
+                        "WHERE table_schema = current_schema() ORDER BY 1, 2") +
+                   rows("SELECT indexname, indexdef FROM pg_indexes "
+                        "WHERE schemaname = current_schema() ORDER BY 1") +
+                   rows("SELECT conrelid::regclass::text, conname, pg_get_constraintdef(oid) "
+                        "FROM pg_constraint WHERE connamespace = current_schema()::regnamespace "
+                        "ORDER BY 1, 2");
+        }
+        QString checks;
+        static const QRegularExpression check(
+            QStringLiteral("CHECK\\s*\\((?:[^()]|\\([^()]*\\))*\\)"));
+        for (const QString& table : rows("SELECT name || ': ' || replace(sql, char(10), ' ') "
+                                         "FROM sqlite_schema WHERE type = 'table' ORDER BY name")
+                                        .split(u("\n"), Qt::SkipEmptyParts)) {
+            auto found = check.globalMatch(table);
+            while (found.hasNext()) {
+                checks += table.section(u(":"), 0, 0) + u(" ") + found.next().captured() + u("\n");
+            }
+        }
+        return rows("SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value, p.pk "
+                    "FROM sqlite_schema m JOIN pragma_table_info(m.name) p "
+                    "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_stat%' ORDER BY 1, 2") +
+               rows("SELECT m.name, i.name, i.\"unique\", i.origin, i.partial, "
+                    "(SELECT group_concat(c.name) FROM pragma_index_info(i.name) c) "
+                    "FROM sqlite_schema m JOIN pragma_index_list(m.name) i "
+                    "WHERE m.type = 'table' ORDER BY 1, 2") +
+               rows("SELECT name, replace(replace(sql, char(10), ' '), '    ', ' ') "
+                    "FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY 1") +
+               rows("SELECT m.name, f.\"table\", f.\"from\", f.\"to\", f.on_delete "
+                    "FROM sqlite_schema m JOIN pragma_foreign_key_list(m.name) f "
+                    "WHERE m.type = 'table' ORDER BY 1, 2, 3") +
+               rows("SELECT name, sql FROM sqlite_schema WHERE sql LIKE 'CREATE VIRTUAL%'") +
+               checks;
+    }
+
+    // The database under test made by the statements of the program that wrote schema
+    // `version`, holding what a sync of `folder` stores in the columns that schema had.
+    void makeOldDatabase(int version, const QString& folder)
+    {
+        const char* acts = "id, unit_id, path, native_path, sort_key, archived, size, modified_ns, "
+                           "digest, error, inspection_date, section_no, station, foreman_name, "
+                           "chairman_name, chairman_post, member1_name, member1_post, "
+                           "member2_name, member2_post";
+        const char* entries = "act_id, position, place, phrase_code, free_text, deadline, "
+                              "responsible_index, responsible_text, elimination_date, station, "
+                              "section_no";
+        const QString actColumns =
+            QString::fromLatin1(acts) + (version == 2 ? u(", entry_count, open_count") : QString());
+        const QString entryColumns =
+            QString::fromLatin1(entries) + (version == 2 ? u(", unit_id") : QString());
+        const auto copy = [&](const QString& from, const char* overriding) {
+            return QStringLiteral("INSERT INTO units (id, name) %3 SELECT id, name FROM %1units;"
+                                  "INSERT INTO acts (%2) %3 SELECT %2 FROM %1acts;")
+                       .arg(from, actColumns, QLatin1String(overriding)) +
+                   QStringLiteral("INSERT INTO entries (%2) SELECT %2 FROM %1entries;")
+                       .arg(from, entryColumns);
+        };
+        if (!postgres()) {
+            const QString source = db;
+            ASSERT_EQ(sync(folder).exitCode, 0);
+            useNewDatabase();
+            ASSERT_TRUE(execute(
+                (QString::fromUtf8(version == 1 ? old_schemas::kSqlite1 : old_schemas::kSqlite2) +
+                 u("ATTACH DATABASE '") + source + u("' AS src;") + copy(u("src."), "") +
+                 u("DETACH DATABASE src;"))
+                    .toUtf8()
+                    .constData()));
+            return;
+        }
+        // The rows of a sync moved aside, the old tables made, the rows copied back.
+        ASSERT_EQ(sync(folder).exitCode, 0);
+        QString script = u("CREATE SCHEMA src;");
+        for (const char* table : {"schema_version", "units", "acts", "entries", "login_failures",
+                                  "sessions", "account_units", "accounts"}) {
+            script += QStringLiteral("ALTER TABLE %1 SET SCHEMA src;").arg(QLatin1String(table));
+        }
+        script +=
+            QString::fromUtf8(version == 1 ? old_schemas::kPostgres1 : old_schemas::kPostgres2) +
+            copy(u("src."), "OVERRIDING SYSTEM VALUE") +
+            u("SELECT setval(pg_get_serial_sequence('units', 'id'), max(id)) FROM units;"
+              "SELECT setval(pg_get_serial_sequence('acts', 'id'), max(id)) FROM acts;"
+              "DROP SCHEMA src CASCADE;");
+        ASSERT_TRUE(execute(script.toUtf8().constData()));
+    }
 
     CliRun sync(const QString& folder, const QString& unit = {})
     {
@@ -474,37 +611,42 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
     }
 }
 
-// A database of the first schema: refused by query with what to do, brought up to date by
-// the next sync, and then answering as the folder.
+// Databases of the first and the second schema, made by the statements of the programs that
+// wrote them: refused by query with what to do, brought up to date by the next sync, and then
+// answering as the folder and laid out as a new database.
 TEST_P(DatabaseCli, AnOlderDatabaseIsUpgradedByTheNextSync)
 {
-    const QString unit = dir.filePath(QStringLiteral("unit"));
-    ASSERT_TRUE(makeUnit(unit, 11, 40, {}, false));
-    ASSERT_EQ(sync(unit).exitCode, 0);
-    // Back to the first schema, as a sync of the first version left it.
-    ASSERT_TRUE(execute("DROP INDEX entries_open; DROP INDEX entries_late;"
-                        "ALTER TABLE entries DROP COLUMN unit_id;"
-                        "ALTER TABLE acts DROP COLUMN entry_count;"
-                        "ALTER TABLE acts DROP COLUMN open_count;"
-                        "CREATE INDEX entries_open_by_deadline ON entries (deadline) "
-                        "WHERE elimination_date = 0;"
-                        "UPDATE schema_version SET version = 1;"));
-    if (postgres()) {
-        ASSERT_TRUE(execute("ALTER TABLE entries ADD FOREIGN KEY (act_id) REFERENCES acts(id) "
-                            "ON DELETE CASCADE"));
-    }
-    const CliRun refused = query(QStringLiteral("overdue"));
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("старой схеме 1")))
-        << refused.err.toStdString();
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const QString name = QStringLiteral("unit%1").arg(version);
+        const QString unit = dir.filePath(name);
+        ASSERT_TRUE(makeUnit(unit, 11, 40, {}, false));
+        useNewDatabase();
+        makeOldDatabase(version, unit);
+        if (HasFatalFailure()) {
+            return;
+        }
+        const CliRun refused = query(QStringLiteral("overdue"));
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("старой схеме %1").arg(version)))
+            << refused.err.toStdString();
 
-    std::mt19937 random(12);
-    ASSERT_TRUE(save(unit + u("/ПД-3.cod"), randomAct(random, false)));
-    ASSERT_TRUE(QFile::remove(unit + u("/ПД-4.cod")));
-    const CliRun upgraded = sync(unit);
-    ASSERT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
-    EXPECT_EQ(countsOf(upgraded), (SyncCounts{39, 1, 38, 1, 0}));
-    expectSameAsFolder(unit, QStringLiteral("unit"), "upgraded");
+        std::mt19937 random(12);
+        ASSERT_TRUE(save(unit + u("/ПД-3.cod"), randomAct(random, false)));
+        ASSERT_TRUE(QFile::remove(unit + u("/ПД-4.cod")));
+        const CliRun upgraded = sync(unit);
+        ASSERT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+        EXPECT_EQ(countsOf(upgraded), (SyncCounts{39, 1, 38, 1, 0}));
+        expectSameAsFolder(unit, name, "upgraded");
+        const QString upgradedCatalogue = catalogue();
+
+        useNewDatabase();
+        ASSERT_EQ(sync(unit).exitCode, 0);
+        expectSameAsFolder(unit, name, "new");
+        EXPECT_EQ(upgradedCatalogue.toStdString(), catalogue().toStdString());
+        EXPECT_TRUE(upgradedCatalogue.contains(u("login_failures")));
+        EXPECT_TRUE(upgradedCatalogue.contains(u("entries_search")));
+    }
 }
 
 TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)
