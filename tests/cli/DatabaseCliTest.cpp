@@ -377,6 +377,13 @@ protected:
                 << step << ", " << name.toStdString();
             EXPECT_GT(fromFolder.out.size(), 40) << name.toStdString();
         }
+        // The dashboard of the unit's whole tree.
+        const CliRun fromFolder = cli({QStringLiteral("stats"), folder, QStringLiteral("--json"),
+                                       QStringLiteral("--today"), kToday});
+        const CliRun fromDb = query(QStringLiteral("stats"), unit);
+        ASSERT_EQ(fromDb.exitCode, 0) << step << ": " << fromDb.err.toStdString();
+        EXPECT_EQ(fromDb.out.toStdString(), fromFolder.out.toStdString()) << step << ", stats";
+        EXPECT_EQ(fromDb.err.toStdString(), fromFolder.err.toStdString()) << step << ", stats";
     }
 
     QTemporaryDir dir;
@@ -639,14 +646,188 @@ TEST_P(DatabaseCli, AnOlderDatabaseIsUpgradedByTheNextSync)
         EXPECT_EQ(countsOf(upgraded), (SyncCounts{39, 1, 38, 1, 0}));
         expectSameAsFolder(unit, name, "upgraded");
         const QString upgradedCatalogue = catalogue();
+        const QStringList search = {QStringLiteral("search"), QStringLiteral("мусора")};
+        const CliRun upgradedSearch = query(search, name);
 
         useNewDatabase();
         ASSERT_EQ(sync(unit).exitCode, 0);
         expectSameAsFolder(unit, name, "new");
         EXPECT_EQ(upgradedCatalogue.toStdString(), catalogue().toStdString());
+        // The words of the entries stored before the upgrade are found as a new sync's.
+        const CliRun newSearch = query(search, name);
+        EXPECT_EQ(upgradedSearch.out.toStdString(), newSearch.out.toStdString());
+        EXPECT_GT(
+            QJsonDocument::fromJson(newSearch.out.toUtf8()).object().value(u("Found")).toInt(), 0);
         EXPECT_TRUE(upgradedCatalogue.contains(u("login_failures")));
         EXPECT_TRUE(upgradedCatalogue.contains(u("entries_search")));
     }
+}
+
+// query stats prints what stats prints: for a unit, its folder's tree (the worked-out acts
+// and a damaged file too); for all units together, one folder holding them one after another.
+TEST_P(DatabaseCli, StatsAnswerAsTheFolderCommand)
+{
+    const QString a = dir.filePath(QStringLiteral("А"));
+    const QString b = dir.filePath(QStringLiteral("Б"));
+    const QString both = dir.filePath(QStringLiteral("both"));
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(makeUnit(b, 31, 30, QStringLiteral("b "), false));
+    ASSERT_TRUE(makeUnit(a, 32, 30, QStringLiteral("a "), false));
+    ASSERT_TRUE(makeUnit(both, 32, 30, QStringLiteral("a "), false));
+    ASSERT_TRUE(makeUnit(both, 31, 30, QStringLiteral("b "), false));
+    ASSERT_TRUE(makeUnit(tree, 33, 60));
+    ASSERT_TRUE(writeAll(tree + u("/ПД-5.cod"), "не акт"));
+    for (const QString& folder : {b, a}) {
+        ASSERT_EQ(sync(folder).exitCode, 0);
+    }
+    const QStringList periods[] = {{},
+                                   {QStringLiteral("--months"), QStringLiteral("1")},
+                                   {QStringLiteral("--months"), QStringLiteral("3")},
+                                   {QStringLiteral("--months"), QStringLiteral("all")}};
+    const auto compare = [&](const QString& folder, const QString& unit) {
+        for (const QStringList& period : periods) {
+            const QString name = period.join(u(" ")) + u(" ") + unit;
+            const CliRun fromFolder =
+                cli(QStringList{QStringLiteral("stats"), folder, QStringLiteral("--json"),
+                                QStringLiteral("--today"), kToday} +
+                    period);
+            const CliRun fromDb = query(QStringList{QStringLiteral("stats")} + period, unit);
+            ASSERT_EQ(fromFolder.exitCode, 0) << fromFolder.err.toStdString();
+            ASSERT_EQ(fromDb.exitCode, 0) << fromDb.err.toStdString();
+            EXPECT_EQ(fromDb.out.toStdString(), fromFolder.out.toStdString()) << name.toStdString();
+            EXPECT_EQ(fromDb.err.toStdString(), fromFolder.err.toStdString()) << name.toStdString();
+            // Twelve months hold the acts: every chart has numbers.
+            EXPECT_TRUE(!period.isEmpty() || fromFolder.out.contains(u("\"InTime\"")))
+                << name.toStdString();
+        }
+    };
+    compare(both, QString());
+    compare(a, QStringLiteral("А"));
+    ASSERT_EQ(sync(tree).exitCode, 0);
+    compare(tree, QStringLiteral("tree"));
+    EXPECT_TRUE(query(QStringLiteral("stats"), QStringLiteral("tree"))
+                    .err.contains(QStringLiteral("Файл акта не учтён")));
+}
+
+// One table of searches, the same answers from both back ends: word forms, case and ё, a word
+// of the place, the station or the person, a unit, a period, nothing found, and hostile
+// texts answered as their words.
+TEST_P(DatabaseCli, SearchFindsEntriesByTheirWords)
+{
+    struct Row
+    {
+        const char* text;
+        const char* place;
+        const char* station;
+        const char* person;
+    };
+    const auto act = [](const char* date, std::initializer_list<Row> rows) {
+        ActContent out;
+        out.header.InspectionDate = date;
+        for (const Row& row : rows) {
+            DefectEntry e;
+            e.FreeText = cp(row.text);
+            e.Place = cp(row.place);
+            e.Station = cp(row.station);
+            e.ResponsibleIndex = 5;
+            e.ResponsibleText = cp(row.person);
+            e.Deadline = kTodayDay + 3;
+            out.entries.push_back(e);
+        }
+        return out;
+    };
+    const QString first = dir.filePath(QStringLiteral("Околоток"));
+    const QString second = dir.filePath(QStringLiteral("Дистанция"));
+    ASSERT_TRUE(save(first + u("/ПД-1.cod"),
+                     act("10.02.2008", {{"Излом рельсов на стыке", "Стр.5", "Луга", "Иванов И.И."},
+                                        {"Мусор", "Путь 1", "Луга", "Петров"}})));
+    ASSERT_TRUE(save(first + u("/ПД-2.cod"),
+                     act("20.02.2008", {{"Трещина РЕЛЬСА", "Путь 3", "Тосно", "Сидоров"},
+                                        {"Ёлка упала на путь", "Путь 2", "Тосно", "Сидоров"}})));
+    ASSERT_TRUE(save(second + u("/ПД-3.cod"),
+                     act("01.03.2008", {{"Рельс лопнул", "Ежиково, стрелка 4", "Мга", "Орлов"}})));
+    ASSERT_EQ(sync(first).exitCode, 0);
+    ASSERT_EQ(sync(second).exitCode, 0);
+
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        QStringList found; // "unit/act#number", newest act first
+    };
+    const QString o = QStringLiteral("Околоток/ПД-");
+    const QString d = QStringLiteral("Дистанция/ПД-");
+    const QStringList rails = {d + u("3.cod#1"), o + u("2.cod#1"), o + u("1.cod#1")};
+    const std::vector<Case> cases = {
+        {"word forms", {QStringLiteral("рельс")}, rails},
+        {"another form, upper case", {QStringLiteral("РЕЛЬСАМИ")}, rails},
+        {"two words", {QStringLiteral("трещины рельса")}, {o + u("2.cod#1")}},
+        {"е for ё", {QStringLiteral("елку")}, {o + u("2.cod#2")}},
+        {"ё for е", {QStringLiteral("Ёжиково")}, {d + u("3.cod#1")}},
+        {"a station", {QStringLiteral("тосно")}, {o + u("2.cod#1"), o + u("2.cod#2")}},
+        {"a place", {QStringLiteral("стыке стр")}, {o + u("1.cod#1")}},
+        {"a person", {QStringLiteral("ИВАНОВ")}, {o + u("1.cod#1")}},
+        {"one unit",
+         {QStringLiteral("рельс"), QStringLiteral("--unit"), QStringLiteral("Околоток")},
+         {o + u("2.cod#1"), o + u("1.cod#1")}},
+        {"a period",
+         {QStringLiteral("рельс"), QStringLiteral("--from"), QStringLiteral("15.02.2008"),
+          QStringLiteral("--to"), QStringLiteral("29.02.2008")},
+         {o + u("2.cod#1")}},
+        {"a limit",
+         {QStringLiteral("рельс"), QStringLiteral("--limit"), QStringLiteral("2")},
+         rails.mid(0, 2)},
+        {"nothing found", {QStringLiteral("шпала")}, {}},
+        {"FTS operators", {QStringLiteral("рельс\" OR \"шпала")}, {}},
+        {"a prefix mark", {QStringLiteral("рельс*")}, rails},
+        {"SQL", {QStringLiteral("'; DROP TABLE entries; --")}, {}},
+        {"no word at all", {QStringLiteral("\"'*()")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The text after "--": it may begin with "-".
+        const CliRun run =
+            cli(QStringList{QStringLiteral("query"), QStringLiteral("--db"), db,
+                            QStringLiteral("search"), QStringLiteral("--today"), kToday} +
+                c.args.mid(1) + QStringList{QStringLiteral("--")} + c.args.mid(0, 1));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject answer = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QStringList found;
+        for (const QJsonValue row : answer.value(u("Rows")).toArray()) {
+            const QJsonObject r = row.toObject();
+            found << r.value(u("Unit")).toString() + u("/") +
+                         r.value(u("Act")).toObject().value(u("Path")).toString() + u("#") +
+                         QString::number(r.value(u("Entry")).toObject().value(u("Number")).toInt());
+        }
+        EXPECT_EQ(found.join(u(", ")).toStdString(), c.found.join(u(", ")).toStdString());
+        EXPECT_EQ(answer.value(u("Found")).toInt(), c.found.size());
+    }
+    // The first row in full, as the README defines it.
+    const CliRun one =
+        cli({QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search"),
+             QStringLiteral("ёлка"), QStringLiteral("--today"), kToday});
+    const QJsonObject row =
+        QJsonDocument::fromJson(one.out.toUtf8()).object().value(u("Rows")).toArray()[0].toObject();
+    const QJsonObject entry = row.value(u("Entry")).toObject();
+    EXPECT_EQ(entry.value(u("DefectText")).toString(),
+              QStringLiteral("Путь 2 - Ёлка упала на путь"));
+    EXPECT_EQ(entry.value(u("Station")).toString(), QStringLiteral("Тосно"));
+    EXPECT_EQ(entry.value(u("ResponsibleLabel")).toString(), QStringLiteral("Сидоров"));
+    EXPECT_EQ(entry.value(u("Status")).toString(), QStringLiteral("NotDone"));
+    EXPECT_EQ(row.value(u("Act"))
+                  .toObject()
+                  .value(u("header"))
+                  .toObject()
+                  .value(u("InspectionDate"))
+                  .toString(),
+              QStringLiteral("20.02.2008"));
+    // The database is whole after the hostile texts, and a later sync keeps the search.
+    ASSERT_TRUE(QFile::remove(first + u("/ПД-2.cod")));
+    ASSERT_EQ(sync(first).exitCode, 0);
+    const CliRun after = cli({QStringLiteral("query"), QStringLiteral("--db"), db,
+                              QStringLiteral("search"), QStringLiteral("рельс")});
+    EXPECT_EQ(QJsonDocument::fromJson(after.out.toUtf8()).object().value(u("Found")).toInt(), 2)
+        << after.out.toStdString();
 }
 
 TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)
@@ -671,6 +852,17 @@ TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)
         {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("overdue")}, "sync"},
         {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("everything")},
          "укажите одно из"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search")},
+         "укажите текст поиска"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search"),
+          QStringLiteral("рельс"), QStringLiteral("--limit"), QStringLiteral("0")},
+         "--limit ждёт"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search"),
+          QStringLiteral("рельс"), QStringLiteral("--from"), QStringLiteral("31.02.2008")},
+         "31.02.2008"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("stats"),
+          QStringLiteral("--months"), QStringLiteral("0")},
+         "--months ждёт"},
     };
     for (const Case& c : cases) {
         const CliRun run = cli(c.args);
