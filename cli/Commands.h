@@ -38,6 +38,7 @@ int runRegister(const QStringList& args);
 int runStats(const QStringList& args);
 int runSync(const QStringList& args);
 int runQuery(const QStringList& args);
+int runUser(const QStringList& args);
 
 struct Arguments;
 

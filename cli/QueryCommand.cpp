@@ -3,23 +3,48 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderOutput.h"
+#include "cli/StatsOutput.h"
 #include "common/text/JsonStream.h"
 #include "editor/database/QueryAnswers.h"
+
+#include <limits>
 
 namespace dorvant::cli {
 
 namespace {
 
 const QString kQueryUsage = QStringLiteral(
-    "Использование: dorvant-cli query --db БАЗА analyze|overdue|late|due|repeats\n"
+    "Использование: dorvant-cli query --db БАЗА analyze|overdue|late|due|repeats|stats\n"
     "                                 [--unit ИМЯ] [--today дд.ММ.гггг] [--days N]\n"
-    "                                 [--calendar Праздники.txt]\n\n"
-    "Печатает тот же JSON, что команда с тем же именем по папке подразделения; без --unit —\n"
-    "по всем подразделениям базы одно за другим в порядке их имён.\n\n"
+    "                                 [--calendar Праздники.txt] [--months N|all]\n"
+    "       dorvant-cli query --db БАЗА search ТЕКСТ [--unit ИМЯ] [--from дд.ММ.гггг]\n"
+    "                                 [--to дд.ММ.гггг] [--limit N]\n\n"
+    "Печатает тот же JSON, что команда с тем же именем по папке подразделения (stats — как\n"
+    "stats ПАПКА --json по всему дереву папки); без --unit — по всем подразделениям базы\n"
+    "одно за другим в порядке их имён (stats — по всем вместе).\n"
+    "search ищет записи, в тексте неисправности, месте, станции или ответственном которых\n"
+    "есть все слова ТЕКСТА в любой форме («рельс» найдёт «рельсов»), новые акты первыми.\n\n"
     "  --db БАЗА              файл SQLite или адрес postgresql://...\n"
     "  --unit ИМЯ             только это подразделение\n"
     "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n"
-    "  --days N, --calendar ФАЙЛ  для due, как у команды due\n");
+    "  --days N, --calendar ФАЙЛ  для due, как у команды due\n"
+    "  --months N|all         для stats, как у команды stats\n"
+    "  --from, --to дд.ММ.гггг  для search: акты, проверенные в эти дни\n"
+    "  --limit N              для search: не больше N записей (по умолчанию 100)\n");
+
+constexpr qint64 kDefaultLimit = 100;
+constexpr qint64 kMostLimit = 1000000;
+
+// --from or --to as a day; 0 or the failure exit code.
+int readDay(const Arguments& parsed, const QString& option, DayNumber& day)
+{
+    const auto given = parsed.values.constFind(option);
+    if (given != parsed.values.constEnd() && !tryParseShortDate(*given, day)) {
+        return fail(
+            QStringLiteral("query: %1: %2").arg(option, InvalidDateError(*given).message()));
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -35,8 +60,9 @@ int runQuery(const QStringList& args)
             {QStringLiteral("query"),
              {},
              {QStringLiteral("--db"), QStringLiteral("--unit"), QStringLiteral("--today"),
-              QStringLiteral("--days"), QStringLiteral("--calendar")},
-             1,
+              QStringLiteral("--days"), QStringLiteral("--calendar"), QStringLiteral("--months"),
+              QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--limit")},
+             2,
              kQueryUsage},
             parsed)) {
         return code;
@@ -45,10 +71,40 @@ int runQuery(const QStringList& args)
     if (target.isEmpty()) {
         return fail(QStringLiteral("query: не указана база (--db БАЗА)\n") + kQueryUsage);
     }
-    QueryRequest request;
-    if (!QueryListOf(parsed.positional.value(0), request.list)) {
+    const QStringList kinds = QueryListNames() << QStringLiteral("search");
+    const QString kind = parsed.positional.value(0);
+    if (!kinds.contains(kind)) {
         return fail(QStringLiteral("query: укажите одно из: %1\n%2")
-                        .arg(QueryListNames().join(QStringLiteral(", ")), kQueryUsage));
+                        .arg(kinds.join(QStringLiteral(", ")), kQueryUsage));
+    }
+    const bool search = kind == QLatin1String("search");
+    if (parsed.positional.size() != (search ? 2 : 1)) {
+        return fail(search ? QStringLiteral("query: search: укажите текст поиска\n") + kQueryUsage
+                           : QStringLiteral("query: лишний аргумент «%1»\n%2")
+                                 .arg(parsed.positional.value(1), kQueryUsage));
+    }
+    int months = 12;
+    if (const int code = readMonths(parsed, QStringLiteral("query"), months)) {
+        return code;
+    }
+    SearchRequest request;
+    request.words = parsed.positional.value(1);
+    request.to = std::numeric_limits<DayNumber>::max();
+    request.limit = kDefaultLimit;
+    if (const int code = readDay(parsed, QStringLiteral("--from"), request.from)) {
+        return code;
+    }
+    if (const int code = readDay(parsed, QStringLiteral("--to"), request.to)) {
+        return code;
+    }
+    if (parsed.values.contains(QStringLiteral("--limit"))) {
+        bool ok = false;
+        request.limit = parsed.values.value(QStringLiteral("--limit")).toLongLong(&ok);
+        if (!ok || request.limit < 1 || request.limit > kMostLimit) {
+            return fail(QStringLiteral("query: --limit ждёт число записей от 1 до %1, а не «%2»")
+                            .arg(kMostLimit)
+                            .arg(parsed.values.value(QStringLiteral("--limit"))));
+        }
     }
     DayNumber today = 0;
     if (const int code = readToday(parsed, QStringLiteral("query"), today)) {
@@ -70,14 +126,26 @@ int runQuery(const QStringList& args)
     if (parsed.values.contains(QStringLiteral("--unit"))) {
         names.append(parsed.values.value(QStringLiteral("--unit")));
     }
-    if (!SelectUnits(*store, names, request.units, error)) {
+    std::vector<StoredUnit> units;
+    if (!SelectUnits(*store, names, units, error)) {
         return fail(QStringLiteral("query: %1").arg(error));
     }
-    request.today = today;
-    request.dueWithin = dueWithin;
-    std::vector<DamagedAct> damaged;
     JsonStream json(stdout);
-    if (!AnswerQuery(*store, request, json, damaged, error)) {
+    if (search) {
+        request.unitId = names.isEmpty() ? 0 : units.front().id;
+        if (!AnswerSearch(*store, request, today, json, error)) {
+            return fail(QStringLiteral("query: %1").arg(error));
+        }
+        return finishJson(json);
+    }
+    QueryRequest query;
+    QueryListOf(kind, query.list);
+    query.units = std::move(units);
+    query.today = today;
+    query.dueWithin = dueWithin;
+    query.months = months;
+    std::vector<DamagedAct> damaged;
+    if (!AnswerQuery(*store, query, json, damaged, error)) {
         return fail(QStringLiteral("query: %1").arg(error));
     }
     reportDamaged(damaged);

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
+#include "cli/StatsOutput.h"
 #include "common/platform/AtomicSave.h"
 #include "common/text/JsonStream.h"
 #include "editor/analysis/DashboardStats.h"
@@ -28,8 +29,6 @@ const QString kStatsUsage = QStringLiteral(
     "                         или за всё время (all: с месяца самого старого акта);\n"
     "                         все ряды считают только акты, проверенные в эти месяцы\n"
     "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n");
-
-constexpr int kMostMonths = 1200;
 
 // The four charts, two by two, as the window shows them.
 int writeStatsPicture(const DashboardStats& stats, const QString& folder, const QString& path)
@@ -74,17 +73,8 @@ int runStats(const QStringList& args)
         return code;
     }
     int months = 12;
-    if (parsed.values.contains(QStringLiteral("--months"))) {
-        const QString text = parsed.values.value(QStringLiteral("--months"));
-        const bool all = text == QStringLiteral("all");
-        bool ok = all;
-        months = all ? AllMonths : text.toInt(&ok);
-        if (!all && (!ok || months < 1 || months > kMostMonths)) {
-            return fail(
-                QStringLiteral("stats: --months ждёт число месяцев от 1 до %1 или all, а не «%2»")
-                    .arg(kMostMonths)
-                    .arg(parsed.values.value(QStringLiteral("--months"))));
-        }
+    if (const int code = readMonths(parsed, QStringLiteral("stats"), months)) {
+        return code;
     }
     if (parsed.positional.isEmpty()) {
         return fail(QStringLiteral("stats: не указана папка актов"));

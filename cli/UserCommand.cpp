@@ -13,7 +13,8 @@ namespace dorvant::cli {
 namespace {
 
 const QString kUserUsage = QStringLiteral(
-    "Использование: dorvant-cli user add --db БАЗА ИМЯ --role directorate|unit [--unit ПОДРАЗДЕЛЕНИЕ]...\n"
+    "Использование: dorvant-cli user add --db БАЗА ИМЯ --role directorate|unit [--unit "
+    "ПОДРАЗДЕЛЕНИЕ]...\n"
     "               dorvant-cli user passwd --db БАЗА ИМЯ\n"
     "               dorvant-cli user remove --db БАЗА ИМЯ\n"
     "               dorvant-cli user list --db БАЗА\n\n"
@@ -97,7 +98,8 @@ int runUser(const QStringList& args)
         return fail(QStringLiteral("user: не указано имя учётной записи\n") + kUserUsage);
     }
     if (name.size() > 200 || name.contains(QLatin1Char('\n'))) {
-        return fail(QStringLiteral("user: имя учётной записи слишком длинное или в нём перевод строки"));
+        return fail(
+            QStringLiteral("user: имя учётной записи слишком длинное или в нём перевод строки"));
     }
     const QString role = parsed.values.value(QStringLiteral("--role"));
     QStringList units = parsed.repeated.value(QStringLiteral("--unit"));
@@ -106,10 +108,12 @@ int runUser(const QStringList& args)
             return fail(QStringLiteral("user: --role directorate или --role unit"));
         }
         if (role == kUnitRole && units.isEmpty()) {
-            return fail(QStringLiteral("user: учётной записи подразделения нужен хотя бы один --unit"));
+            return fail(
+                QStringLiteral("user: учётной записи подразделения нужен хотя бы один --unit"));
         }
         if (role == kDirectorateRole && !units.isEmpty()) {
-            return fail(QStringLiteral("user: учётная запись дирекции видит все подразделения; --unit не нужен"));
+            return fail(QStringLiteral(
+                "user: учётная запись дирекции видит все подразделения; --unit не нужен"));
         }
     } else if (!role.isEmpty() || !units.isEmpty()) {
         return fail(QStringLiteral("user: --role и --unit — только для add"));

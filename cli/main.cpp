@@ -45,6 +45,7 @@ const Command kCommands[] = {
     {"stats", "сводка по актам папки: числа четырёх диаграмм (JSON) или их картинка", runStats},
     {"sync", "загрузить папки актов подразделений в базу (SQLite или PostgreSQL)", runSync},
     {"query", "анализ и списки по базе актов, как по папке", runQuery},
+    {"user", "учётные записи веб-службы dorvant-server в базе актов", runUser},
 };
 
 QString usage()

@@ -101,11 +101,15 @@ int main(int argc, char** argv)
     if (!calendar.isEmpty()) {
         QFile file(calendar);
         if (!file.open(QIODevice::ReadOnly)) {
-            return fail(QStringLiteral("календарь «%1» не читается: %2").arg(calendar, file.errorString()));
+            return fail(
+                QStringLiteral("календарь «%1» не читается: %2").arg(calendar, file.errorString()));
         }
         const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
         if (!read.ok) {
-            return fail(QStringLiteral("календарь «%1», строка %2: %3").arg(calendar).arg(read.line).arg(read.error));
+            return fail(QStringLiteral("календарь «%1», строка %2: %3")
+                            .arg(calendar)
+                            .arg(read.line)
+                            .arg(read.error));
         }
         DayOffCalendar::setCurrent(read.calendar);
     }

@@ -15,60 +15,63 @@ const QString kFailures = QStringLiteral("неудачные входы");
 bool ActStore::accountUnits(Account& account)
 {
     account.units.clear();
-    return select("SELECT unit_name FROM account_units WHERE account_id = ? ORDER BY unit_name",
-                  {account.id},
-                  [&](const SqlRow& row) {
-                      account.units.append(row.text(0));
-                      return true;
-                  },
-                  kReadingAccounts);
+    return select(
+        "SELECT unit_name FROM account_units WHERE account_id = ? ORDER BY unit_name", {account.id},
+        [&](const SqlRow& row) {
+            account.units.append(row.text(0));
+            return true;
+        },
+        kReadingAccounts);
 }
 
 bool ActStore::account(const QString& name, Account& out, bool& found)
 {
     found = false;
-    return select("SELECT id, name, password_hash, role FROM accounts WHERE name = ?", {name},
-                  [&](const SqlRow& row) {
-                      out.id = row.integer(0);
-                      out.name = row.text(1);
-                      out.passwordHash = row.text(2).toUtf8();
-                      out.role = row.text(3);
-                      found = true;
-                      return false;
-                  },
-                  kReadingAccounts) &&
+    return select(
+               "SELECT id, name, password_hash, role FROM accounts WHERE name = ?", {name},
+               [&](const SqlRow& row) {
+                   out.id = row.integer(0);
+                   out.name = row.text(1);
+                   out.passwordHash = row.text(2).toUtf8();
+                   out.role = row.text(3);
+                   found = true;
+                   return false;
+               },
+               kReadingAccounts) &&
            (!found || accountUnits(out));
 }
 
 bool ActStore::accountById(qint64 id, Account& out, bool& found)
 {
     found = false;
-    return select("SELECT id, name, password_hash, role FROM accounts WHERE id = ?", {id},
-                  [&](const SqlRow& row) {
-                      out.id = row.integer(0);
-                      out.name = row.text(1);
-                      out.passwordHash = row.text(2).toUtf8();
-                      out.role = row.text(3);
-                      found = true;
-                      return false;
-                  },
-                  kReadingAccounts) &&
+    return select(
+               "SELECT id, name, password_hash, role FROM accounts WHERE id = ?", {id},
+               [&](const SqlRow& row) {
+                   out.id = row.integer(0);
+                   out.name = row.text(1);
+                   out.passwordHash = row.text(2).toUtf8();
+                   out.role = row.text(3);
+                   found = true;
+                   return false;
+               },
+               kReadingAccounts) &&
            (!found || accountUnits(out));
 }
 
 bool ActStore::accounts(std::vector<Account>& out)
 {
-    if (!select("SELECT id, name, password_hash, role FROM accounts ORDER BY name", {},
-                [&](const SqlRow& row) {
-                    Account a;
-                    a.id = row.integer(0);
-                    a.name = row.text(1);
-                    a.passwordHash = row.text(2).toUtf8();
-                    a.role = row.text(3);
-                    out.push_back(a);
-                    return true;
-                },
-                kReadingAccounts)) {
+    if (!select(
+            "SELECT id, name, password_hash, role FROM accounts ORDER BY name", {},
+            [&](const SqlRow& row) {
+                Account a;
+                a.id = row.integer(0);
+                a.name = row.text(1);
+                a.passwordHash = row.text(2).toUtf8();
+                a.role = row.text(3);
+                out.push_back(a);
+                return true;
+            },
+            kReadingAccounts)) {
         return false;
     }
     for (Account& a : out) {
@@ -87,14 +90,15 @@ bool ActStore::addAccount(const Account& account, qint64 now, bool& added)
         return false;
     }
     const bool ok =
-        select("INSERT INTO accounts (name, password_hash, role, created_at) VALUES (?, ?, ?, ?) "
-               "ON CONFLICT (name) DO NOTHING RETURNING id",
-               {account.name, QString::fromUtf8(account.passwordHash), account.role, now},
-               [&](const SqlRow& row) {
-                   id = row.integer(0);
-                   return false;
-               },
-               kWritingAccounts) &&
+        select(
+            "INSERT INTO accounts (name, password_hash, role, created_at) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (name) DO NOTHING RETURNING id",
+            {account.name, QString::fromUtf8(account.passwordHash), account.role, now},
+            [&](const SqlRow& row) {
+                id = row.integer(0);
+                return false;
+            },
+            kWritingAccounts) &&
         (id == 0 || setUnitsOf(id, account.units));
     if (!ok) {
         rollback();
@@ -168,17 +172,18 @@ bool ActStore::addSession(const QByteArray& tokenHash, qint64 accountId,
 bool ActStore::session(const QByteArray& tokenHash, qint64 now, StoredSession& out, bool& found)
 {
     found = false;
-    return select("SELECT account_id, csrf_token, expires_at FROM sessions "
-                  "WHERE token_hash = ? AND expires_at > ?",
-                  {SqlValue::blob(tokenHash), now},
-                  [&](const SqlRow& row) {
-                      out.accountId = row.integer(0);
-                      out.csrfToken = row.text(1).toLatin1();
-                      out.expiresAt = row.integer(2);
-                      found = true;
-                      return false;
-                  },
-                  kSessions);
+    return select(
+        "SELECT account_id, csrf_token, expires_at FROM sessions "
+        "WHERE token_hash = ? AND expires_at > ?",
+        {SqlValue::blob(tokenHash), now},
+        [&](const SqlRow& row) {
+            out.accountId = row.integer(0);
+            out.csrfToken = row.text(1).toLatin1();
+            out.expiresAt = row.integer(2);
+            found = true;
+            return false;
+        },
+        kSessions);
 }
 
 bool ActStore::removeSession(const QByteArray& tokenHash)
@@ -190,15 +195,15 @@ bool ActStore::removeSession(const QByteArray& tokenHash)
 bool ActStore::failedLogins(const QString& subject, FailedLogins& out)
 {
     out = {};
-    return select("SELECT failures, last_at, locked_until FROM login_failures WHERE subject = ?",
-                  {subject},
-                  [&](const SqlRow& row) {
-                      out.failures = static_cast<int>(row.integer(0));
-                      out.lastAt = row.integer(1);
-                      out.lockedUntil = row.integer(2);
-                      return false;
-                  },
-                  kFailures);
+    return select(
+        "SELECT failures, last_at, locked_until FROM login_failures WHERE subject = ?", {subject},
+        [&](const SqlRow& row) {
+            out.failures = static_cast<int>(row.integer(0));
+            out.lastAt = row.integer(1);
+            out.lockedUntil = row.integer(2);
+            return false;
+        },
+        kFailures);
 }
 
 bool ActStore::putFailedLogins(const QString& subject, const FailedLogins& state)
@@ -211,6 +216,13 @@ bool ActStore::putFailedLogins(const QString& subject, const FailedLogins& state
                 "failures = excluded.failures, last_at = excluded.last_at, "
                 "locked_until = excluded.locked_until",
                 {subject, state.failures, state.lastAt, state.lockedUntil}, kFailures);
+}
+
+bool ActStore::unitSyncedAt(qint64 unitId, qint64& seconds)
+{
+    Q_UNUSED(unitId);
+    seconds = 0;
+    return true;
 }
 
 } // namespace dorvant

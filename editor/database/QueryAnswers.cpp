@@ -1,11 +1,17 @@
 #include "editor/database/QueryAnswers.h"
 
 #include "common/text/Cp1251.h"
+#include "common/text/JsonStream.h"
 #include "editor/analysis/DashboardStats.h"
 #include "editor/analysis/ListAnswers.h"
+#include "editor/catalogue/PhraseTable.h"
 #include "editor/database/ActSync.h"
+#include "editor/storage/ActJson.h"
+#include "editor/storage/EntryRules.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 namespace dorvant {
@@ -22,6 +28,22 @@ const ListName kLists[] = {
     {"analyze", QueryList::Analyze}, {"overdue", QueryList::Overdue}, {"late", QueryList::Late},
     {"due", QueryList::Due},         {"repeats", QueryList::Repeats}, {"stats", QueryList::Stats},
 };
+
+// The header's fields in the order QJsonObject sorts their names, as `show --json` has them.
+const std::array<int, ActHeader::FieldCount>& sortedHeaderFields()
+{
+    static const std::array<int, ActHeader::FieldCount> order = [] {
+        std::array<int, ActHeader::FieldCount> out{};
+        for (int i = 0; i < ActHeader::FieldCount; ++i) {
+            out[std::size_t(i)] = i;
+        }
+        std::sort(out.begin(), out.end(), [](int a, int b) {
+            return std::strcmp(ActHeader::fieldName(a), ActHeader::fieldName(b)) < 0;
+        });
+        return out;
+    }();
+    return order;
+}
 
 } // namespace
 
@@ -111,26 +133,29 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
             },
             json);
     case QueryList::Stats: {
-        // The dashboard counts the whole tree, as `stats` counts a folder's.
+        // The dashboard of the units' trees, counted by the folder command's counter.
         DashboardCounter counter(request.today);
-        if (!ReadUnits(
-                store, request.units, StoredScope::Tree,
-                [&](ReadBackAct& act) {
-                    if (!act.error.isNull()) {
-                        damaged.push_back({act.path, act.error});
-                        return;
-                    }
-                    DayNumber inspection = 0;
-                    tryParseShortDate(act.content.header.InspectionDate, inspection);
-                    counter.addAct(inspection);
-                    for (const DefectEntry& entry : act.content.entries) {
-                        if (kept(entry)) {
-                            counter.add(entry, inspection);
-                        }
+        DayNumber inspection = 0;
+        for (const StoredUnit& unit : request.units) {
+            const bool ok = store.readDashboard(
+                unit.id,
+                [&](const QString& path, const QString& why, DayNumber day) {
+                    inspection = day;
+                    if (why.isNull()) {
+                        counter.addAct(day);
+                    } else {
+                        damaged.push_back({path, why});
                     }
                 },
-                error)) {
-            return false;
+                [&](const DefectEntry& entry) {
+                    if (kept(entry)) {
+                        counter.add(entry, inspection);
+                    }
+                });
+            if (!ok) {
+                error = store.error();
+                return false;
+            }
         }
         WriteDashboardJson(json, counter.result(request.months));
         return true;
@@ -169,6 +194,74 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
             return true;
         },
         json, damaged);
+}
+
+// {"Found": N, "Rows": [{"Act": {"Path", "header"}, "Entry": {...}, "Unit"}]}: the entry's
+// fields as `show --json` names them, its number in its act.
+bool AnswerSearch(ActStore& store, const SearchRequest& request, DayNumber today, JsonStream& json,
+                  QString& error)
+{
+    static const PhraseTable phrases = PhraseTable::fromCaptionData();
+    json.beginObject();
+    json.key("Rows").beginArray();
+    qint64 found = 0;
+    QByteArray text;
+    const bool ok = store.search(request, [&](const FoundEntry& row) {
+        ++found;
+        const DefectEntry& e = row.entry;
+        DayNumber inspection = 0;
+        const bool dated = tryParseShortDate(QByteArrayView(row.header.InspectionDate), inspection);
+        json.beginObject();
+        json.key("Act").beginObject();
+        json.key("Path").string(row.path);
+        json.key("header").beginObject();
+        for (const int i : sortedHeaderFields()) {
+            json.key(ActHeader::fieldName(i)).cp1251(row.header.field(i));
+        }
+        json.endObject().endObject();
+        json.key("Entry").beginObject();
+        json.key("Deadline").integer(e.Deadline);
+        json.key("DeadlineText");
+        if (dated) {
+            text.resize(0);
+            AppendDeadlineText(text, e, inspection);
+            json.cp1251(text);
+        } else {
+            json.null();
+        }
+        text.resize(0);
+        AppendDefectText(text, e, phrases);
+        json.key("DefectText").cp1251(text);
+        json.key("EliminationDate").integer(e.EliminationDate);
+        text.resize(0);
+        AppendEliminationText(text, e);
+        json.key("EliminationText").cp1251(text);
+        json.key("Number").integer(row.position + 1);
+        json.key("PhraseCode").integer(e.PhraseCode);
+        json.key("Place").cp1251(e.Place.text());
+        text.resize(0);
+        AppendResponsibleLabel(text, e);
+        json.key("ResponsibleLabel").cp1251(text);
+        json.key("SectionNo").cp1251(e.SectionNo.text());
+        json.key("Station").cp1251(e.Station.text());
+        json.key("Status");
+        if (dated) {
+            json.string(StatusName(ClassifyEntry(e, inspection, today)));
+        } else {
+            json.null();
+        }
+        json.endObject();
+        json.key("Unit").string(row.unit);
+        json.endObject();
+    });
+    if (!ok) {
+        error = store.error();
+        return false;
+    }
+    json.endArray();
+    json.key("Found").integer(found);
+    json.endObject();
+    return true;
 }
 
 } // namespace dorvant

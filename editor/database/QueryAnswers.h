@@ -51,4 +51,10 @@ bool SelectUnits(ActStore& store, const QStringList& names, std::vector<StoredUn
 bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
                  std::vector<DamagedAct>& damaged, QString& error);
 
+// The entries found by `request` as `query search` prints them:
+// {"Found": N, "Rows": [{"Act": {"Path", "header"}, "Entry": {...}, "Unit"}]}, the entry's
+// fields as `show --json` names them, its number in its act.
+bool AnswerSearch(ActStore& store, const SearchRequest& request, DayNumber today, JsonStream& json,
+                  QString& error);
+
 } // namespace dorvant

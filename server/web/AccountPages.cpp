@@ -68,15 +68,15 @@ void WebApp::finishSignIn(const httplib::Request& request, httplib::Response& re
                           const QByteArray& token, bool api, const Account& account)
 {
     WebServer::setLoggedUser(request, account.name.toUtf8());
-    response.set_header("Set-Cookie", SessionCookie(token, SignIn::kSessionSeconds,
-                                                    httpsRequest(request))
-                                          .toStdString());
+    response.set_header(
+        "Set-Cookie",
+        SessionCookie(token, SignIn::kSessionSeconds, httpsRequest(request)).toStdString());
     if (api) {
         sendJson(response, 200,
-                 QJsonDocument(QJsonObject{{QStringLiteral("Name"), account.name},
-                                           {QStringLiteral("Role"), account.role},
-                                           {QStringLiteral("Units"),
-                                            QJsonValue::fromVariant(account.units)}})
+                 QJsonDocument(
+                     QJsonObject{{QStringLiteral("Name"), account.name},
+                                 {QStringLiteral("Role"), account.role},
+                                 {QStringLiteral("Units"), QJsonValue::fromVariant(account.units)}})
                      .toJson());
     } else {
         response.set_redirect("/", 303);
@@ -116,12 +116,12 @@ void WebApp::installAccountPages(httplib::Server& server)
         finishSignIn(request, response, answer.token, false, answer.account);
     });
 
-    server.Post("/api/login", [this](const httplib::Request& request,
-                                     httplib::Response& response) {
+    server.Post("/api/login", [this](const httplib::Request& request, httplib::Response& response) {
         // Only a JSON body: no cross-site form can send one, so no CSRF token is needed.
         if (mediaType(request) != "application/json") {
-            sendJsonError(response, 415,
-                          QStringLiteral("Нужно тело application/json: {\"name\": ..., \"password\": ...}."));
+            sendJsonError(
+                response, 415,
+                QStringLiteral("Нужно тело application/json: {\"name\": ..., \"password\": ...}."));
             return;
         }
         QJsonParseError parseError;
@@ -159,7 +159,8 @@ void WebApp::installAccountPages(httplib::Server& server)
             return;
         }
         if (!api && !checkCsrf(request, *who)) {
-            sendError(response, 403, QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
+            sendError(response, 403,
+                      QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
             return;
         }
         QString error;
@@ -167,7 +168,8 @@ void WebApp::installAccountPages(httplib::Server& server)
             failed(response, error, &*who, api);
             return;
         }
-        response.set_header("Set-Cookie", SessionCookie({}, 0, httpsRequest(request)).toStdString());
+        response.set_header("Set-Cookie",
+                            SessionCookie({}, 0, httpsRequest(request)).toStdString());
         if (api) {
             sendJson(response, 200, "{}\n");
         } else {
@@ -203,7 +205,8 @@ void WebApp::installAccountPages(httplib::Server& server)
             return;
         }
         if (!checkCsrf(request, *who)) {
-            sendError(response, 403, QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
+            sendError(response, 403,
+                      QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
             return;
         }
         QByteArray token;
@@ -220,9 +223,9 @@ void WebApp::installAccountPages(httplib::Server& server)
         SignedIn now = *who;
         PageData data;
         if (changed) {
-            response.set_header("Set-Cookie", SessionCookie(token, SignIn::kSessionSeconds,
-                                                            httpsRequest(request))
-                                                  .toStdString());
+            response.set_header(
+                "Set-Cookie",
+                SessionCookie(token, SignIn::kSessionSeconds, httpsRequest(request)).toStdString());
             SignedIn renewed;
             QString ignored;
             if (m_signIn.session(token, renewed, ignored)) {

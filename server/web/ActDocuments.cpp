@@ -20,8 +20,9 @@ bool ActDocumentBytes(const StoredAct& act, bool pdf, QByteArray& out, QString& 
     const ActDocumentCheck check =
         CheckActForDocument(act.content.header, act.content.entries, DocumentState{});
     if (!check.allowed) {
-        message = check.message.isEmpty() ? QStringLiteral("В акте нет неисправностей: документ не составлен.")
-                                          : check.message;
+        message = check.message.isEmpty()
+                      ? QStringLiteral("В акте нет неисправностей: документ не составлен.")
+                      : check.message;
         return false;
     }
     // The builder writes files, and the renderer's fonts are shared: one document at a time.
@@ -37,9 +38,9 @@ bool ActDocumentBytes(const StoredAct& act, bool pdf, QByteArray& out, QString& 
     WordApp app;
     NoProgress progress;
     const QString docx = dir.filePath(QStringLiteral("act.docx"));
-    const ActDocumentResult result = WriteActDocument(app, header, act.content.entries,
-                                                      PhraseTable::fromCaptionData(), docx, false,
-                                                      progress, {}, nullptr);
+    const ActDocumentResult result =
+        WriteActDocument(app, header, act.content.entries, PhraseTable::fromCaptionData(), docx,
+                         false, progress, {}, nullptr);
     if (result.outcome != ActDocumentOutcome::Built) {
         message = result.message;
         return false;

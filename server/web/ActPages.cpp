@@ -17,9 +17,8 @@ namespace dorvant::server {
 namespace {
 
 const char* const kHeaderLabels[] = {
-    "Дата проверки", "Номер околотка", "Станция, перегон", "Дорожный мастер",
-    "Председатель",  "Должность",      "Член комиссии",    "Должность",
-    "Член комиссии", "Должность",
+    "Дата проверки", "Номер околотка", "Станция, перегон", "Дорожный мастер", "Председатель",
+    "Должность",     "Член комиссии",  "Должность",        "Член комиссии",   "Должность",
 };
 static_assert(std::size(kHeaderLabels) == ActHeader::FieldCount);
 
@@ -65,7 +64,8 @@ bool WebApp::actAsked(const httplib::Request& request, httplib::Response& respon
         return false;
     }
     if (!who.account.sees(act.unit)) {
-        const QString message = QStringLiteral("Нет доступа к актам подразделения «%1».").arg(act.unit);
+        const QString message =
+            QStringLiteral("Нет доступа к актам подразделения «%1».").arg(act.unit);
         api ? sendJsonError(response, 403, message) : sendError(response, 403, message, &who);
         return false;
     }
@@ -74,23 +74,24 @@ bool WebApp::actAsked(const httplib::Request& request, httplib::Response& respon
 
 void WebApp::installActPages(httplib::Server& server)
 {
-    server.Get(R"(/api/acts/(\d{1,18}))", [this](const httplib::Request& request,
-                                                 httplib::Response& response) {
-        const std::optional<SignedIn> who = requireSession(request, response);
-        StoredAct act;
-        if (!who || !actAsked(request, response, *who, true, act)) {
-            return;
-        }
-        if (!act.error.isNull()) {
-            sendJsonError(response, 422, QStringLiteral("Файл акта не читается: %1").arg(act.error));
-            return;
-        }
-        QByteArray json;
-        JsonStream stream(json);
-        WriteActJson(stream, act.content, PhraseTable::fromCaptionData(), today());
-        stream.flush();
-        sendJson(response, 200, json);
-    });
+    server.Get(R"(/api/acts/(\d{1,18}))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   const std::optional<SignedIn> who = requireSession(request, response);
+                   StoredAct act;
+                   if (!who || !actAsked(request, response, *who, true, act)) {
+                       return;
+                   }
+                   if (!act.error.isNull()) {
+                       sendJsonError(response, 422,
+                                     QStringLiteral("Файл акта не читается: %1").arg(act.error));
+                       return;
+                   }
+                   QByteArray json;
+                   JsonStream stream(json);
+                   WriteActJson(stream, act.content, PhraseTable::fromCaptionData(), today());
+                   stream.flush();
+                   sendJson(response, 200, json);
+               });
 
     server.Get(R"(/acts/(\d{1,18}))", [this](const httplib::Request& request,
                                              httplib::Response& response) {
@@ -127,7 +128,7 @@ void WebApp::installActPages(httplib::Server& server)
         }
         data.set("header", header);
         DayNumber inspection = 0;
-        tryParseShortDate(h.InspectionDate, inspection);
+        tryParseShortDate(QByteArrayView(h.InspectionDate), inspection);
         const PhraseTable& phrases = PhraseTable::fromCaptionData();
         PageData entries = PageData::type::list;
         int number = 0;
@@ -160,19 +161,23 @@ void WebApp::installActPages(httplib::Server& server)
             sendError(response, 422, message, &*who);
             return;
         }
-        const std::string name = QStringLiteral("act-%1.%2").arg(act.id).arg(pdf ? u"pdf" : u"docx").toStdString();
+        const std::string name =
+            QStringLiteral("act-%1.%2").arg(act.id).arg(pdf ? u"pdf" : u"docx").toStdString();
         response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
         response.set_header("Cache-Control", "no-store");
-        response.set_content(bytes.constData(), static_cast<size_t>(bytes.size()),
-                             pdf ? "application/pdf"
-                                 : "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        response.set_content(
+            bytes.constData(), static_cast<size_t>(bytes.size()),
+            pdf ? "application/pdf"
+                : "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
     };
-    server.Get(R"(/acts/(\d{1,18})\.docx)", [document](const httplib::Request& request, httplib::Response& response) {
-        document(request, response, false);
-    });
-    server.Get(R"(/acts/(\d{1,18})\.pdf)", [document](const httplib::Request& request, httplib::Response& response) {
-        document(request, response, true);
-    });
+    server.Get(R"(/acts/(\d{1,18})\.docx)",
+               [document](const httplib::Request& request, httplib::Response& response) {
+                   document(request, response, false);
+               });
+    server.Get(R"(/acts/(\d{1,18})\.pdf)",
+               [document](const httplib::Request& request, httplib::Response& response) {
+                   document(request, response, true);
+               });
 }
 
 } // namespace dorvant::server

@@ -12,7 +12,7 @@ ActStore* Directorate::store(QString& error)
     thread_local std::map<QString, std::unique_ptr<ActStore>> stores;
     std::unique_ptr<ActStore>& store = stores[m_target];
     if (!store) {
-        store = OpenActStore(m_target, StoreMode::Read, error);
+        store = OpenActStore(m_target, StoreMode::Serve, error);
     }
     return store.get();
 }

@@ -19,19 +19,28 @@ namespace dorvant::server {
 namespace {
 
 const std::vector<ListColumn> kOverdueColumns = {
-    {"Number", "№", true},         {"Station", "Станция, перегон", false},
-    {"DefectText", "Неисправность", false}, {"Deadline", "Срок", false},
-    {"Days", "Дней просрочки", true},        {"Responsible", "Ответственный", false},
+    {"Number", "№", true},
+    {"Station", "Станция, перегон", false},
+    {"DefectText", "Неисправность", false},
+    {"Deadline", "Срок", false},
+    {"Days", "Дней просрочки", true},
+    {"Responsible", "Ответственный", false},
 };
 const std::vector<ListColumn> kLateColumns = {
-    {"Number", "№", true},         {"Station", "Станция, перегон", false},
-    {"DefectText", "Неисправность", false}, {"Deadline", "Срок", false},
-    {"Days", "Дней опоздания", true},        {"Responsible", "Ответственный", false},
+    {"Number", "№", true},
+    {"Station", "Станция, перегон", false},
+    {"DefectText", "Неисправность", false},
+    {"Deadline", "Срок", false},
+    {"Days", "Дней опоздания", true},
+    {"Responsible", "Ответственный", false},
 };
 const std::vector<ListColumn> kDueColumns = {
-    {"Number", "№", true},         {"Station", "Станция, перегон", false},
-    {"DefectText", "Неисправность", false}, {"Deadline", "Срок", false},
-    {"DaysLeft", "Рабочих дней осталось", true}, {"Responsible", "Ответственный", false},
+    {"Number", "№", true},
+    {"Station", "Станция, перегон", false},
+    {"DefectText", "Неисправность", false},
+    {"Deadline", "Срок", false},
+    {"DaysLeft", "Рабочих дней осталось", true},
+    {"Responsible", "Ответственный", false},
 };
 const std::vector<ListColumn> kRepeatColumns = {
     {"Station", "Станция, перегон", false},
@@ -63,7 +72,8 @@ ListTable ListTableOf(QueryList list, const QByteArray& json)
         for (const QJsonValue group : root.value(QStringLiteral("Groups")).toArray()) {
             const QString station = group.toObject().value(QStringLiteral("Station")).toString();
             for (const QJsonValue row : group.toObject().value(QStringLiteral("Rows")).toArray()) {
-                table.rows.push_back({station, row.toObject().value(QStringLiteral("DefectText")).toString(),
+                table.rows.push_back({station,
+                                      row.toObject().value(QStringLiteral("DefectText")).toString(),
                                       row.toObject().value(QStringLiteral("Deadline")).toString()});
             }
         }
@@ -92,8 +102,9 @@ ListTable ListTableOf(QueryList list, const QByteArray& json)
 
 void SortListTable(ListTable& table, const QString& key, bool descending)
 {
-    const auto found = std::find_if(table.columns.begin(), table.columns.end(),
-                                    [&](const ListColumn& c) { return key == QLatin1String(c.key); });
+    const auto found =
+        std::find_if(table.columns.begin(), table.columns.end(),
+                     [&](const ListColumn& c) { return key == QLatin1String(c.key); });
     if (found == table.columns.end()) {
         if (descending) {
             std::reverse(table.rows.begin(), table.rows.end());
@@ -106,23 +117,24 @@ void SortListTable(ListTable& table, const QString& key, bool descending)
     const auto value = [&](const QStringList& row, DayNumber& day) {
         return date ? (tryParseShortDate(row[column], day) ? day : DayNumber(0)) : DayNumber(0);
     };
-    std::stable_sort(table.rows.begin(), table.rows.end(), [&](const QStringList& a, const QStringList& b) {
-        int order = 0;
-        if (numeric) {
-            const qint64 x = a[column].toLongLong();
-            const qint64 y = b[column].toLongLong();
-            order = x < y ? -1 : x > y ? 1 : 0;
-        } else if (date) {
-            DayNumber da = 0;
-            DayNumber db = 0;
-            const DayNumber x = value(a, da);
-            const DayNumber y = value(b, db);
-            order = x < y ? -1 : x > y ? 1 : 0;
-        } else {
-            order = a[column].localeAwareCompare(b[column]);
-        }
-        return descending ? order > 0 : order < 0;
-    });
+    std::stable_sort(table.rows.begin(), table.rows.end(),
+                     [&](const QStringList& a, const QStringList& b) {
+                         int order = 0;
+                         if (numeric) {
+                             const qint64 x = a[column].toLongLong();
+                             const qint64 y = b[column].toLongLong();
+                             order = x < y ? -1 : x > y ? 1 : 0;
+                         } else if (date) {
+                             DayNumber da = 0;
+                             DayNumber db = 0;
+                             const DayNumber x = value(a, da);
+                             const DayNumber y = value(b, db);
+                             order = x < y ? -1 : x > y ? 1 : 0;
+                         } else {
+                             order = a[column].localeAwareCompare(b[column]);
+                         }
+                         return descending ? order > 0 : order < 0;
+                     });
 }
 
 bool ListFilter::keeps(const DefectEntry& entry) const
@@ -179,8 +191,8 @@ QByteArray ListWorkbook(const ListTable& table, const QString& title)
             if (number) {
                 worksheet_write_number(sheet, r, static_cast<lxw_col_t>(c), value, nullptr);
             } else {
-                worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.toUtf8().constData(),
-                                       nullptr);
+                worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c),
+                                       text.toUtf8().constData(), nullptr);
             }
         }
         ++r;

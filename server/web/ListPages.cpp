@@ -38,7 +38,8 @@ QString linkWith(const QString& path, const httplib::Request& request,
                  const std::map<QString, QString>& changes)
 {
     QStringList items;
-    for (const char* name : {"unit", "person", "station", "text", "sort", "dir", "page", "today", "days"}) {
+    for (const char* name :
+         {"unit", "person", "station", "text", "sort", "dir", "page", "today", "days"}) {
         const auto change = changes.find(QLatin1String(name));
         const QString value = change != changes.end() ? change->second : param(request, name);
         if (!value.isEmpty()) {
@@ -89,13 +90,15 @@ void WebApp::installListPages(httplib::Server& server)
             const QString sort = param(request, "sort");
             const bool descending = param(request, "dir") == QLatin1String("desc");
             SortListTable(table, sort, descending);
-            const QString scope = request.has_param("unit")
-                                      ? QStringLiteral("Подразделение «%1»").arg(names.front())
-                                      : QStringLiteral("Все доступные подразделения (%1)").arg(names.size());
+            const QString scope =
+                request.has_param("unit")
+                    ? QStringLiteral("Подразделение «%1»").arg(names.front())
+                    : QStringLiteral("Все доступные подразделения (%1)").arg(names.size());
             if (workbook) {
-                const QByteArray xlsx = ListWorkbook(
-                    table, QStringLiteral("%1. %2. %3").arg(QString::fromUtf8(kind.title), scope,
-                                                            shortDateText(query.today)));
+                const QByteArray xlsx =
+                    ListWorkbook(table, QStringLiteral("%1. %2. %3")
+                                            .arg(QString::fromUtf8(kind.title), scope,
+                                                 shortDateText(query.today)));
                 if (xlsx.isEmpty()) {
                     failed(response, QStringLiteral("книга .xlsx не составлена"), &*who, false);
                     return;
@@ -103,8 +106,9 @@ void WebApp::installListPages(httplib::Server& server)
                 response.set_header("Content-Disposition",
                                     std::string("attachment; filename=\"") + kind.path + ".xlsx\"");
                 response.set_header("Cache-Control", "no-store");
-                response.set_content(xlsx.constData(), static_cast<size_t>(xlsx.size()),
-                                     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+                response.set_content(
+                    xlsx.constData(), static_cast<size_t>(xlsx.size()),
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
                 return;
             }
             const int count = static_cast<int>(table.rows.size());
@@ -116,8 +120,10 @@ void WebApp::installListPages(httplib::Server& server)
             data.set("scope", text(scope));
             data.set("today", text(shortDateText(query.today)));
             if (kind.list == QueryList::Due) {
-                data.set("dueNote", text(QStringLiteral("Срок в ближайшие %1 рабочих дня, с учётом календаря выходных.")
-                                             .arg(query.dueWithin)));
+                data.set("dueNote",
+                         text(QStringLiteral(
+                                  "Срок в ближайшие %1 рабочих дня, с учётом календаря выходных.")
+                                  .arg(query.dueWithin)));
             }
             data.set("path", text(path));
             if (request.has_param("unit")) {
@@ -126,7 +132,8 @@ void WebApp::installListPages(httplib::Server& server)
             data.set("person", text(filter.person));
             data.set("station", text(filter.station));
             data.set("text", text(filter.text));
-            data.set("xlsxLink", text(linkWith(path + QStringLiteral(".xlsx"), request, {{QStringLiteral("page"), {}}})));
+            data.set("xlsxLink", text(linkWith(path + QStringLiteral(".xlsx"), request,
+                                               {{QStringLiteral("page"), {}}})));
             data.set("count", number(count));
             if (pages > 1) {
                 data.set("page", number(page));
@@ -138,10 +145,12 @@ void WebApp::installListPages(httplib::Server& server)
                 PageData item;
                 item.set("label", column.label);
                 item.set("numeric", column.numeric);
-                item.set("link", text(linkWith(path, request,
-                                               {{QStringLiteral("sort"), QLatin1String(column.key)},
-                                                {QStringLiteral("dir"), current && !descending ? QStringLiteral("desc") : QString()},
-                                                {QStringLiteral("page"), {}}})));
+                item.set("link", text(linkWith(
+                                     path, request,
+                                     {{QStringLiteral("sort"), QLatin1String(column.key)},
+                                      {QStringLiteral("dir"),
+                                       current && !descending ? QStringLiteral("desc") : QString()},
+                                      {QStringLiteral("page"), {}}})));
                 if (current) {
                     item.set("arrow", descending ? "▼" : "▲");
                 }
@@ -174,7 +183,9 @@ void WebApp::installListPages(httplib::Server& server)
                     }
                     PageData item;
                     item.set("label", number(p));
-                    item.set("link", text(linkWith(path, request, {{QStringLiteral("page"), QString::number(p)}})));
+                    item.set("link",
+                             text(linkWith(path, request,
+                                           {{QStringLiteral("page"), QString::number(p)}})));
                     if (p == page) {
                         item.set("active", true);
                     }
@@ -184,9 +195,10 @@ void WebApp::installListPages(httplib::Server& server)
             data.set("pageLinks", pageLinks);
             sendPage(response, 200, "list", QString::fromUtf8(kind.title), data, &*who);
         };
-        server.Get(path.toStdString(), [handler](const httplib::Request& request, httplib::Response& response) {
-            handler(request, response, false);
-        });
+        server.Get(path.toStdString(),
+                   [handler](const httplib::Request& request, httplib::Response& response) {
+                       handler(request, response, false);
+                   });
         server.Get((path + QStringLiteral(".xlsx")).toStdString(),
                    [handler](const httplib::Request& request, httplib::Response& response) {
                        handler(request, response, true);

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <map>
+#include <string>
+
 namespace dorvant::server {
 
 using PageData = kainjow::mustache::data;

@@ -36,7 +36,8 @@ QString SignInAnswer::message() const
     case SignInResult::Wrong:
         return QStringLiteral("Неверное имя или пароль.");
     case SignInResult::Locked:
-        return QStringLiteral("Слишком много неудачных попыток входа. Попробуйте снова через %1 мин.")
+        return QStringLiteral(
+                   "Слишком много неудачных попыток входа. Попробуйте снова через %1 мин.")
             .arg((lockedSeconds + 59) / 60);
     case SignInResult::Failed:
         break;
@@ -87,8 +88,7 @@ bool SignIn::newSession(qint64 accountId, QByteArray& token, QString& error)
     return true;
 }
 
-SignInAnswer SignIn::signIn(const QString& name, const QByteArray& password,
-                            const QString& address)
+SignInAnswer SignIn::signIn(const QString& name, const QByteArray& password, const QString& address)
 {
     SignInAnswer answer;
     ActStore* store = m_directorate.store(answer.error);
@@ -104,8 +104,7 @@ SignInAnswer SignIn::signIn(const QString& name, const QByteArray& password,
         answer.error = store->error();
         return answer;
     }
-    answer.lockedSeconds =
-        std::max(LockedSeconds(nameState, at), LockedSeconds(addressState, at));
+    answer.lockedSeconds = std::max(LockedSeconds(nameState, at), LockedSeconds(addressState, at));
     if (answer.lockedSeconds > 0) {
         answer.result = SignInResult::Locked;
         return answer;
@@ -116,9 +115,9 @@ SignInAnswer SignIn::signIn(const QString& name, const QByteArray& password,
         return answer;
     }
     // An unknown name costs as much as a wrong password.
-    const bool right = VerifyPassword(found ? answer.account.passwordHash : DecoyPasswordHash(),
-                                      password) &&
-                       found;
+    const bool right =
+        VerifyPassword(found ? answer.account.passwordHash : DecoyPasswordHash(), password) &&
+        found;
     if (!right) {
         nameState = AfterFailure(nameState, kAccountRule, at);
         addressState = AfterFailure(addressState, kAddressRule, at);
@@ -136,7 +135,8 @@ SignInAnswer SignIn::signIn(const QString& name, const QByteArray& password,
         answer.account = {};
         return answer;
     }
-    if (!store->putFailedLogins(byName, {}) || !newSession(answer.account.id, answer.token, answer.error)) {
+    if (!store->putFailedLogins(byName, {}) ||
+        !newSession(answer.account.id, answer.token, answer.error)) {
         if (answer.error.isEmpty()) {
             answer.error = store->error();
         }
@@ -159,9 +159,9 @@ bool SignIn::signOut(const QByteArray& tokenDigest, QString& error)
     return true;
 }
 
-bool SignIn::changePassword(const SignedIn& who, const QByteArray& current,
-                            const QByteArray& next, const QByteArray& repeat,
-                            QByteArray& newToken, QString& message, QString& error)
+bool SignIn::changePassword(const SignedIn& who, const QByteArray& current, const QByteArray& next,
+                            const QByteArray& repeat, QByteArray& newToken, QString& message,
+                            QString& error)
 {
     if (!VerifyPassword(who.account.passwordHash, current)) {
         message = QStringLiteral("Текущий пароль указан неверно.");

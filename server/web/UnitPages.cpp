@@ -26,8 +26,8 @@ QString param(const httplib::Request& request, const char* name)
 
 } // namespace
 
-bool WebApp::readOptions(const httplib::Request& request, DayNumber defaultToday,
-                         QueryRequest& out, QString& message)
+bool WebApp::readOptions(const httplib::Request& request, DayNumber defaultToday, QueryRequest& out,
+                         QString& message)
 {
     out.today = defaultToday;
     if (request.has_param("today")) {
@@ -123,7 +123,8 @@ bool WebApp::unitRows(const QStringList& names, DayNumber day, std::vector<UnitR
         row.open = counts.value(QStringLiteral("NotDone")).toInteger();
         row.overdue = counts.value(QStringLiteral("Overdue")).toInteger();
         row.late = counts.value(QStringLiteral("DoneLate")).toInteger();
-        row.dueSoon = QJsonDocument::fromJson(due).object().value(QStringLiteral("Listed")).toInteger();
+        row.dueSoon =
+            QJsonDocument::fromJson(due).object().value(QStringLiteral("Listed")).toInteger();
         if (!store->unitSyncedAt(unit.id, row.lastSync)) {
             error = store->error();
             return false;
@@ -149,7 +150,8 @@ bool WebApp::unitsAsked(const httplib::Request& request, httplib::Response& resp
     if (!request.has_param("unit")) {
         names = visible;
         if (names.isEmpty()) {
-            const QString message = QStringLiteral("Нет подразделений, доступных вашей учётной записи.");
+            const QString message =
+                QStringLiteral("Нет подразделений, доступных вашей учётной записи.");
             api ? sendJsonError(response, 403, message) : sendError(response, 403, message, &who);
             return false;
         }
@@ -237,51 +239,51 @@ void WebApp::installUnitPages(httplib::Server& server)
         }
         QJsonArray out;
         for (const UnitRow& row : rows) {
-            out.append(QJsonObject{{QStringLiteral("Unit"), row.name},
-                                   {QStringLiteral("Acts"), row.acts},
-                                   {QStringLiteral("Open"), row.open},
-                                   {QStringLiteral("Overdue"), row.overdue},
-                                   {QStringLiteral("Late"), row.late},
-                                   {QStringLiteral("DueSoon"), row.dueSoon},
-                                   {QStringLiteral("LastSync"), row.lastSync == 0
-                                                                    ? QJsonValue()
-                                                                    : QJsonValue(syncText(row.lastSync))}});
+            out.append(QJsonObject{
+                {QStringLiteral("Unit"), row.name},
+                {QStringLiteral("Acts"), row.acts},
+                {QStringLiteral("Open"), row.open},
+                {QStringLiteral("Overdue"), row.overdue},
+                {QStringLiteral("Late"), row.late},
+                {QStringLiteral("DueSoon"), row.dueSoon},
+                {QStringLiteral("LastSync"),
+                 row.lastSync == 0 ? QJsonValue() : QJsonValue(syncText(row.lastSync))}});
         }
         sendJson(response, 200, QJsonDocument(out).toJson());
     });
 
-    server.Get(R"(/api/query/([a-z]+))", [this](const httplib::Request& request,
-                                                httplib::Response& response) {
-        const std::optional<SignedIn> who = requireSession(request, response);
-        if (!who) {
-            return;
-        }
-        QueryRequest query;
-        QString message;
-        if (!QueryListOf(QString::fromStdString(request.matches[1]), query.list)) {
-            sendJsonError(response, 404,
-                          QStringLiteral("Нет такого списка; есть: %1.")
-                              .arg(QueryListNames().join(QStringLiteral(", "))));
-            return;
-        }
-        if (!readOptions(request, today(), query, message)) {
-            sendJsonError(response, 400, message);
-            return;
-        }
-        QStringList names;
-        if (!unitsAsked(request, response, *who, true, names)) {
-            return;
-        }
-        QString error;
-        ActStore* store = m_directorate.store(error);
-        QByteArray json;
-        if (!store || !SelectUnits(*store, names, query.units, error) ||
-            !answer(query, json, error)) {
-            failed(response, error, &*who, true);
-            return;
-        }
-        sendJson(response, 200, json);
-    });
+    server.Get(R"(/api/query/([a-z]+))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   const std::optional<SignedIn> who = requireSession(request, response);
+                   if (!who) {
+                       return;
+                   }
+                   QueryRequest query;
+                   QString message;
+                   if (!QueryListOf(QString::fromStdString(request.matches[1]), query.list)) {
+                       sendJsonError(response, 404,
+                                     QStringLiteral("Нет такого списка; есть: %1.")
+                                         .arg(QueryListNames().join(QStringLiteral(", "))));
+                       return;
+                   }
+                   if (!readOptions(request, today(), query, message)) {
+                       sendJsonError(response, 400, message);
+                       return;
+                   }
+                   QStringList names;
+                   if (!unitsAsked(request, response, *who, true, names)) {
+                       return;
+                   }
+                   QString error;
+                   ActStore* store = m_directorate.store(error);
+                   QByteArray json;
+                   if (!store || !SelectUnits(*store, names, query.units, error) ||
+                       !answer(query, json, error)) {
+                       failed(response, error, &*who, true);
+                       return;
+                   }
+                   sendJson(response, 200, json);
+               });
 
     server.Get(R"(/units/([^/]+))", [this](const httplib::Request& request,
                                            httplib::Response& response) {
@@ -291,7 +293,8 @@ void WebApp::installUnitPages(httplib::Server& server)
         }
         const QString unit = QString::fromStdString(request.matches[1]);
         if (!who->account.sees(unit)) {
-            sendError(response, 403, QStringLiteral("Нет доступа к подразделению «%1».").arg(unit), &*who);
+            sendError(response, 403, QStringLiteral("Нет доступа к подразделению «%1».").arg(unit),
+                      &*who);
             return;
         }
         QueryRequest query;
@@ -307,7 +310,8 @@ void WebApp::installUnitPages(httplib::Server& server)
         query.list = QueryList::Stats;
         if (!store || !SelectUnits(*store, {unit}, query.units, error)) {
             if (store && error.contains(QStringLiteral("нет в базе"))) {
-                sendError(response, 404, QStringLiteral("Подразделения «%1» нет в базе.").arg(unit), &*who);
+                sendError(response, 404, QStringLiteral("Подразделения «%1» нет в базе.").arg(unit),
+                          &*who);
                 return;
             }
             failed(response, error, &*who, false);
@@ -334,11 +338,13 @@ void WebApp::installUnitPages(httplib::Server& server)
             int months;
             const char* param;
             const char* label;
-        } kPeriods[] = {{12, "12", "12 месяцев"}, {24, "24", "24 месяца"}, {AllMonths, "all", "Всё время"}};
+        } kPeriods[] = {
+            {12, "12", "12 месяцев"}, {24, "24", "24 месяца"}, {AllMonths, "all", "Всё время"}};
         for (const auto& p : kPeriods) {
             PageData item;
             item.set("label", p.label);
-            item.set("link", text(unitLink(unit) + QStringLiteral("?months=") + QLatin1String(p.param)));
+            item.set("link",
+                     text(unitLink(unit) + QStringLiteral("?months=") + QLatin1String(p.param)));
             if (query.months == p.months) {
                 item.set("active", true);
             }
@@ -350,7 +356,8 @@ void WebApp::installUnitPages(httplib::Server& server)
         period.period = query.months;
         for (const QJsonValue month :
              QJsonDocument::fromJson(stats).object().value(QStringLiteral("Months")).toArray()) {
-            const QStringList parts = month.toObject().value(QStringLiteral("Month")).toString().split(QLatin1Char('-'));
+            const QStringList parts =
+                month.toObject().value(QStringLiteral("Month")).toString().split(QLatin1Char('-'));
             DashboardMonth m;
             m.year = parts.value(0).toInt();
             m.month = parts.value(1).toInt();

@@ -2,6 +2,7 @@
 
 #include "server/http/WebServer.h"
 #include "server/logic/ResponseHeaders.h"
+#include "server/logic/SessionTokens.h"
 
 #include <httplib.h>
 

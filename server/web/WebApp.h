@@ -46,19 +46,18 @@ private:
     bool httpsRequest(const httplib::Request& request) const;
     DayNumber today() const;
 
-    void sendPage(httplib::Response& response, int status, const char* name,
-                  const QString& title, const PageData& data, const SignedIn* who);
+    void sendPage(httplib::Response& response, int status, const char* name, const QString& title,
+                  const PageData& data, const SignedIn* who);
     void sendError(httplib::Response& response, int status, const QString& message,
                    const SignedIn* who);
     void sendJson(httplib::Response& response, int status, const QByteArray& json);
     void sendJsonError(httplib::Response& response, int status, const QString& message);
-    void failed(httplib::Response& response, const QString& error, const SignedIn* who,
-                bool api);
+    void failed(httplib::Response& response, const QString& error, const SignedIn* who, bool api);
 
     // Sign-in, sign-out, password (AccountPages.cpp).
     void installAccountPages(httplib::Server& server);
-    void loginPage(const httplib::Request& request, httplib::Response& response,
-                   int status, const QString& message, const QString& name);
+    void loginPage(const httplib::Request& request, httplib::Response& response, int status,
+                   const QString& message, const QString& name);
     void finishSignIn(const httplib::Request& request, httplib::Response& response,
                       const QByteArray& token, bool api, const Account& account);
     // Units, lists and charts (UnitPages.cpp).
@@ -77,8 +76,8 @@ private:
                             QueryRequest& out, QString& message);
     // Acts (ActPages.cpp).
     void installActPages(httplib::Server& server);
-    bool actAsked(const httplib::Request& request, httplib::Response& response,
-                  const SignedIn& who, bool api, StoredAct& act);
+    bool actAsked(const httplib::Request& request, httplib::Response& response, const SignedIn& who,
+                  bool api, StoredAct& act);
 
     AppOptions m_options;
     Directorate m_directorate;

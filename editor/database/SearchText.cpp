@@ -1,0 +1,98 @@
+#include "editor/database/SearchText.h"
+
+#include "common/text/Cp1251.h"
+#include "editor/catalogue/PhraseTable.h"
+#include "editor/storage/EntryRules.h"
+
+#include <QStringList>
+
+#include <libstemmer.h>
+
+#include <memory>
+
+namespace dorvant {
+
+namespace {
+
+// A stemmer holds its own buffers: one per thread.
+sb_stemmer* russianStemmer()
+{
+    struct Deleter
+    {
+        void operator()(sb_stemmer* s) const { sb_stemmer_delete(s); }
+    };
+    thread_local const std::unique_ptr<sb_stemmer, Deleter> stemmer(
+        sb_stemmer_new("russian", "UTF_8"));
+    return stemmer.get();
+}
+
+} // namespace
+
+QString NormalizeSearchText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inWord = false;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            if (!inWord && !out.isEmpty()) {
+                out += QLatin1Char(' ');
+            }
+            inWord = true;
+            const QChar lower = c.toLower();
+            out += lower == QChar(0x0451) ? QChar(0x0435) : lower; // ё -> е
+        } else {
+            inWord = false;
+        }
+    }
+    return out;
+}
+
+QString EntrySearchText(const DefectEntry& entry)
+{
+    static const PhraseTable phrases = PhraseTable::fromCaptionData();
+    QByteArray text = DefectText(entry, phrases);
+    for (const QByteArray& part :
+         {entry.Place.text(), entry.Station.text(), ResponsibleLabel(entry)}) {
+        text += ' ';
+        text += part;
+    }
+    return NormalizeSearchText(fromCp1251(text));
+}
+
+QString StemSearchWords(const QString& normalized)
+{
+    sb_stemmer* stemmer = russianStemmer();
+    QString out;
+    for (const QString& word : normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QByteArray utf8 = word.toUtf8();
+        const sb_symbol* stem = sb_stemmer_stem(
+            stemmer, reinterpret_cast<const sb_symbol*>(utf8.constData()), int(utf8.size()));
+        if (!out.isEmpty()) {
+            out += QLatin1Char(' ');
+        }
+        out += stem ? QString::fromUtf8(reinterpret_cast<const char*>(stem),
+                                        sb_stemmer_length(stemmer))
+                    : word;
+    }
+    return out;
+}
+
+QString Fts5WordsQuery(const QString& normalized)
+{
+    QStringList words;
+    for (QString word : StemSearchWords(NormalizeSearchText(normalized))
+                            .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        words << QLatin1Char('"') + word.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                     QLatin1Char('"');
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+DayNumber InspectionDay(const ActHeader& header)
+{
+    DayNumber day = 0;
+    return tryParseShortDate(fromCp1251(header.InspectionDate), day) ? day : 0;
+}
+
+} // namespace dorvant
