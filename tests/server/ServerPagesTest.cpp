@@ -1,0 +1,424 @@
+// The web service's pages and answers for a directorate account, a unit account and no
+// account: who may see what, the CSRF tokens, the sign-in throttle, expired sessions, hostile
+// input, and the JSON against `dorvant-cli query` and `show --json`.
+#include "common/text/Cp1251.h"
+#include "editor/storage/ActFile.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WebClient.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace dorvant;
+
+namespace {
+
+const DayNumber kToday = dayNumber(QDate(2008, 3, 12));
+
+QByteArray cp(const char* utf8)
+{
+    return toCp1251(QString::fromUtf8(utf8));
+}
+
+DefectEntry entry(const char* station, const char* place, int deadlineFromToday,
+                  int eliminatedFromToday, int responsible)
+{
+    DefectEntry e;
+    e.Station = cp(station);
+    e.Place = cp(place);
+    e.PhraseCode = 0;
+    e.FreeText = cp("Убрать посторонние предметы");
+    e.Deadline = kToday + deadlineFromToday;
+    e.EliminationDate = eliminatedFromToday == 0 ? 0 : kToday + eliminatedFromToday;
+    e.ResponsibleIndex = static_cast<quint8>(responsible);
+    e.SectionNo = "3";
+    return e;
+}
+
+bool saveAct(const QString& path, const char* date, const EntryList& entries)
+{
+    ActHeader h;
+    h.InspectionDate = date;
+    h.SectionNo = "3";
+    h.Station = cp("Луговая");
+    h.ForemanName = cp("Иванов И.И.");
+    h.ChairmanName = cp("Петров П.П.");
+    h.ChairmanPost = cp("ПЧ");
+    h.Member1Name = cp("Смирнов А.А.");
+    h.Member1Post = cp("ПДБ");
+    h.Member2Name = cp("Орлов В.В.");
+    h.Member2Post = cp("ПЧЗ");
+    QString error;
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && SaveActFile(path, h, entries, error);
+}
+
+int addUser(const QString& db, const QStringList& args, const QByteArray& password)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral(DORVANT_CLI),
+        QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--db"), db} +
+            args);
+    process.write(password + '\n');
+    process.closeWriteChannel();
+    return process.waitForFinished(60000) ? process.exitCode() : -1;
+}
+
+std::string path(const QString& text)
+{
+    return QUrl(text).toString(QUrl::FullyEncoded).toStdString();
+}
+
+// Two units, two accounts and a running service over them, shared by the tests of the file.
+class ServerPages : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        const QString one = s_dir->filePath(QStringLiteral("ПЧ-1"));
+        const QString two = s_dir->filePath(QStringLiteral("ПЧ-2"));
+        ASSERT_TRUE(
+            saveAct(one + QStringLiteral("/ПД-3 01.03.2008.cod"), "01.03.2008",
+                    {entry("Луговая", "Стр.1", -5, 0, 1), entry("Луговая", "Стр.2", 2, 0, 2),
+                     entry("Сосновка", "Путь 1", -3, -1, 3)}));
+        ASSERT_TRUE(
+            saveAct(one + QStringLiteral("/ПД-3 05.03.2008.cod"), "05.03.2008",
+                    {entry("Луговая", "Стр.1", -2, 0, 1), entry("Сосновка", "Путь 2", 1, 0, 4)}));
+        ASSERT_TRUE(saveAct(two + QStringLiteral("/ПД-7 03.03.2008.cod"), "03.03.2008",
+                            {entry("Мга", "Стр.5", -4, 0, 0), entry("Мга", "Стр.6", 3, 0, 2)}));
+        s_db = s_dir->filePath(QStringLiteral("acts.sqlite"));
+        for (const QString& unit : {one, two}) {
+            const CliRun sync = cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), s_db});
+            ASSERT_EQ(sync.exitCode, 0) << sync.err.toStdString();
+        }
+        ASSERT_EQ(addUser(s_db,
+                          {QStringLiteral("boss"), QStringLiteral("--role"),
+                           QStringLiteral("directorate")},
+                          "пароль-дирекции"),
+                  0);
+        ASSERT_EQ(
+            addUser(s_db,
+                    {QStringLiteral("chief1"), QStringLiteral("--role"), QStringLiteral("unit"),
+                     QStringLiteral("--unit"), QStringLiteral("ПЧ-1")},
+                    "пароль-пч-1"),
+            0);
+        s_server = new ServerProcess;
+        QString error;
+        ASSERT_TRUE(s_server->start(
+            {QStringLiteral("--db"), s_db, QStringLiteral("--today"), QStringLiteral("12.03.2008")},
+            error))
+            << error.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        delete s_dir;
+    }
+
+    // The number of the act at that path of the unit, as the act's page uses it.
+    static qint64 actId(const char* file)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(s_db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM acts WHERE path = ?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, file, -1, SQLITE_TRANSIENT);
+        const qint64 id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return id;
+    }
+    static void sql(const char* statement)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(s_db.toUtf8().constData(), &db);
+        sqlite3_exec(db, statement, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    static QTemporaryDir* s_dir;
+    static QString s_db;
+    static ServerProcess* s_server;
+};
+
+QTemporaryDir* ServerPages::s_dir = nullptr;
+QString ServerPages::s_db;
+ServerProcess* ServerPages::s_server = nullptr;
+
+} // namespace
+
+TEST_F(ServerPages, WhoMaySeeWhat)
+{
+    const qint64 act1 = actId("ПД-3 01.03.2008.cod");
+    const qint64 act2 = actId("ПД-7 03.03.2008.cod");
+    ASSERT_GT(act1, 0);
+    ASSERT_GT(act2, 0);
+    const std::string a1 = std::to_string(act1);
+    const std::string a2 = std::to_string(act2);
+    struct Case
+    {
+        std::string path;
+        int none; // without a session
+        int directorate;
+        int unit; // chief1, who sees ПЧ-1 only
+    };
+    const std::string u1 = path(QStringLiteral("?unit=ПЧ-1"));
+    const std::string u2 = path(QStringLiteral("?unit=ПЧ-2"));
+    const Case cases[] = {
+        {"/", 303, 200, 200},
+        {path(QStringLiteral("/units/ПЧ-1")), 303, 200, 200},
+        {path(QStringLiteral("/units/ПЧ-2")), 303, 200, 403},
+        {path(QStringLiteral("/units/ПЧ-9")), 303, 404, 403},
+        {"/lists/overdue", 303, 200, 200},
+        {"/lists/overdue" + u1, 303, 200, 200},
+        {"/lists/late" + u2, 303, 200, 403},
+        {"/lists/due.xlsx" + u2, 303, 200, 403},
+        {"/lists/repeats" + u2, 303, 200, 403},
+        {"/acts/" + a1, 303, 200, 200},
+        {"/acts/" + a2, 303, 200, 403},
+        {"/acts/" + a2 + ".docx", 303, 200, 403},
+        {"/acts/" + a2 + ".pdf", 303, 200, 403},
+        {"/acts/999999", 303, 404, 404},
+        {"/password", 303, 200, 200},
+        {"/api/units", 401, 200, 200},
+        {"/api/query/overdue" + u1, 401, 200, 200},
+        {"/api/query/stats" + u2, 401, 200, 403},
+        {"/api/query/analyze", 401, 200, 200},
+        {"/api/query/nothing" + u1, 401, 404, 404},
+        {"/api/acts/" + a2, 401, 200, 403},
+        {"/api/acts/999999", 401, 404, 404},
+    };
+    WebClient none(s_server->port());
+    WebClient boss(s_server->port());
+    WebClient chief(s_server->port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    ASSERT_EQ(chief.signIn("chief1", "пароль-пч-1"), 303);
+    for (const Case& c : cases) {
+        for (auto [client, expected, who] :
+             {std::tuple{&none, c.none, "none"}, std::tuple{&boss, c.directorate, "boss"},
+              std::tuple{&chief, c.unit, "chief1"}}) {
+            auto r = client->get(c.path);
+            ASSERT_TRUE(r) << c.path;
+            EXPECT_EQ(r->status, expected) << who << " " << c.path;
+            if (expected == 303) {
+                EXPECT_EQ(r->get_header_value("Location"), "/login") << c.path;
+            }
+            EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+            EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"),
+                      std::string::npos);
+        }
+    }
+    // The unit account's start page and its list of everything it sees hold only its unit.
+    auto start = chief.get("/");
+    EXPECT_NE(start->body.find("ПЧ-1"), std::string::npos);
+    EXPECT_EQ(start->body.find("ПЧ-2"), std::string::npos);
+    auto units = chief.get("/api/units");
+    EXPECT_EQ(units->body.find("ПЧ-2"), std::string::npos);
+    auto all = chief.get("/lists/overdue");
+    EXPECT_EQ(all->body.find("Мга"), std::string::npos);
+    EXPECT_NE(all->body.find("Луговая"), std::string::npos);
+}
+
+TEST_F(ServerPages, AnswersEqualTheCommandLine)
+{
+    WebClient boss(s_server->port());
+    ASSERT_EQ(boss.postBody("/api/login", R"({"name": "boss", "password": "пароль-дирекции"})",
+                            "application/json")
+                  ->status,
+              200);
+    for (const char* list : {"analyze", "overdue", "late", "due", "repeats", "stats"}) {
+        for (const QString& unit : {QStringLiteral("ПЧ-1"), QStringLiteral("ПЧ-2"), QString()}) {
+            QStringList args{
+                QStringLiteral("query"), QStringLiteral("--db"),    s_db,
+                QLatin1String(list),     QStringLiteral("--today"), QStringLiteral("12.03.2008")};
+            std::string address = std::string("/api/query/") + list;
+            if (!unit.isEmpty()) {
+                args << QStringLiteral("--unit") << unit;
+                address += path(QStringLiteral("?unit=") + unit);
+            }
+            const CliRun expected = cli(args);
+            ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+            auto r = boss.get(address);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 200);
+            EXPECT_EQ(QString::fromStdString(r->body), expected.out) << address;
+        }
+    }
+    // Options as query reads them, and refused as it refuses them.
+    const CliRun due =
+        cli({QStringLiteral("query"), QStringLiteral("--db"), s_db, QStringLiteral("due"),
+             QStringLiteral("--today"), QStringLiteral("10.03.2008"), QStringLiteral("--days"),
+             QStringLiteral("5"), QStringLiteral("--unit"), QStringLiteral("ПЧ-1")});
+    EXPECT_EQ(
+        QString::fromStdString(
+            boss.get("/api/query/due" + path(QStringLiteral("?unit=ПЧ-1&today=10.03.2008&days=5")))
+                ->body),
+        due.out);
+    EXPECT_EQ(boss.get("/api/query/due?days=-1")->status, 400);
+    EXPECT_EQ(boss.get("/api/query/stats?months=0")->status, 400);
+    EXPECT_EQ(boss.get("/api/query/overdue?today=31.02.2008")->status, 400);
+
+    const qint64 id = actId("ПД-3 01.03.2008.cod");
+    const CliRun show =
+        cli({QStringLiteral("show"), s_dir->filePath(QStringLiteral("ПЧ-1/ПД-3 01.03.2008.cod")),
+             QStringLiteral("--json"), QStringLiteral("--today"), QStringLiteral("12.03.2008")});
+    ASSERT_EQ(show.exitCode, 0);
+    EXPECT_EQ(QString::fromStdString(boss.get("/api/acts/" + std::to_string(id))->body), show.out);
+}
+
+TEST_F(ServerPages, FormsNeedTheirTokens)
+{
+    WebClient boss(s_server->port());
+    // A sign-in form posted without the form's cookie (from another site) is refused.
+    auto forged =
+        boss.post("/login", {{"csrf", "x"}, {"name", "boss"}, {"password", "пароль-дирекции"}});
+    EXPECT_EQ(forged->status, 403);
+    EXPECT_EQ(boss.cookies.count("dorvant_session"), 0u);
+    // /api/login takes JSON only: a form of another site cannot send it.
+    auto form = boss.post("/api/login", {{"name", "boss"}, {"password", "пароль-дирекции"}});
+    EXPECT_EQ(form->status, 415);
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    const std::string csrf = WebClient::csrfOf(boss.get("/password"));
+    ASSERT_FALSE(csrf.empty());
+    for (const std::string& token :
+         {std::string(), std::string("wrong"), std::string(csrf.size(), 'A')}) {
+        auto out = boss.post("/logout", {{"csrf", token}});
+        EXPECT_EQ(out->status, 403) << token;
+        auto change = boss.post("/password", {{"csrf", token},
+                                              {"current", "пароль-дирекции"},
+                                              {"new", "новый-пароль-1"},
+                                              {"repeat", "новый-пароль-1"}});
+        EXPECT_EQ(change->status, 403) << token;
+    }
+    EXPECT_EQ(boss.get("/")->status, 200); // still signed in, password unchanged
+    auto out = boss.post("/logout", {{"csrf", csrf}});
+    EXPECT_EQ(out->status, 303);
+    EXPECT_EQ(boss.get("/")->status, 303);
+}
+
+TEST_F(ServerPages, PasswordChangeEndsOtherSessions)
+{
+    ASSERT_EQ(addUser(s_db,
+                      {QStringLiteral("petrov"), QStringLiteral("--role"), QStringLiteral("unit"),
+                       QStringLiteral("--unit"), QStringLiteral("ПЧ-2")},
+                      "старый-пароль"),
+              0);
+    WebClient here(s_server->port());
+    WebClient elsewhere(s_server->port());
+    ASSERT_EQ(here.signIn("petrov", "старый-пароль"), 303);
+    ASSERT_EQ(elsewhere.signIn("petrov", "старый-пароль"), 303);
+    const std::string csrf = WebClient::csrfOf(here.get("/password"));
+    struct Case
+    {
+        const char* current;
+        const char* next;
+        const char* repeat;
+        int status;
+    };
+    const Case cases[] = {
+        {"не-тот", "новый-пароль-2", "новый-пароль-2", 400},
+        {"старый-пароль", "новый-пароль-2", "другой-пароль", 400},
+        {"старый-пароль", "short", "short", 400},
+        {"старый-пароль", "новый-пароль-2", "новый-пароль-2", 200},
+    };
+    for (const Case& c : cases) {
+        auto r = here.post(
+            "/password",
+            {{"csrf", csrf}, {"current", c.current}, {"new", c.next}, {"repeat", c.repeat}});
+        EXPECT_EQ(r->status, c.status) << c.next << " " << c.repeat;
+    }
+    EXPECT_EQ(here.get("/")->status, 200);      // this browser got a new session
+    EXPECT_EQ(elsewhere.get("/")->status, 303); // the other one was signed out
+    WebClient again(s_server->port());
+    EXPECT_EQ(again.signIn("petrov", "старый-пароль"), 401);
+    EXPECT_EQ(again.signIn("petrov", "новый-пароль-2"), 303);
+}
+
+TEST_F(ServerPages, RepeatedFailuresAreSlowedThenRefused)
+{
+    ASSERT_EQ(addUser(s_db,
+                      {QStringLiteral("sidorov"), QStringLiteral("--role"),
+                       QStringLiteral("directorate")},
+                      "верный-пароль"),
+              0);
+    WebClient client(s_server->port());
+    for (int i = 0; i < 5; ++i) {
+        auto r = client.postBody("/api/login", R"({"name": "sidorov", "password": "неверный"})",
+                                 "application/json");
+        EXPECT_EQ(r->status, i < 4 ? 401 : 401) << i;
+    }
+    // Locked now: even the right password is refused, with a clear message.
+    auto locked = client.postBody(
+        "/api/login", R"({"name": "sidorov", "password": "верный-пароль"})", "application/json");
+    EXPECT_EQ(locked->status, 429);
+    EXPECT_NE(locked->body.find("Слишком много неудачных попыток"), std::string::npos);
+    WebClient page(s_server->port());
+    EXPECT_EQ(page.signIn("sidorov", "верный-пароль"), 429);
+    // The lock runs out (moved into the past here), and the right password works again.
+    sql("UPDATE login_failures SET locked_until = 1, last_at = 1 WHERE subject = "
+        "'account:sidorov'");
+    EXPECT_EQ(page.signIn("sidorov", "верный-пароль"), 303);
+}
+
+TEST_F(ServerPages, ExpiredSessionsSignOut)
+{
+    WebClient boss(s_server->port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    EXPECT_EQ(boss.get("/")->status, 200);
+    sql("UPDATE sessions SET expires_at = 1");
+    EXPECT_EQ(boss.get("/")->status, 303);
+    EXPECT_EQ(boss.get("/api/units")->status, 401);
+    // A cookie that is no token at all is no session either.
+    boss.cookies["dorvant_session"] = "'; DROP TABLE sessions; --";
+    EXPECT_EQ(boss.get("/")->status, 303);
+}
+
+TEST_F(ServerPages, HostileInputIsAnsweredPlainly)
+{
+    WebClient boss(s_server->port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    struct Case
+    {
+        std::string path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/lists/overdue?person=%27%3B%20DROP%20TABLE%20acts%3B%20--&station=%22%3E%3Cscript%3E",
+         200},
+        {"/lists/overdue?text=%ff%fe%fd", 200},
+        {"/lists/overdue?unit=%ff%fe", 404},
+        {"/lists/overdue?sort=%3Cb%3E&dir=desc&page=-5", 200},
+        {"/lists/overdue?page=99999999999999999999", 200},
+        {"/units/%3Cscript%3Ealert(1)%3C%2Fscript%3E", 404},
+        {"/acts/0", 404},
+        {"/acts/99999999999999999999", 404},
+        {"/acts/1%27", 404},
+        {"/api/query/overdue?unit=%27%20OR%201%3D1%20--", 404},
+        {"/api/acts/-1", 404},
+    };
+    for (const Case& c : cases) {
+        auto r = boss.get(c.path);
+        ASSERT_TRUE(r) << c.path;
+        EXPECT_EQ(r->status, c.status) << c.path;
+        EXPECT_EQ(r->body.find("<script>"), std::string::npos) << c.path;
+        EXPECT_EQ(r->body.find("SQL"), std::string::npos) << c.path;
+    }
+    // The database is intact.
+    EXPECT_EQ(boss.get("/api/query/overdue?unit=" +
+                       QUrl::toPercentEncoding(QStringLiteral("ПЧ-1")).toStdString())
+                  ->status,
+              200);
+    auto big = boss.postBody("/api/login", std::string(100 * 1024, '{'), "application/json");
+    EXPECT_EQ(big->status, 413);
+    auto broken = boss.postBody("/api/login", "{\"name\": 5}", "application/json");
+    EXPECT_EQ(broken->status, 400);
+}
