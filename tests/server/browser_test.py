@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 import zipfile
@@ -48,6 +49,8 @@ class Service:
             found = re.search(rb"http://127\.0\.0\.1:(\d+)", line)
             if found:
                 self.base = "http://127.0.0.1:%d" % int(found.group(1))
+                # The access log goes on while the test runs: read, so the pipe never fills.
+                threading.Thread(target=self.process.stderr.read, daemon=True).start()
                 return
         raise RuntimeError("dorvant-server did not start: %r" % line)
 
