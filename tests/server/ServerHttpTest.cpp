@@ -4,6 +4,7 @@
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <httplib.h>
@@ -127,4 +128,52 @@ TEST_F(ServerHttp, AccessLogAndOrderlyStop)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("\"test \\\"agent\\\"\""))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("остановлен")));
+}
+
+TEST(ServerHttps, SpeaksTlsWithItsCertificate)
+{
+    QTemporaryDir dir;
+    const QString unit = dir.filePath(QStringLiteral("ПЧ-1"));
+    ASSERT_TRUE(QDir().mkpath(unit));
+    ActHeader header;
+    header.InspectionDate = "01.03.2008";
+    EntryList entries(1);
+    QString error;
+    ASSERT_TRUE(SaveActFile(unit + QStringLiteral("/ПД-1.cod"), header, entries, error));
+    const QString db = dir.filePath(QStringLiteral("acts.sqlite"));
+    ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+
+    // A key that is not the certificate's is refused at start, in words.
+    ServerProcess wrong;
+    EXPECT_FALSE(wrong.start({QStringLiteral("--db"), db, QStringLiteral("--tls-cert"), cert,
+                              QStringLiteral("--tls-key"), cert},
+                             error));
+    EXPECT_TRUE(error.contains(QStringLiteral("сертификат"))) << error.toStdString();
+
+    ServerProcess server;
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), db, QStringLiteral("--tls-cert"), cert,
+                              QStringLiteral("--tls-key"), key},
+                             error))
+        << error.toStdString();
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.enable_server_certificate_verification(false);
+    auto login = client.Get("/login");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 200);
+    EXPECT_NE(login->get_header_value("Strict-Transport-Security"), "");
+    EXPECT_NE(login->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
+    // Plain HTTP to the TLS port gets no page.
+    httplib::Client plain("127.0.0.1", server.port());
+    auto refused = plain.Get("/login");
+    EXPECT_TRUE(!refused || refused->status != 200);
 }
