@@ -6,13 +6,14 @@
 #include "server/logic/PasswordHash.h"
 #include "server/web/WebApp.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <httplib.h>
 
 #include <cstdio>
+#include <thread>
 
 using namespace dorvant;
 using namespace dorvant::server;
@@ -47,11 +48,12 @@ int fail(const QString& text)
 
 int main(int argc, char** argv)
 {
-    // The PDF of an act is drawn with fonts, which need a (screenless) GUI application.
+    // The PDF of an act is drawn with fonts and the overdue list's chart with the widgets'
+    // graphics items: both need a (screenless) application.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     KeepNumbersLocaleIndependent();
     QStringList args = app.arguments().mid(1);
     QString database;
@@ -139,7 +141,15 @@ int main(int argc, char** argv)
                      ? QLatin1Char('[') + address.host + QLatin1Char(']')
                      : address.host)
             .arg(server.port()));
-    server.run();
+    // The requests are served by the server's threads; the main thread runs the event loop
+    // that draws the documents' charts, until the server has answered its last request.
+    std::thread serving([&server] {
+        server.run();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    });
+    app.exec();
+    serving.join();
     say(QStringLiteral("dorvant-server: остановлен\n"));
     return 0;
 }

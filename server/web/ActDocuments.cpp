@@ -1,5 +1,7 @@
 #include "server/web/ActDocuments.h"
 
+#include "server/web/MainThread.h"
+
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/word/ActDocumentBuilder.h"
 #include "editor/word/DocumentRenderer.h"
@@ -7,27 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <mutex>
-
 namespace dorvant::server {
 
-bool ActDocumentBytes(const StoredAct& act, bool pdf, QByteArray& out, QString& message)
+namespace {
+
+bool writeAct(const StoredAct& act, bool pdf, QByteArray& out, QString& message)
 {
-    if (!act.error.isNull()) {
-        message = QStringLiteral("Файл акта не читается: %1").arg(act.error);
-        return false;
-    }
-    const ActDocumentCheck check =
-        CheckActForDocument(act.content.header, act.content.entries, DocumentState{});
-    if (!check.allowed) {
-        message = check.message.isEmpty()
-                      ? QStringLiteral("В акте нет неисправностей: документ не составлен.")
-                      : check.message;
-        return false;
-    }
-    // The builder writes files, and the renderer's fonts are shared: one document at a time.
-    static std::mutex building;
-    const std::lock_guard lock(building);
     QTemporaryDir dir;
     if (!dir.isValid()) {
         message = QStringLiteral("Документ не составлен: нет временной папки.");
@@ -61,6 +48,27 @@ bool ActDocumentBytes(const StoredAct& act, bool pdf, QByteArray& out, QString& 
     }
     out = file.readAll();
     return true;
+}
+
+} // namespace
+
+bool ActDocumentBytes(const StoredAct& act, bool pdf, QByteArray& out, QString& message)
+{
+    if (!act.error.isNull()) {
+        message = QStringLiteral("Файл акта не читается: %1").arg(act.error);
+        return false;
+    }
+    const ActDocumentCheck check =
+        CheckActForDocument(act.content.header, act.content.entries, DocumentState{});
+    if (!check.allowed) {
+        message = check.message.isEmpty()
+                      ? QStringLiteral("В акте нет неисправностей: документ не составлен.")
+                      : check.message;
+        return false;
+    }
+    bool built = false;
+    OnMainThread([&] { built = writeAct(act, pdf, out, message); });
+    return built;
 }
 
 } // namespace dorvant::server

@@ -2,6 +2,7 @@
 // filters, sorting, pages of 50 rows and the .xlsx download.
 #include "server/web/WebApp.h"
 
+#include "server/web/ListDocuments.h"
 #include "server/web/ListPage.h"
 
 #include <httplib.h>
@@ -13,6 +14,13 @@ namespace dorvant::server {
 namespace {
 
 constexpr int kRowsPerPage = 50;
+
+enum class Download
+{
+    None,     // the page
+    Workbook, // .xlsx of the page's rows
+    Document, // .docx as `dorvant-cli overdue -o` writes it
+};
 
 struct ListKindPage
 {
@@ -57,7 +65,7 @@ void WebApp::installListPages(httplib::Server& server)
     for (const ListKindPage& kind : kListPages) {
         const QString path = QStringLiteral("/lists/") + QLatin1String(kind.path);
         const auto handler = [this, kind, path](const httplib::Request& request,
-                                                httplib::Response& response, bool workbook) {
+                                                httplib::Response& response, Download download) {
             const std::optional<SignedIn> who = requireSession(request, response);
             if (!who) {
                 return;
@@ -81,8 +89,25 @@ void WebApp::installListPages(httplib::Server& server)
             QString error;
             QByteArray json;
             ActStore* store = m_directorate.store(error);
-            if (!store || !SelectUnits(*store, names, query.units, error) ||
-                !answer(query, json, error)) {
+            if (!store || !SelectUnits(*store, names, query.units, error)) {
+                failed(response, error, &*who, false);
+                return;
+            }
+            if (download == Download::Document) {
+                QByteArray docx;
+                if (!ListDocumentBytes(*store, query, docx, message)) {
+                    sendError(response, 422, message, &*who);
+                    return;
+                }
+                response.set_header("Content-Disposition",
+                                    std::string("attachment; filename=\"") + kind.path + ".docx\"");
+                response.set_header("Cache-Control", "no-store");
+                response.set_content(
+                    docx.constData(), static_cast<size_t>(docx.size()),
+                    "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+                return;
+            }
+            if (!answer(query, json, error)) {
                 failed(response, error, &*who, false);
                 return;
             }
@@ -94,7 +119,7 @@ void WebApp::installListPages(httplib::Server& server)
                 request.has_param("unit")
                     ? QStringLiteral("Подразделение «%1»").arg(names.front())
                     : QStringLiteral("Все доступные подразделения (%1)").arg(names.size());
-            if (workbook) {
+            if (download == Download::Workbook) {
                 const QByteArray xlsx =
                     ListWorkbook(table, QStringLiteral("%1. %2. %3")
                                             .arg(QString::fromUtf8(kind.title), scope,
@@ -134,6 +159,10 @@ void WebApp::installListPages(httplib::Server& server)
             data.set("text", text(filter.text));
             data.set("xlsxLink", text(linkWith(path + QStringLiteral(".xlsx"), request,
                                                {{QStringLiteral("page"), {}}})));
+            if (kind.list != QueryList::Repeats) {
+                data.set("docxLink", text(linkWith(path + QStringLiteral(".docx"), request,
+                                                   {{QStringLiteral("page"), {}}})));
+            }
             data.set("count", number(count));
             if (pages > 1) {
                 data.set("page", number(page));
@@ -197,12 +226,18 @@ void WebApp::installListPages(httplib::Server& server)
         };
         server.Get(path.toStdString(),
                    [handler](const httplib::Request& request, httplib::Response& response) {
-                       handler(request, response, false);
+                       handler(request, response, Download::None);
                    });
         server.Get((path + QStringLiteral(".xlsx")).toStdString(),
                    [handler](const httplib::Request& request, httplib::Response& response) {
-                       handler(request, response, true);
+                       handler(request, response, Download::Workbook);
                    });
+        if (kind.list != QueryList::Repeats) {
+            server.Get((path + QStringLiteral(".docx")).toStdString(),
+                       [handler](const httplib::Request& request, httplib::Response& response) {
+                           handler(request, response, Download::Document);
+                       });
+        }
     }
 }
 

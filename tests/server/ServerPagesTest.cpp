@@ -7,6 +7,7 @@
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WebClient.h"
+#include "tests/support/ZipParts.h"
 
 #include <QDir>
 #include <QProcess>
@@ -421,4 +422,54 @@ TEST_F(ServerPages, HostileInputIsAnsweredPlainly)
     EXPECT_EQ(big->status, 413);
     auto broken = boss.postBody("/api/login", "{\"name\": 5}", "application/json");
     EXPECT_EQ(broken->status, 400);
+}
+
+TEST_F(ServerPages, DownloadsAreTheCommandLinesDocuments)
+{
+    WebClient boss(s_server->port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    const QString folder = s_dir->filePath(QStringLiteral("ПЧ-1"));
+    QTemporaryDir out;
+    for (const char* list : {"overdue", "late", "due"}) {
+        auto r =
+            boss.get(std::string("/lists/") + list + ".docx" + path(QStringLiteral("?unit=ПЧ-1")));
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200) << list;
+        const QString served =
+            out.filePath(QStringLiteral("served-%1.docx").arg(QLatin1String(list)));
+        ASSERT_TRUE(writeAll(served, QByteArray::fromStdString(r->body)));
+        const QString made = out.filePath(QStringLiteral("made-%1.docx").arg(QLatin1String(list)));
+        const CliRun cliRun = cli({QLatin1String(list), folder, QStringLiteral("--today"),
+                                   QStringLiteral("12.03.2008"), QStringLiteral("-o"), made});
+        ASSERT_EQ(cliRun.exitCode, 0) << cliRun.err.toStdString();
+        const auto servedParts = zip_parts::parts(served);
+        const auto madeParts = zip_parts::parts(made);
+        EXPECT_EQ(servedParts.keys(), madeParts.keys()) << list;
+        for (const QString& name : madeParts.keys()) {
+            EXPECT_EQ(servedParts.value(name), madeParts.value(name))
+                << list << " " << name.toStdString();
+        }
+    }
+    // The act's document as `document` makes it, and its PDF.
+    const qint64 id = actId("ПД-3 01.03.2008.cod");
+    auto docx = boss.get("/acts/" + std::to_string(id) + ".docx");
+    ASSERT_EQ(docx->status, 200);
+    const QString served = out.filePath(QStringLiteral("act.docx"));
+    ASSERT_TRUE(writeAll(served, QByteArray::fromStdString(docx->body)));
+    const QString made = out.filePath(QStringLiteral("made-act.docx"));
+    ASSERT_EQ(cli({QStringLiteral("document"), folder + QStringLiteral("/ПД-3 01.03.2008.cod"),
+                   QStringLiteral("-o"), made})
+                  .exitCode,
+              0);
+    EXPECT_EQ(zip_parts::parts(served).value(QStringLiteral("word/document.xml")),
+              zip_parts::parts(made).value(QStringLiteral("word/document.xml")));
+    auto pdf = boss.get("/acts/" + std::to_string(id) + ".pdf");
+    ASSERT_EQ(pdf->status, 200);
+    EXPECT_EQ(pdf->body.rfind("%PDF-", 0), 0u);
+    auto xlsx = boss.get("/lists/overdue.xlsx" + path(QStringLiteral("?unit=ПЧ-1")));
+    ASSERT_EQ(xlsx->status, 200);
+    const QString book = out.filePath(QStringLiteral("list.xlsx"));
+    ASSERT_TRUE(writeAll(book, QByteArray::fromStdString(xlsx->body)));
+    EXPECT_TRUE(
+        zip_parts::parts(book).value(QStringLiteral("xl/sharedStrings.xml")).contains("Стр.1"));
 }
