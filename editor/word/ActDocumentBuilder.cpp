@@ -4,6 +4,7 @@
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
 #include "editor/catalogue/CapitaliseFirst.h"
+#include "editor/storage/ActFile.h"
 #include "editor/storage/EntryRules.h"
 
 #include <QDir>
@@ -517,6 +518,15 @@ ActDocumentResult ActDocumentBuilder::run(ActHeader& header, const EntryList& en
 
     const QString actPath = state.CurrentFilePath.isEmpty() ? newActPath : state.CurrentFilePath;
     const QString path = ActDocName(actsFolder, actPath, header);
+    // The document of an act never saved may be the first file of a fresh account.
+    if (QString error; !MakeActsFolder(QFileInfo(path).absolutePath(), error)) {
+        state.ActHandled = wasHandled;
+        ActDocumentResult failed;
+        failed.outcome = ActDocumentOutcome::SaveFailed;
+        failed.message = QStringLiteral("Документ акта не сохранён.\n%1").arg(error);
+        failed.documentPath = path;
+        return failed;
+    }
     PhotoAppendix photos;
     if (this->photos && !actPath.isEmpty()) {
         photos = this->photos(actPath, entries);
