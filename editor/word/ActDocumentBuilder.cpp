@@ -171,8 +171,8 @@ std::vector<PreparedPicture> preparePictures(const QStringList& paths, double ma
 constexpr double kBreakLine = 16;
 constexpr double kPictureLineDescent = 4;
 
-// Rough heights for an appendix whose renderer measures are unset: every character half its
-// font size wide, lines 1.15 times the size.
+// Rough heights for an appendix whose renderer measures are unset: every character a little
+// over half its font size wide, lines 1.15 times the size.
 double estimatedTextHeight(const QString& text, double size, double indent, double width)
 {
     const double lines = std::max(1.0, std::ceil((indent + text.size() * size * 0.55) / width));
@@ -518,15 +518,10 @@ ActDocumentResult ActDocumentBuilder::run(ActHeader& header, const EntryList& en
 
     const QString actPath = state.CurrentFilePath.isEmpty() ? newActPath : state.CurrentFilePath;
     const QString path = ActDocName(actsFolder, actPath, header);
-    // The document of an act never saved may be the first file of a fresh account.
-    if (QString error; !MakeActsFolder(QFileInfo(path).absolutePath(), error)) {
-        state.ActHandled = wasHandled;
-        ActDocumentResult failed;
-        failed.outcome = ActDocumentOutcome::SaveFailed;
-        failed.message = QStringLiteral("Документ акта не сохранён.\n%1").arg(error);
-        failed.documentPath = path;
-        return failed;
-    }
+    // The document of an act never saved may be the first file of a fresh account; a folder
+    // that cannot be made is told when the document is saved, naming the document.
+    QString unmade;
+    MakeActsFolder(QFileInfo(path).absolutePath(), unmade);
     PhotoAppendix photos;
     if (this->photos && !actPath.isEmpty()) {
         photos = this->photos(actPath, entries);
