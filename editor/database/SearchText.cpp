@@ -62,20 +62,33 @@ QString EntrySearchText(const DefectEntry& entry)
 
 QString StemSearchWords(const QString& normalized)
 {
+    // Words are split in UTF-8, converted once each way.
     sb_stemmer* stemmer = russianStemmer();
-    QString out;
-    for (const QString& word : normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QByteArray utf8 = word.toUtf8();
-        const sb_symbol* stem = sb_stemmer_stem(
-            stemmer, reinterpret_cast<const sb_symbol*>(utf8.constData()), int(utf8.size()));
-        if (!out.isEmpty()) {
-            out += QLatin1Char(' ');
+    const QByteArray utf8 = normalized.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = utf8.indexOf(' ', start);
+        if (end < 0) {
+            end = utf8.size();
         }
-        out += stem ? QString::fromUtf8(reinterpret_cast<const char*>(stem),
-                                        sb_stemmer_length(stemmer))
-                    : word;
+        if (end > start) {
+            const sb_symbol* stem = sb_stemmer_stem(
+                stemmer, reinterpret_cast<const sb_symbol*>(utf8.constData() + start),
+                int(end - start));
+            if (!out.isEmpty()) {
+                out += ' ';
+            }
+            if (stem) {
+                out.append(reinterpret_cast<const char*>(stem), sb_stemmer_length(stemmer));
+            } else {
+                out.append(utf8.constData() + start, end - start);
+            }
+        }
+        start = end + 1;
     }
-    return out;
+    return QString::fromUtf8(out);
 }
 
 QString Fts5WordsQuery(const QString& normalized)

@@ -166,7 +166,8 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
-// The search's words as SQL functions: stemmed for the FTS5 table, and a query of them.
+// The search's words as the FTS5 query of their stems, a SQL function so that the search is
+// written once for both back ends.
 void textFunction(sqlite3_context* context, int, sqlite3_value** values,
                   QString (*apply)(const QString&))
 {
@@ -223,12 +224,6 @@ public:
         }
         const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         if (!plain("PRAGMA foreign_keys = ON") ||
-            sqlite3_create_function(
-                m_db, "dorvant_stem", 1, deterministic, nullptr,
-                [](sqlite3_context* c, int n, sqlite3_value** v) {
-                    textFunction(c, n, v, StemSearchWords);
-                },
-                nullptr, nullptr) != SQLITE_OK ||
             sqlite3_create_function(
                 m_db, "dorvant_match", 1, deterministic, nullptr,
                 [](sqlite3_context* c, int n, sqlite3_value** v) {
@@ -318,16 +313,12 @@ public:
             row[9] = qint64(e.EliminationDate);
             row[10] = SqlValue::blob(e.Station.text());
             row[11] = SqlValue::blob(e.SectionNo.text());
-            row[12] = EntrySearchText(e);
-            if (!run(insertEntry, row, nullptr)) {
+            if (!run(insertEntry, row, nullptr) ||
+                !putWords(actId, position - 1, EntrySearchText(e))) {
                 return failed(QStringLiteral("запись неисправности"), false);
             }
         }
-        return list.empty() ||
-               run("INSERT INTO entries_search (rowid, words) SELECT (act_id << 31) | position, "
-                   "dorvant_stem(search_text) FROM entries WHERE act_id = ?",
-                   {actId}, nullptr) ||
-               failed(QStringLiteral("запись неисправности"), false);
+        return true;
     }
 
     bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
@@ -408,6 +399,16 @@ protected:
         return rc == SQLITE_DONE;
     }
 
+    bool putSearchWords(const std::vector<EntryWords>& words) override
+    {
+        for (const EntryWords& w : words) {
+            if (!putWords(w.act, w.position, w.words)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool lockSchema() override { return plain("BEGIN IMMEDIATE") || failed(QString()); }
 
     // Ours, empty or foreign; false with the message when foreign or unreadable.
@@ -429,6 +430,13 @@ protected:
     }
 
 private:
+    // The FTS5 row of an entry: its act and position in one number.
+    bool putWords(qint64 actId, qint64 position, const QString& words)
+    {
+        return run("INSERT INTO entries_search (rowid, words) VALUES (?, ?)",
+                   {(actId << 31) | position, StemSearchWords(words)}, nullptr);
+    }
+
     bool checkSchema(const QString& path, StoreMode mode)
     {
         m_path = path;
