@@ -8,6 +8,9 @@
 
 #include <libstemmer.h>
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
 
 namespace dorvant {
@@ -48,23 +51,26 @@ QString NormalizeSearchText(const QString& text)
     return out;
 }
 
-QString EntrySearchText(const DefectEntry& entry)
+namespace {
+
+// Entries repeat their texts (a catalogue's phrases, a unit's places, stations and people):
+// each distinct text is normalised and stemmed once, within a bound.
+QString remembered(QHash<QByteArray, QString>& cache, const QByteArray& key,
+                   const std::function<QString()>& make)
 {
-    static const PhraseTable phrases = PhraseTable::fromCaptionData();
-    QByteArray text = DefectText(entry, phrases);
-    for (const QByteArray& part :
-         {entry.Place.text(), entry.Station.text(), ResponsibleLabel(entry)}) {
-        text += ' ';
-        text += part;
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) {
+        return *found;
     }
-    return NormalizeSearchText(fromCp1251(text));
+    if (cache.size() >= 65536) {
+        cache.clear();
+    }
+    return *cache.insert(key, make());
 }
 
-QString StemSearchWords(const QString& normalized)
+// Each word of UTF-8 text stemmed, the words split and joined in UTF-8.
+QString stemWords(const QByteArray& utf8)
 {
-    // Words are split in UTF-8, converted once each way.
     sb_stemmer* stemmer = russianStemmer();
-    const QByteArray utf8 = normalized.toUtf8();
     QByteArray out;
     out.reserve(utf8.size());
     qsizetype start = 0;
@@ -89,6 +95,28 @@ QString StemSearchWords(const QString& normalized)
         start = end + 1;
     }
     return QString::fromUtf8(out);
+}
+
+} // namespace
+
+QString EntrySearchText(const DefectEntry& entry)
+{
+    static const PhraseTable phrases = PhraseTable::fromCaptionData();
+    thread_local QHash<QByteArray, QString> cache;
+    QByteArray text = DefectText(entry, phrases);
+    for (const QByteArray& part :
+         {entry.Place.text(), entry.Station.text(), ResponsibleLabel(entry)}) {
+        text += ' ';
+        text += part;
+    }
+    return remembered(cache, text, [&] { return NormalizeSearchText(fromCp1251(text)); });
+}
+
+QString StemSearchWords(const QString& normalized)
+{
+    thread_local QHash<QByteArray, QString> cache;
+    const QByteArray utf8 = normalized.toUtf8();
+    return remembered(cache, utf8, [&] { return stemWords(utf8); });
 }
 
 QString Fts5WordsQuery(const QString& normalized)
