@@ -109,37 +109,16 @@ public:
         return sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK;
     }
     sqlite3_stmt* get() const { return m_stmt; }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    void bind(int i, qint64 value) { sqlite3_bind_int64(m_stmt, i, value); }
-    void bind(int i, const QByteArray& blob)
-    {
-        // An empty blob stays a blob (not NULL): columns are NOT NULL.
-        // Not copied: every caller steps the statement while the bytes are still there.
-        sqlite3_bind_blob(m_stmt, i, blob.constData() ? blob.constData() : "", int(blob.size()),
-                          SQLITE_STATIC);
-    }
     void bind(int i, const QString& text)
     {
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
-    qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
-    QByteArray blob(int i) const
-    {
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                          sqlite3_column_bytes(m_stmt, i));
     }
     QString text(int i) const
     {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
                                  sqlite3_column_bytes(m_stmt, i));
     }
-    bool isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
