@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs when any is missing.
 # Sourced by scripts/run and scripts/test.
 DORVANT_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-qt6-charts-dev libzip-dev libxlsxwriter-dev libsqlite3-dev libpq-dev postgresql-15 libgtest-dev libgmock-dev libbenchmark-dev \
+qt6-charts-dev libzip-dev libxlsxwriter-dev libsqlite3-dev libpq-dev libstemmer-dev postgresql-15 libgtest-dev libgmock-dev libbenchmark-dev \
 fonts-liberation qt6-translations-l10n qt6-image-formats-plugins qt6-svg-dev xvfb xauth desktop-file-utils lintian \
 appstream shared-mime-info poppler-utils \
 locales python3-openpyxl"

@@ -71,6 +71,25 @@ QString ActStore::error() const
     return MaskPasswords(m_error, m_target);
 }
 
+bool ActStore::exec(const char* sql, const SqlParams& params, const QString& what)
+{
+    if (run(Sql(dialect(), sql), params, nullptr)) {
+        return true;
+    }
+    m_error = QStringLiteral("%1: %2").arg(what, m_error);
+    return false;
+}
+
+bool ActStore::select(const char* sql, const SqlParams& params, const RowVisitor& rows,
+                      const QString& what)
+{
+    if (run(Sql(dialect(), sql), params, &rows)) {
+        return true;
+    }
+    m_error = QStringLiteral("%1: %2").arg(what, m_error);
+    return false;
+}
+
 QByteArray ActSortKey(const QString& relativePath)
 {
     // Big-endian code units compare byte by byte as QString compares them; at each level a

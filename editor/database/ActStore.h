@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/text/Dates.h"
+#include "editor/database/Sql.h"
 #include "editor/storage/ActFile.h"
 
 #include <QByteArray>
@@ -67,17 +68,43 @@ enum class StoreMode
     Read,  // the database must exist
 };
 
-// The acts database: what differs between SQLite and PostgreSQL sits behind this; every
-// statement binds its values. Each call returns false with `error()` set on failure.
+enum class SchemaState; // StoreCommon.h
+struct EntryWords;      // Schema.h
+
+// One entry found by a search, with its act and unit.
+struct FoundEntry
+{
+    QString unit;
+    QString path;
+    ActHeader header;
+    qint64 position = 0; // in its act, from 0
+    DefectEntry entry;
+};
+
+// What a search looks for: the normalised words (SearchText.h), the unit (0: every unit),
+// the acts' inspection days from `from` to `to`, and at most `limit` entries.
+struct SearchRequest
+{
+    QString words;
+    qint64 unitId = 0;
+    DayNumber from = 0;
+    DayNumber to = 0;
+    qint64 limit = 0;
+};
+
+// The acts database. Every read and every statement of the schema is written once here
+// (ActStore.cpp, ActReads.cpp, Schema.cpp), with the differences of the two dialects in
+// Sql(); a back end adds its connection, transactions, bulk loading and how it reads rows.
+// Each call returns false with `error()` set on failure; every statement binds its values.
 class ActStore
 {
 public:
     virtual ~ActStore() = default;
 
     // The unit of that name; created when `create` and missing, else id 0 when missing.
-    virtual bool unit(const QString& name, bool create, qint64& id) = 0;
-    virtual bool units(std::vector<StoredUnit>& out) = 0;
-    virtual bool actFiles(qint64 unitId, std::vector<StoredActFile>& out) = 0;
+    bool unit(const QString& name, bool create, qint64& id);
+    bool units(std::vector<StoredUnit>& out);
+    bool actFiles(qint64 unitId, std::vector<StoredActFile>& out);
     // The changes below go into the database together at commit(), or not at all: a
     // transaction that holds whole acts only.
     virtual bool begin() = 0;
@@ -93,33 +120,63 @@ public:
     virtual bool refreshStatistics() = 0;
     // The acts of a unit in scan order (only those of its own folder unless `wholeTree`),
     // each with its entries.
-    virtual bool readActs(qint64 unitId, bool wholeTree,
-                          const std::function<void(ReadBackAct&)>& visit) = 0;
+    bool readActs(qint64 unitId, bool wholeTree, const std::function<void(ReadBackAct&)>& visit);
 
     // The reads of one list below see one state of the database, whatever a sync beside
     // them does.
     virtual bool beginRead() = 0;
     virtual void endRead() = 0;
     // The damaged acts of the unit's own folder in scan order, with the reason of each.
-    virtual bool
-    damagedActs(qint64 unitId,
-                const std::function<void(const QString& path, const QString& error)>& visit) = 0;
+    bool damagedActs(qint64 unitId,
+                     const std::function<void(const QString& path, const QString& error)>& visit);
     // The first act of the unit's own folder in scan order with an entry not eliminated:
     // its sort key, or `found` false.
-    virtual bool firstOpenAct(qint64 unitId, QByteArray& sortKey, bool& found) = 0;
+    bool firstOpenAct(qint64 unitId, QByteArray& sortKey, bool& found);
     // The entries of the acts of the unit's own folder from `sortKey` on.
-    virtual bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count) = 0;
+    bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count);
     // The entries of those acts that pass `filter`, in scan order.
-    virtual bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
-                              const std::function<void(const DefectEntry&)>& visit) = 0;
+    bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
+                      const std::function<void(const DefectEntry&)>& visit);
+    // The whole tree of the unit in scan order as the dashboard counts it: each act (its
+    // path, why it is damaged, its inspection day), then its entries. Reads no other column.
+    bool readDashboard(qint64 unitId,
+                       const std::function<void(const QString& path, const QString& error,
+                                                DayNumber inspection)>& act,
+                       const std::function<void(const DefectEntry&)>& entry);
+    // The entries whose search words hold every word asked for, newest act first.
+    bool search(const SearchRequest& request, const std::function<void(const FoundEntry&)>& visit);
 
     // The reason of the last failure, never with a password in it.
     QString error() const;
 
 protected:
+    virtual Dialect dialect() const = 0;
+    // Runs one statement (Sql() text) with its values; each row of its result goes to `rows`
+    // when given. False with m_error set to the database's reason.
+    virtual bool run(const QByteArray& sql, const SqlParams& params, const RowVisitor* rows) = 0;
+    // Starts the transaction that makes or upgrades the schema, under the database's lock.
+    virtual bool lockSchema() = 0;
+    // The search words of entries stored before the search was (a schema step).
+    virtual bool putSearchWords(const std::vector<EntryWords>& words) = 0;
+    // Whether the database is ours, empty or foreign; false with the message when foreign
+    // or unreadable.
+    virtual bool judge(SchemaState& state) = 0;
+
+    // Brings the schema to this program's version as `mode` allows (Schema.cpp). `name`
+    // names the database in messages ("база «acts.sqlite»"), `emptyMessage` refuses a read
+    // of an empty one.
+    bool prepareSchema(StoreMode mode, const QString& name, const QString& emptyMessage);
+
+    // A statement of neutral text in this dialect; false with m_error "what: reason".
+    bool exec(const char* sql, const SqlParams& params, const QString& what);
+    bool select(const char* sql, const SqlParams& params, const RowVisitor& rows,
+                const QString& what);
+
     QString m_error;
 
 private:
+    bool makeSchema(const QString& name);
+    bool fillDerived();
     friend std::unique_ptr<ActStore> OpenActStore(const QString&, StoreMode, QString&);
     QString m_target; // the address it was opened with, whose password no message shows
 };
@@ -134,8 +191,5 @@ bool IsPostgresAddress(const QString& target);
 // The key that orders the acts of a unit as the scans list them: in each folder its files
 // by name (UTF-16 code units, as QString compares), then its sub-folders by name.
 QByteArray ActSortKey(const QString& relativePath);
-
-// The schema version this program writes and reads.
-constexpr int ActSchemaVersion = 2;
 
 } // namespace dorvant

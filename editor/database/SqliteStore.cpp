@@ -1,4 +1,7 @@
-// The acts database in a SQLite file (its C library): every statement of this back end.
+// The acts database in a SQLite file (its C library): opening it safely, transactions,
+// statements and their rows, and loading acts by prepared inserts.
+#include "editor/database/Schema.h"
+#include "editor/database/SearchText.h"
 #include "editor/database/StoreCommon.h"
 
 #include <QFileInfo>
@@ -9,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -17,71 +22,6 @@
 namespace dorvant {
 
 namespace {
-
-const char* const kSchema = R"(
-CREATE TABLE schema_version (version INTEGER NOT NULL);
-CREATE TABLE units (
-    id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL UNIQUE
-);
-CREATE TABLE acts (
-    id INTEGER PRIMARY KEY,
-    unit_id INTEGER NOT NULL REFERENCES units(id) ON DELETE CASCADE,
-    path TEXT NOT NULL,
-    native_path BLOB NOT NULL,
-    sort_key BLOB NOT NULL,
-    archived INTEGER NOT NULL,
-    size INTEGER NOT NULL,
-    modified_ns INTEGER NOT NULL,
-    digest BLOB NOT NULL,
-    error TEXT,
-    inspection_date BLOB NOT NULL, section_no BLOB NOT NULL, station BLOB NOT NULL,
-    foreman_name BLOB NOT NULL, chairman_name BLOB NOT NULL, chairman_post BLOB NOT NULL,
-    member1_name BLOB NOT NULL, member1_post BLOB NOT NULL,
-    member2_name BLOB NOT NULL, member2_post BLOB NOT NULL,
-    entry_count INTEGER NOT NULL,
-    open_count INTEGER NOT NULL,
-    UNIQUE (unit_id, native_path)
-);
-CREATE INDEX acts_in_order ON acts (unit_id, sort_key);
--- No foreign key: an act's entries are removed with it, without a check per row.
-CREATE TABLE entries (
-    act_id INTEGER NOT NULL,
-    unit_id INTEGER NOT NULL,
-    position INTEGER NOT NULL,
-    place BLOB NOT NULL,
-    phrase_code INTEGER NOT NULL,
-    free_text BLOB NOT NULL,
-    deadline INTEGER NOT NULL,
-    responsible_index INTEGER NOT NULL,
-    responsible_text BLOB NOT NULL,
-    elimination_date INTEGER NOT NULL,
-    station BLOB NOT NULL,
-    section_no BLOB NOT NULL,
-    PRIMARY KEY (act_id, position)
-) WITHOUT ROWID;
-CREATE INDEX entries_open ON entries (unit_id, deadline) WHERE elimination_date = 0;
-CREATE INDEX entries_late ON entries (unit_id)
-    WHERE elimination_date <> 0 AND deadline < elimination_date;
-INSERT INTO schema_version (version) VALUES (2);
-)";
-
-// From the first schema: the per-act counts and the unit of each entry that the lists are
-// read by. (Its foreign key from entries to acts stays: SQLite cannot drop one in place.)
-const char* const kMigrateTo2 = R"(
-ALTER TABLE acts ADD COLUMN entry_count INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE acts ADD COLUMN open_count INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE entries ADD COLUMN unit_id INTEGER NOT NULL DEFAULT 0;
-UPDATE entries SET unit_id = (SELECT unit_id FROM acts WHERE acts.id = entries.act_id);
-UPDATE acts SET
-    entry_count = (SELECT count(*) FROM entries WHERE act_id = acts.id),
-    open_count = (SELECT count(*) FROM entries WHERE act_id = acts.id AND elimination_date = 0);
-DROP INDEX IF EXISTS entries_open_by_deadline;
-CREATE INDEX entries_open ON entries (unit_id, deadline) WHERE elimination_date = 0;
-CREATE INDEX entries_late ON entries (unit_id)
-    WHERE elimination_date <> 0 AND deadline < elimination_date;
-UPDATE schema_version SET version = 2;
-)";
 
 QString ownerOf(const struct stat& info)
 {
@@ -169,62 +109,62 @@ public:
         return sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK;
     }
     sqlite3_stmt* get() const { return m_stmt; }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    void bind(int i, qint64 value) { sqlite3_bind_int64(m_stmt, i, value); }
-    void bind(int i, const QByteArray& blob)
-    {
-        // An empty blob stays a blob (not NULL): columns are NOT NULL.
-        // Not copied: every caller steps the statement while the bytes are still there.
-        sqlite3_bind_blob(m_stmt, i, blob.constData() ? blob.constData() : "", int(blob.size()),
-                          SQLITE_STATIC);
-    }
     void bind(int i, const QString& text)
     {
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
-    qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
-    QByteArray blob(int i) const
-    {
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                          sqlite3_column_bytes(m_stmt, i));
     }
     QString text(int i) const
     {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
                                  sqlite3_column_bytes(m_stmt, i));
     }
-    bool isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// The entry of a row that holds kEntryColumns from `first` on.
-DefectEntry entryOf(const Statement& row, int first)
+class SqliteRow final : public SqlRow
 {
-    DefectEntry e;
-    e.Place = row.blob(first);
-    e.PhraseCode = static_cast<quint8>(row.integer(first + 1));
-    e.FreeText = row.blob(first + 2);
-    e.Deadline = static_cast<DayNumber>(row.integer(first + 3));
-    e.ResponsibleIndex = static_cast<quint8>(row.integer(first + 4));
-    e.ResponsibleText = row.blob(first + 5);
-    e.EliminationDate = static_cast<DayNumber>(row.integer(first + 6));
-    e.Station = row.blob(first + 7);
-    e.SectionNo = row.blob(first + 8);
-    return e;
+public:
+    explicit SqliteRow(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    bool isNull(int i) const override { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+    qint64 integer(int i) const override { return sqlite3_column_int64(m_stmt, i); }
+    QByteArray bytes(int i) const override
+    {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                          sqlite3_column_bytes(m_stmt, i));
+    }
+    QString text(int i) const override
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                 sqlite3_column_bytes(m_stmt, i));
+    }
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
+// The search's words as the FTS5 query of their stems, a SQL function so that the search is
+// written once for both back ends.
+void textFunction(sqlite3_context* context, int, sqlite3_value** values,
+                  QString (*apply)(const QString&))
+{
+    const QString in =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[0])),
+                          sqlite3_value_bytes(values[0]));
+    const QByteArray out = apply(in).toUtf8();
+    sqlite3_result_text(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
 class SqliteStore final : public ActStore
 {
 public:
-    ~SqliteStore() override { sqlite3_close_v2(m_db); }
+    ~SqliteStore() override
+    {
+        m_statements.clear();
+        sqlite3_close_v2(m_db);
+    }
 
     bool open(const QString& path, StoreMode mode)
     {
@@ -261,337 +201,227 @@ public:
             int persist = 1;
             sqlite3_file_control(m_db, nullptr, SQLITE_FCNTL_PERSIST_WAL, &persist);
         }
-        if (!exec("PRAGMA foreign_keys = ON")) {
+        const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        if (!plain("PRAGMA foreign_keys = ON") ||
+            sqlite3_create_function(
+                m_db, "dorvant_match", 1, deterministic, nullptr,
+                [](sqlite3_context* c, int n, sqlite3_value** v) {
+                    textFunction(c, n, v, Fts5WordsQuery);
+                },
+                nullptr, nullptr) != SQLITE_OK) {
             return failed(QStringLiteral("база «%1»").arg(path));
         }
-        if (!prepareSchema(path, mode)) {
+        if (!checkSchema(path, mode)) {
             return false;
         }
         // Only once the file is known to be ours. WAL: a reader never waits for a sync, and a
         // commit needs no rewrite of the file. A page cache large enough that a sync's
         // transaction is not spilled before its commit.
         if (mode == StoreMode::Write &&
-            (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
-             !exec("PRAGMA journal_size_limit = 67108864") ||
-             !exec("PRAGMA cache_size = -65536"))) {
+            (!plain("PRAGMA journal_mode = WAL") || !plain("PRAGMA synchronous = NORMAL") ||
+             !plain("PRAGMA journal_size_limit = 67108864") ||
+             !plain("PRAGMA cache_size = -65536"))) {
             return failed(QStringLiteral("база «%1»").arg(path));
         }
         return true;
     }
 
-    bool unit(const QString& name, bool create, qint64& id) override
-    {
-        Statement find;
-        if (!prepare(find, "SELECT id FROM units WHERE name = ?")) {
-            return false;
-        }
-        find.bind(1, name);
-        const int rc = sqlite3_step(find.get());
-        if (rc == SQLITE_ROW) {
-            id = find.integer(0);
-            return true;
-        }
-        if (rc != SQLITE_DONE) {
-            return failed(QStringLiteral("чтение подразделений"));
-        }
-        id = 0;
-        if (!create) {
-            return true;
-        }
-        Statement add;
-        if (!prepare(add, "INSERT INTO units (name) VALUES (?)")) {
-            return false;
-        }
-        add.bind(1, name);
-        if (sqlite3_step(add.get()) != SQLITE_DONE) {
-            return failed(QStringLiteral("запись подразделения"));
-        }
-        id = sqlite3_last_insert_rowid(m_db);
-        return true;
-    }
-
-    bool units(std::vector<StoredUnit>& out) override
-    {
-        Statement all;
-        if (!prepare(all, "SELECT id, name FROM units")) {
-            return false;
-        }
-        int rc;
-        while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
-            out.push_back({all.integer(0), all.text(1)});
-        }
-        return rc == SQLITE_DONE || failed(QStringLiteral("чтение подразделений"));
-    }
-
-    bool actFiles(qint64 unitId, std::vector<StoredActFile>& out) override
-    {
-        Statement acts;
-        if (!prepare(acts, "SELECT id, native_path, size, modified_ns, digest, error FROM acts "
-                           "WHERE unit_id = ?")) {
-            return false;
-        }
-        acts.bind(1, unitId);
-        int rc;
-        while ((rc = sqlite3_step(acts.get())) == SQLITE_ROW) {
-            out.push_back({acts.integer(0), acts.blob(1), acts.integer(2), acts.integer(3),
-                           acts.blob(4), acts.isNull(5) ? QString() : acts.text(5)});
-        }
-        return rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
-    }
-
     bool begin() override
     {
-        return exec("BEGIN IMMEDIATE") || failed(QStringLiteral("начало записи"));
+        return plain("BEGIN IMMEDIATE") || failed(QStringLiteral("начало записи"));
     }
 
     bool commit() override
     {
-        if (exec("COMMIT")) {
+        if (plain("COMMIT")) {
             return true;
         }
         failed(QStringLiteral("запись актов"));
-        exec("ROLLBACK");
+        plain("ROLLBACK");
         return false;
     }
 
-    void rollback() override { exec("ROLLBACK"); }
+    void rollback() override { plain("ROLLBACK"); }
 
-    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
-    {
-        return writeAct(unitId, act, entries);
-    }
-
-    bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
-    {
-        Statement touch;
-        if (!prepare(touch, "UPDATE acts SET size = ?, modified_ns = ? WHERE id = ?")) {
-            return false;
-        }
-        touch.bind(1, size);
-        touch.bind(2, modifiedNs);
-        touch.bind(3, actId);
-        return sqlite3_step(touch.get()) == SQLITE_DONE || failed(QStringLiteral("запись акта"));
-    }
-
-    bool refreshStatistics() override
-    {
-        return exec("PRAGMA optimize") || failed(QStringLiteral("статистика базы"));
-    }
-
-    bool removeAct(qint64 actId) override
-    {
-        // Prepared once: a sync that replaces many acts removes each.
-        if (!cached(m_removeEntries, "DELETE FROM entries WHERE act_id = ?") ||
-            !cached(m_removeAct, "DELETE FROM acts WHERE id = ?")) {
-            return false;
-        }
-        m_removeEntries.bind(1, actId);
-        m_removeAct.bind(1, actId);
-        return (sqlite3_step(m_removeEntries.get()) == SQLITE_DONE &&
-                sqlite3_step(m_removeAct.get()) == SQLITE_DONE) ||
-               failed(QStringLiteral("удаление акта"));
-    }
-
-    bool beginRead() override { return exec("BEGIN") || failed(QStringLiteral("чтение актов")); }
-    void endRead() override { exec("COMMIT"); }
-
-    bool damagedActs(
-        qint64 unitId,
-        const std::function<void(const QString& path, const QString& error)>& visit) override
-    {
-        Statement acts;
-        if (!prepare(acts, "SELECT path, error FROM acts WHERE unit_id = ? AND archived = 0 "
-                           "AND error IS NOT NULL ORDER BY sort_key")) {
-            return false;
-        }
-        acts.bind(1, unitId);
-        int rc;
-        while ((rc = sqlite3_step(acts.get())) == SQLITE_ROW) {
-            visit(acts.text(0), acts.text(1));
-        }
-        return rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
-    }
-
-    bool firstOpenAct(qint64 unitId, QByteArray& sortKey, bool& found) override
-    {
-        Statement first;
-        if (!prepare(first, "SELECT sort_key FROM acts WHERE unit_id = ? AND archived = 0 "
-                            "AND open_count > 0 ORDER BY sort_key LIMIT 1")) {
-            return false;
-        }
-        first.bind(1, unitId);
-        const int rc = sqlite3_step(first.get());
-        found = rc == SQLITE_ROW;
-        sortKey = found ? first.blob(0) : QByteArray();
-        return found || rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
-    }
-
-    bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count) override
-    {
-        Statement sum;
-        if (!prepare(sum, "SELECT coalesce(sum(entry_count), 0) FROM acts WHERE unit_id = ? "
-                          "AND archived = 0 AND sort_key >= ?")) {
-            return false;
-        }
-        sum.bind(1, unitId);
-        sum.bind(2, sortKey);
-        if (sqlite3_step(sum.get()) != SQLITE_ROW) {
-            return failed(QStringLiteral("чтение актов"));
-        }
-        count = sum.integer(0);
-        return true;
-    }
-
-    bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
-                      const std::function<void(const DefectEntry&)>& visit) override
-    {
-        QByteArray sql = QByteArray("SELECT ") + kEntryColumns +
-                         " FROM entries e JOIN acts a ON a.id = e.act_id WHERE e.unit_id = ? "
-                         "AND a.archived = 0 AND a.sort_key >= ? AND ";
-        sql += filter.eliminatedLate ? "e.elimination_date <> 0 AND e.deadline < e.elimination_date"
-                                     : "e.elimination_date = 0 AND e.deadline BETWEEN ? AND ?";
-        sql += " ORDER BY a.sort_key, a.id, e.position";
-        Statement rows;
-        if (!prepare(rows, sql.constData())) {
-            return false;
-        }
-        rows.bind(1, unitId);
-        rows.bind(2, sortKey);
-        if (!filter.eliminatedLate) {
-            rows.bind(3, qint64(filter.from));
-            rows.bind(4, qint64(filter.to));
-        }
-        int rc;
-        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-            visit(entryOf(rows, 0));
-        }
-        return rc == SQLITE_DONE || failed(QStringLiteral("чтение записей"));
-    }
-
-    bool readActs(qint64 unitId, bool wholeTree,
-                  const std::function<void(ReadBackAct&)>& visit) override
-    {
-        // Within one read transaction: a sync running beside it is not seen half done.
-        if (!exec("BEGIN")) {
-            return failed(QStringLiteral("чтение актов"));
-        }
-        const bool ok = readAll(unitId, wholeTree, visit);
-        exec("COMMIT");
-        return ok;
-    }
-
-private:
-    bool readAll(qint64 unitId, bool wholeTree, const std::function<void(ReadBackAct&)>& visit)
-    {
-        Statement acts;
-        Statement entries;
-        QByteArray sql = "SELECT id, path, error";
-        for (const char* column : kHeaderColumns) {
-            sql += QByteArray(", ") + column;
-        }
-        sql += " FROM acts WHERE unit_id = ?";
-        if (!wholeTree) {
-            sql += " AND archived = 0";
-        }
-        sql += " ORDER BY sort_key";
-        if (!prepare(acts, sql.constData()) ||
-            !prepare(entries, (QByteArray("SELECT ") + kEntryColumns +
-                               " FROM entries e WHERE act_id = ? ORDER BY position")
-                                  .constData())) {
-            return false;
-        }
-        acts.bind(1, unitId);
-        int rc;
-        ReadBackAct act;
-        while ((rc = sqlite3_step(acts.get())) == SQLITE_ROW) {
-            act.path = acts.text(1);
-            act.error = acts.isNull(2) ? QString() : acts.text(2);
-            for (int i = 0; i < ActHeader::FieldCount; ++i) {
-                act.content.header.field(i) = acts.blob(3 + i);
-            }
-            act.content.entries.clear();
-            entries.reset();
-            entries.bind(1, acts.integer(0));
-            int erc;
-            while ((erc = sqlite3_step(entries.get())) == SQLITE_ROW) {
-                act.content.entries.push_back(entryOf(entries, 0));
-            }
-            if (erc != SQLITE_DONE) {
-                return failed(QStringLiteral("чтение записей акта"));
-            }
-            visit(act);
-        }
-        return rc == SQLITE_DONE || failed(QStringLiteral("чтение актов"));
-    }
-
-    bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
+    // Each act and its entries by prepared inserts, a few hundred acts per transaction;
+    // the entries' words into the search table from the rows just written.
+    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& list) override
     {
         if (act.replaces != 0 && !removeAct(act.replaces)) {
             return false;
         }
-        QByteArray sql = "INSERT INTO acts (unit_id, path, native_path, sort_key, archived, size, "
-                         "modified_ns, digest, error";
-        for (const char* column : kHeaderColumns) {
-            sql += QByteArray(", ") + column;
-        }
-        sql += ", entry_count, open_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-               "?, ?, ?, ?, ?)";
-        Statement& insert = m_insertAct;
-        if (!cached(insert, sql.constData())) {
-            return false;
-        }
-        insert.bind(1, unitId);
-        insert.bind(2, act.path);
-        insert.bind(3, act.nativePath);
-        insert.bind(4, act.sortKey);
-        insert.bind(5, qint64(act.archived ? 1 : 0));
-        insert.bind(6, act.size);
-        insert.bind(7, act.modifiedNs);
-        insert.bind(8, act.digest);
-        if (act.error.isNull()) {
-            insert.bindNull(9);
-        } else {
-            insert.bind(9, act.error);
-        }
+        const qint64 open = std::count_if(
+            list.begin(), list.end(), [](const DefectEntry& e) { return e.EliminationDate == 0; });
+        SqlParams values{unitId,
+                         act.path,
+                         SqlValue::blob(act.nativePath),
+                         SqlValue::blob(act.sortKey),
+                         qint64(act.archived ? 1 : 0),
+                         act.size,
+                         act.modifiedNs,
+                         SqlValue::blob(act.digest),
+                         SqlValue::textOrNull(act.error)};
         for (int i = 0; i < ActHeader::FieldCount; ++i) {
-            insert.bind(10 + i, act.header.field(i));
+            values.push_back(SqlValue::blob(act.header.field(i)));
         }
-        insert.bind(20, qint64(list.size()));
-        insert.bind(21, qint64(std::count_if(list.begin(), list.end(), [](const DefectEntry& e) {
-                        return e.EliminationDate == 0;
-                    })));
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-            return failed(QStringLiteral("запись акта"));
+        values.push_back(qint64(list.size()));
+        values.push_back(open);
+        values.push_back(qint64(InspectionDay(act.header)));
+        static const QByteArray insertAct =
+            "INSERT INTO acts (" + ActInsertColumns() + ") VALUES (?" +
+            QByteArray(", ?").repeated(kActInsertColumnCount - 1) + ")";
+        if (!run(insertAct, values, nullptr)) {
+            return failed(QStringLiteral("запись акта"), false);
         }
         const qint64 actId = sqlite3_last_insert_rowid(m_db);
-        Statement& entry = m_insertEntry;
-        if (!cached(entry, "INSERT INTO entries (act_id, unit_id, position, place, phrase_code, "
-                           "free_text, deadline, responsible_index, responsible_text, "
-                           "elimination_date, station, section_no) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
-            return false;
-        }
+        static const QByteArray insertEntry =
+            QByteArray("INSERT INTO entries (") + kEntryInsertColumns + ") VALUES (?" +
+            QByteArray(", ?").repeated(kEntryInsertColumnCount - 1) + ")";
         qint64 position = 0;
+        SqlParams row(kEntryInsertColumnCount);
         for (const DefectEntry& e : list) {
-            // Every column is bound again, so the bindings need no clearing.
-            sqlite3_reset(entry.get());
-            entry.bind(1, actId);
-            entry.bind(2, unitId);
-            entry.bind(3, position++);
-            entry.bind(4, e.Place.text());
-            entry.bind(5, qint64(e.PhraseCode));
-            entry.bind(6, e.FreeText.text());
-            entry.bind(7, qint64(e.Deadline));
-            entry.bind(8, qint64(e.ResponsibleIndex));
-            entry.bind(9, e.ResponsibleText.text());
-            entry.bind(10, qint64(e.EliminationDate));
-            entry.bind(11, e.Station.text());
-            entry.bind(12, e.SectionNo.text());
-            if (sqlite3_step(entry.get()) != SQLITE_DONE) {
-                return failed(QStringLiteral("запись неисправности"));
+            row[0] = actId;
+            row[1] = unitId;
+            row[2] = position++;
+            row[3] = SqlValue::blob(e.Place.text());
+            row[4] = qint64(e.PhraseCode);
+            row[5] = SqlValue::blob(e.FreeText.text());
+            row[6] = qint64(e.Deadline);
+            row[7] = qint64(e.ResponsibleIndex);
+            row[8] = SqlValue::blob(e.ResponsibleText.text());
+            row[9] = qint64(e.EliminationDate);
+            row[10] = SqlValue::blob(e.Station.text());
+            row[11] = SqlValue::blob(e.SectionNo.text());
+            if (!run(insertEntry, row, nullptr) ||
+                !putWords(actId, position - 1, EntrySearchText(e))) {
+                return failed(QStringLiteral("запись неисправности"), false);
             }
         }
         return true;
+    }
+
+    bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
+    {
+        return exec("UPDATE acts SET size = ?, modified_ns = ? WHERE id = ?",
+                    {size, modifiedNs, actId}, QStringLiteral("запись акта"));
+    }
+
+    bool refreshStatistics() override
+    {
+        return plain("PRAGMA optimize") || failed(QStringLiteral("статистика базы"));
+    }
+
+    bool removeAct(qint64 actId) override
+    {
+        const qint64 first = actId << 31;
+        return exec("DELETE FROM entries_search WHERE rowid BETWEEN ? AND ?",
+                    {first, first + 0x7fffffff}, QStringLiteral("удаление акта")) &&
+               exec("DELETE FROM entries WHERE act_id = ?", {actId},
+                    QStringLiteral("удаление акта")) &&
+               exec("DELETE FROM acts WHERE id = ?", {actId}, QStringLiteral("удаление акта"));
+    }
+
+    bool beginRead() override { return plain("BEGIN") || failed(QStringLiteral("чтение актов")); }
+    void endRead() override { plain("COMMIT"); }
+
+protected:
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
+    // Statements are prepared once and kept: a sync runs the same few per act.
+    bool run(const QByteArray& sql, const SqlParams& params, const RowVisitor* rows) override
+    {
+        std::unique_ptr<Statement>& cached = m_statements[sql];
+        if (!cached) {
+            cached = std::make_unique<Statement>();
+            if (!cached->prepare(m_db, sql.constData())) {
+                m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                cached.reset();
+                return false;
+            }
+        }
+        sqlite3_stmt* stmt = cached->get();
+        for (int i = 0; i < int(params.size()); ++i) {
+            const SqlValue& v = params[std::size_t(i)];
+            switch (v.kind) {
+            case SqlValue::Null:
+                sqlite3_bind_null(stmt, i + 1);
+                break;
+            case SqlValue::Integer:
+                sqlite3_bind_int64(stmt, i + 1, v.integer);
+                break;
+            case SqlValue::Bytes:
+                // An empty blob stays a blob (not NULL): columns are NOT NULL. Not copied: the
+                // values outlive the statement's steps.
+                sqlite3_bind_blob(stmt, i + 1, v.bytes.constData() ? v.bytes.constData() : "",
+                                  int(v.bytes.size()), SQLITE_STATIC);
+                break;
+            case SqlValue::Text:
+                sqlite3_bind_text(stmt, i + 1, v.bytes.constData() ? v.bytes.constData() : "",
+                                  int(v.bytes.size()), SQLITE_STATIC);
+                break;
+            }
+        }
+        const SqliteRow row(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (rows && !(*rows)(row)) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        }
+        // Reset at once: a statement left open would hold its read of the database.
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+    bool putSearchWords(const std::vector<EntryWords>& words) override
+    {
+        for (const EntryWords& w : words) {
+            if (!putWords(w.act, w.position, w.words)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool lockSchema() override { return plain("BEGIN IMMEDIATE") || failed(QString()); }
+
+    // Ours, empty or foreign; false with the message when foreign or unreadable.
+    bool judge(SchemaState& state) override
+    {
+        SchemaLook found;
+        if (!look(found)) {
+            return failed(QStringLiteral("«%1» — не база актов, файл не изменён").arg(m_path));
+        }
+        QString why;
+        state = JudgeSchema(found, true, why);
+        if (state == SchemaState::Foreign) {
+            m_error = QStringLiteral("«%1» — не база актов: в ней чужие таблицы (%2); файл не "
+                                     "изменён, укажите другой файл")
+                          .arg(m_path, why);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // The FTS5 row of an entry: its act and position in one number.
+    bool putWords(qint64 actId, qint64 position, const QString& words)
+    {
+        return run("INSERT INTO entries_search (rowid, words) VALUES (?, ?)",
+                   {(actId << 31) | position, StemSearchWords(words)}, nullptr);
+    }
+
+    bool checkSchema(const QString& path, StoreMode mode)
+    {
+        m_path = path;
+        return prepareSchema(
+            mode, QStringLiteral("база «%1»").arg(path),
+            QStringLiteral("«%1» — не база актов (нет таблицы schema_version)").arg(path));
     }
 
     // What the file holds, read without changing it.
@@ -619,146 +449,37 @@ private:
                     out.hasColumn[i] = sqlite3_step(column.get()) == SQLITE_ROW;
                 }
             }
-            if (!own) {
+            // The FTS5 table's own tables, and the web service's, are ours too.
+            if (!own && !name.startsWith(QLatin1String("entries_search")) &&
+                !kServiceTables.contains(name)) {
                 out.otherTables << name;
             }
         }
         return rc == SQLITE_DONE;
     }
 
-    // Ours, empty or foreign; false with the message when foreign or unreadable.
-    bool judge(const QString& path, SchemaState& state)
-    {
-        SchemaLook found;
-        if (!look(found)) {
-            return failed(QStringLiteral("«%1» — не база актов, файл не изменён").arg(path));
-        }
-        QString why;
-        state = JudgeSchema(found, true, why);
-        if (state == SchemaState::Foreign) {
-            m_error = QStringLiteral("«%1» — не база актов: в ней чужие таблицы (%2); файл не "
-                                     "изменён, укажите другой файл")
-                          .arg(path, why);
-            return false;
-        }
-        return true;
-    }
-
-    bool readVersion(const QString& path, qint64& found)
-    {
-        Statement version;
-        if (!version.prepare(m_db, "SELECT max(version) FROM schema_version") ||
-            sqlite3_step(version.get()) != SQLITE_ROW) {
-            return failed(QStringLiteral("база «%1»: версия схемы не читается").arg(path));
-        }
-        found = version.integer(0);
-        return true;
-    }
-
-    bool prepareSchema(const QString& path, StoreMode mode)
-    {
-        SchemaState state;
-        if (!judge(path, state)) {
-            return false;
-        }
-        if (state == SchemaState::Empty) {
-            if (mode == StoreMode::Read) {
-                m_error =
-                    QStringLiteral("«%1» — не база актов (нет таблицы schema_version)").arg(path);
-                return false;
-            }
-            return makeSchema(path);
-        }
-        qint64 found = 0;
-        if (!readVersion(path, found)) {
-            return false;
-        }
-        if (found > ActSchemaVersion) {
-            m_error = QStringLiteral("база «%1» новее этой программы (схема %2, программа знает "
-                                     "до %3): обновите программу")
-                          .arg(path)
-                          .arg(found)
-                          .arg(ActSchemaVersion);
-            return false;
-        }
-        if (found == ActSchemaVersion) {
-            return true;
-        }
-        if (mode == StoreMode::Read) {
-            m_error = QStringLiteral("база «%1» в старой схеме %2: её обновит первая же загрузка "
-                                     "(dorvant-cli sync)")
-                          .arg(path)
-                          .arg(found);
-            return false;
-        }
-        return makeSchema(path);
-    }
-
-    // Creates or upgrades the schema under the database's write lock, judged again inside
-    // it: of two first syncs, the second waits here and then finds the schema made.
-    bool makeSchema(const QString& path)
-    {
-        if (!exec("BEGIN IMMEDIATE")) {
-            return failed(QStringLiteral("база «%1»: схема не создана").arg(path));
-        }
-        const auto abandon = [&] {
-            exec("ROLLBACK");
-            return false;
-        };
-        SchemaState state;
-        if (!judge(path, state)) {
-            return abandon();
-        }
-        const char* steps = nullptr;
-        if (state == SchemaState::Empty) {
-            steps = kSchema;
-        } else {
-            qint64 found = 0;
-            if (!readVersion(path, found)) {
-                return abandon();
-            }
-            steps = found < 2 ? kMigrateTo2 : nullptr;
-        }
-        if (steps && sqlite3_exec(m_db, steps, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            failed(QStringLiteral("база «%1»: схема не создана").arg(path));
-            return abandon();
-        }
-        return exec("COMMIT") || failed(QStringLiteral("база «%1»").arg(path));
-    }
-
-    bool exec(const char* sql)
+    // A statement without values, outside the cache.
+    bool plain(const char* sql)
     {
         return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
-    bool prepare(Statement& statement, const char* sql)
+    // Always false: the message of what failed and SQLite's reason (`fresh`), or the reason
+    // already in m_error.
+    bool failed(const QString& what, bool fresh = true)
     {
-        return statement.prepare(m_db, sql) || failed(QStringLiteral("запрос к базе"));
-    }
-
-    // Always false: the message of what failed and SQLite's reason.
-    bool failed(const QString& what)
-    {
-        m_error = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        const QString reason = fresh ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_error;
+        m_error = what.isEmpty() ? reason : QStringLiteral("%1: %2").arg(what, reason);
         return false;
     }
 
-    // Prepared once for the whole sync, reset before each use.
-    bool cached(Statement& statement, const char* sql)
-    {
-        if (statement.get()) {
-            statement.reset();
-            return true;
-        }
-        return prepare(statement, sql);
-    }
+    static inline const QStringList kServiceTables = {
+        QStringLiteral("accounts"), QStringLiteral("account_units"), QStringLiteral("sessions"),
+        QStringLiteral("login_failures")};
 
     sqlite3* m_db = nullptr;
-    // Finalized after sqlite3_close_v2, which waits for them.
-    Statement m_insertAct;
-    Statement m_insertEntry;
-    Statement m_removeEntries;
-    Statement m_removeAct;
+    QString m_path;
+    std::map<QByteArray, std::unique_ptr<Statement>> m_statements;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "common/text/Cp1251.h"
 #include "editor/database/ActStore.h"
 #include "editor/storage/ActFile.h"
+#include "tests/cli/OldSchemas.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/HostileFolder.h"
 #include "tests/support/PostgresServer.h"
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -193,6 +197,139 @@ protected:
 
     bool postgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
 
+    // The database under test replaced by a new empty one (the old one stays).
+    void useNewDatabase()
+    {
+        if (!postgres()) {
+            db = dir.filePath(QStringLiteral("acts%1.sqlite").arg(++s_databases));
+            return;
+        }
+        QString error;
+        pgName = QStringLiteral("acts%1").arg(++s_databases);
+        ASSERT_TRUE(s_server->createDatabase(pgName, db, error)) << error.toStdString();
+    }
+
+    // The rows of a query on the database under test, one a line, columns split by "|".
+    QString rows(const char* sql)
+    {
+        QString out;
+        if (postgres()) {
+            QString error;
+            EXPECT_TRUE(s_server->select(pgName, QString::fromUtf8(sql), out, error))
+                << error.toStdString();
+            return out;
+        }
+        sqlite3* handle = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(db).constData(), &handle, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(handle);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList columns;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                columns << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+            }
+            out += columns.join(u("|")) + u("\n");
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(handle);
+        return out;
+    }
+
+    // What the catalogue says of the database's tables: columns (in name order: every
+    // statement names them), indexes, keys, foreign keys and checks.
+    QString catalogue()
+    {
+        if (postgres()) {
+            return rows("SELECT table_name, column_name, data_type, is_nullable, "
+                        "coalesce(column_default, ''), is_identity FROM information_schema.columns "
+                        "WHERE table_schema = current_schema() ORDER BY 1, 2") +
+                   rows("SELECT indexname, indexdef FROM pg_indexes "
+                        "WHERE schemaname = current_schema() ORDER BY 1") +
+                   rows("SELECT conrelid::regclass::text, conname, pg_get_constraintdef(oid) "
+                        "FROM pg_constraint WHERE connamespace = current_schema()::regnamespace "
+                        "ORDER BY 1, 2");
+        }
+        QString checks;
+        static const QRegularExpression check(
+            QStringLiteral("CHECK\\s*\\((?:[^()]|\\([^()]*\\))*\\)"));
+        for (const QString& table : rows("SELECT name || ': ' || replace(sql, char(10), ' ') "
+                                         "FROM sqlite_schema WHERE type = 'table' ORDER BY name")
+                                        .split(u("\n"), Qt::SkipEmptyParts)) {
+            auto found = check.globalMatch(table);
+            while (found.hasNext()) {
+                checks += table.section(u(":"), 0, 0) + u(" ") + found.next().captured() + u("\n");
+            }
+        }
+        return rows("SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value, p.pk "
+                    "FROM sqlite_schema m JOIN pragma_table_info(m.name) p "
+                    "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_stat%' ORDER BY 1, 2") +
+               rows("SELECT m.name, i.name, i.\"unique\", i.origin, i.partial, "
+                    "(SELECT group_concat(c.name) FROM pragma_index_info(i.name) c) "
+                    "FROM sqlite_schema m JOIN pragma_index_list(m.name) i "
+                    "WHERE m.type = 'table' ORDER BY 1, 2") +
+               rows("SELECT name, replace(replace(sql, char(10), ' '), '    ', ' ') "
+                    "FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY 1") +
+               rows("SELECT m.name, f.\"table\", f.\"from\", f.\"to\", f.on_delete "
+                    "FROM sqlite_schema m JOIN pragma_foreign_key_list(m.name) f "
+                    "WHERE m.type = 'table' ORDER BY 1, 2, 3") +
+               rows("SELECT name, sql FROM sqlite_schema WHERE sql LIKE 'CREATE VIRTUAL%'") +
+               checks;
+    }
+
+    // The database under test made by the statements of the program that wrote schema
+    // `version`, holding what a sync of `folder` stores in the columns that schema had.
+    void makeOldDatabase(int version, const QString& folder)
+    {
+        const char* acts = "id, unit_id, path, native_path, sort_key, archived, size, modified_ns, "
+                           "digest, error, inspection_date, section_no, station, foreman_name, "
+                           "chairman_name, chairman_post, member1_name, member1_post, "
+                           "member2_name, member2_post";
+        const char* entries = "act_id, position, place, phrase_code, free_text, deadline, "
+                              "responsible_index, responsible_text, elimination_date, station, "
+                              "section_no";
+        const QString actColumns =
+            QString::fromLatin1(acts) + (version == 2 ? u(", entry_count, open_count") : QString());
+        const QString entryColumns =
+            QString::fromLatin1(entries) + (version == 2 ? u(", unit_id") : QString());
+        const auto copy = [&](const QString& from, const char* overriding) {
+            return QStringLiteral("INSERT INTO units (id, name) %3 SELECT id, name FROM %1units;"
+                                  "INSERT INTO acts (%2) %3 SELECT %2 FROM %1acts;")
+                       .arg(from, actColumns, QLatin1String(overriding)) +
+                   QStringLiteral("INSERT INTO entries (%2) SELECT %2 FROM %1entries;")
+                       .arg(from, entryColumns);
+        };
+        if (!postgres()) {
+            const QString source = db;
+            ASSERT_EQ(sync(folder).exitCode, 0);
+            useNewDatabase();
+            ASSERT_TRUE(execute(
+                (QString::fromUtf8(version == 1 ? old_schemas::kSqlite1 : old_schemas::kSqlite2) +
+                 u("ATTACH DATABASE '") + source + u("' AS src;") + copy(u("src."), "") +
+                 u("DETACH DATABASE src;"))
+                    .toUtf8()
+                    .constData()));
+            return;
+        }
+        // The rows of a sync moved aside, the old tables made, the rows copied back.
+        ASSERT_EQ(sync(folder).exitCode, 0);
+        QString script = u("CREATE SCHEMA src;");
+        for (const char* table : {"schema_version", "units", "acts", "entries", "login_failures",
+                                  "sessions", "account_units", "accounts"}) {
+            script += QStringLiteral("ALTER TABLE %1 SET SCHEMA src;").arg(QLatin1String(table));
+        }
+        script +=
+            QString::fromUtf8(version == 1 ? old_schemas::kPostgres1 : old_schemas::kPostgres2) +
+            copy(u("src."), "OVERRIDING SYSTEM VALUE") +
+            u("SELECT setval(pg_get_serial_sequence('units', 'id'), max(id)) FROM units;"
+              "SELECT setval(pg_get_serial_sequence('acts', 'id'), max(id)) FROM acts;"
+              "DROP SCHEMA src CASCADE;");
+        ASSERT_TRUE(execute(script.toUtf8().constData()));
+    }
+
     CliRun sync(const QString& folder, const QString& unit = {})
     {
         QStringList args{QStringLiteral("sync"), QStringLiteral("--db"), db, folder};
@@ -240,6 +377,13 @@ protected:
                 << step << ", " << name.toStdString();
             EXPECT_GT(fromFolder.out.size(), 40) << name.toStdString();
         }
+        // The dashboard of the unit's whole tree.
+        const CliRun fromFolder = cli({QStringLiteral("stats"), folder, QStringLiteral("--json"),
+                                       QStringLiteral("--today"), kToday});
+        const CliRun fromDb = query(QStringLiteral("stats"), unit);
+        ASSERT_EQ(fromDb.exitCode, 0) << step << ": " << fromDb.err.toStdString();
+        EXPECT_EQ(fromDb.out.toStdString(), fromFolder.out.toStdString()) << step << ", stats";
+        EXPECT_EQ(fromDb.err.toStdString(), fromFolder.err.toStdString()) << step << ", stats";
     }
 
     QTemporaryDir dir;
@@ -474,37 +618,216 @@ TEST_P(DatabaseCli, InterruptedSyncIsCompletedByTheNext)
     }
 }
 
-// A database of the first schema: refused by query with what to do, brought up to date by
-// the next sync, and then answering as the folder.
+// Databases of the first and the second schema, made by the statements of the programs that
+// wrote them: refused by query with what to do, brought up to date by the next sync, and then
+// answering as the folder and laid out as a new database.
 TEST_P(DatabaseCli, AnOlderDatabaseIsUpgradedByTheNextSync)
 {
-    const QString unit = dir.filePath(QStringLiteral("unit"));
-    ASSERT_TRUE(makeUnit(unit, 11, 40, {}, false));
-    ASSERT_EQ(sync(unit).exitCode, 0);
-    // Back to the first schema, as a sync of the first version left it.
-    ASSERT_TRUE(execute("DROP INDEX entries_open; DROP INDEX entries_late;"
-                        "ALTER TABLE entries DROP COLUMN unit_id;"
-                        "ALTER TABLE acts DROP COLUMN entry_count;"
-                        "ALTER TABLE acts DROP COLUMN open_count;"
-                        "CREATE INDEX entries_open_by_deadline ON entries (deadline) "
-                        "WHERE elimination_date = 0;"
-                        "UPDATE schema_version SET version = 1;"));
-    if (postgres()) {
-        ASSERT_TRUE(execute("ALTER TABLE entries ADD FOREIGN KEY (act_id) REFERENCES acts(id) "
-                            "ON DELETE CASCADE"));
-    }
-    const CliRun refused = query(QStringLiteral("overdue"));
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("старой схеме 1")))
-        << refused.err.toStdString();
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const QString name = QStringLiteral("unit%1").arg(version);
+        const QString unit = dir.filePath(name);
+        ASSERT_TRUE(makeUnit(unit, 11, 40, {}, false));
+        useNewDatabase();
+        makeOldDatabase(version, unit);
+        if (HasFatalFailure()) {
+            return;
+        }
+        const CliRun refused = query(QStringLiteral("overdue"));
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("старой схеме %1").arg(version)))
+            << refused.err.toStdString();
 
-    std::mt19937 random(12);
-    ASSERT_TRUE(save(unit + u("/ПД-3.cod"), randomAct(random, false)));
-    ASSERT_TRUE(QFile::remove(unit + u("/ПД-4.cod")));
-    const CliRun upgraded = sync(unit);
-    ASSERT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
-    EXPECT_EQ(countsOf(upgraded), (SyncCounts{39, 1, 38, 1, 0}));
-    expectSameAsFolder(unit, QStringLiteral("unit"), "upgraded");
+        std::mt19937 random(12);
+        ASSERT_TRUE(save(unit + u("/ПД-3.cod"), randomAct(random, false)));
+        ASSERT_TRUE(QFile::remove(unit + u("/ПД-4.cod")));
+        const CliRun upgraded = sync(unit);
+        ASSERT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+        EXPECT_EQ(countsOf(upgraded), (SyncCounts{39, 1, 38, 1, 0}));
+        expectSameAsFolder(unit, name, "upgraded");
+        const QString upgradedCatalogue = catalogue();
+        const QStringList search = {QStringLiteral("search"), QStringLiteral("мусора")};
+        const CliRun upgradedSearch = query(search, name);
+
+        useNewDatabase();
+        ASSERT_EQ(sync(unit).exitCode, 0);
+        expectSameAsFolder(unit, name, "new");
+        EXPECT_EQ(upgradedCatalogue.toStdString(), catalogue().toStdString());
+        // The words of the entries stored before the upgrade are found as a new sync's.
+        const CliRun newSearch = query(search, name);
+        EXPECT_EQ(upgradedSearch.out.toStdString(), newSearch.out.toStdString());
+        EXPECT_GT(
+            QJsonDocument::fromJson(newSearch.out.toUtf8()).object().value(u("Found")).toInt(), 0);
+        EXPECT_TRUE(upgradedCatalogue.contains(u("login_failures")));
+        EXPECT_TRUE(upgradedCatalogue.contains(u("entries_search")));
+    }
+}
+
+// query stats prints what stats prints: for a unit, its folder's tree (the worked-out acts
+// and a damaged file too); for all units together, one folder holding them one after another.
+TEST_P(DatabaseCli, StatsAnswerAsTheFolderCommand)
+{
+    const QString a = dir.filePath(QStringLiteral("А"));
+    const QString b = dir.filePath(QStringLiteral("Б"));
+    const QString both = dir.filePath(QStringLiteral("both"));
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(makeUnit(b, 31, 30, QStringLiteral("b "), false));
+    ASSERT_TRUE(makeUnit(a, 32, 30, QStringLiteral("a "), false));
+    ASSERT_TRUE(makeUnit(both, 32, 30, QStringLiteral("a "), false));
+    ASSERT_TRUE(makeUnit(both, 31, 30, QStringLiteral("b "), false));
+    ASSERT_TRUE(makeUnit(tree, 33, 60));
+    ASSERT_TRUE(writeAll(tree + u("/ПД-5.cod"), "не акт"));
+    for (const QString& folder : {b, a}) {
+        ASSERT_EQ(sync(folder).exitCode, 0);
+    }
+    const QStringList periods[] = {{},
+                                   {QStringLiteral("--months"), QStringLiteral("1")},
+                                   {QStringLiteral("--months"), QStringLiteral("3")},
+                                   {QStringLiteral("--months"), QStringLiteral("all")}};
+    const auto compare = [&](const QString& folder, const QString& unit) {
+        for (const QStringList& period : periods) {
+            const QString name = period.join(u(" ")) + u(" ") + unit;
+            const CliRun fromFolder =
+                cli(QStringList{QStringLiteral("stats"), folder, QStringLiteral("--json"),
+                                QStringLiteral("--today"), kToday} +
+                    period);
+            const CliRun fromDb = query(QStringList{QStringLiteral("stats")} + period, unit);
+            ASSERT_EQ(fromFolder.exitCode, 0) << fromFolder.err.toStdString();
+            ASSERT_EQ(fromDb.exitCode, 0) << fromDb.err.toStdString();
+            EXPECT_EQ(fromDb.out.toStdString(), fromFolder.out.toStdString()) << name.toStdString();
+            EXPECT_EQ(fromDb.err.toStdString(), fromFolder.err.toStdString()) << name.toStdString();
+            // Twelve months hold the acts: every chart has numbers.
+            EXPECT_TRUE(!period.isEmpty() || fromFolder.out.contains(u("\"InTime\"")))
+                << name.toStdString();
+        }
+    };
+    compare(both, QString());
+    compare(a, QStringLiteral("А"));
+    ASSERT_EQ(sync(tree).exitCode, 0);
+    compare(tree, QStringLiteral("tree"));
+    EXPECT_TRUE(query(QStringLiteral("stats"), QStringLiteral("tree"))
+                    .err.contains(QStringLiteral("Файл акта не учтён")));
+}
+
+// One table of searches, the same answers from both back ends: word forms, case and ё, a word
+// of the place, the station or the person, a unit, a period, nothing found, and hostile
+// texts answered as their words.
+TEST_P(DatabaseCli, SearchFindsEntriesByTheirWords)
+{
+    struct Row
+    {
+        const char* text;
+        const char* place;
+        const char* station;
+        const char* person;
+    };
+    const auto act = [](const char* date, std::initializer_list<Row> rows) {
+        ActContent out;
+        out.header.InspectionDate = date;
+        for (const Row& row : rows) {
+            DefectEntry e;
+            e.FreeText = cp(row.text);
+            e.Place = cp(row.place);
+            e.Station = cp(row.station);
+            e.ResponsibleIndex = 5;
+            e.ResponsibleText = cp(row.person);
+            e.Deadline = kTodayDay + 3;
+            out.entries.push_back(e);
+        }
+        return out;
+    };
+    const QString first = dir.filePath(QStringLiteral("Околоток"));
+    const QString second = dir.filePath(QStringLiteral("Дистанция"));
+    ASSERT_TRUE(save(first + u("/ПД-1.cod"),
+                     act("10.02.2008", {{"Излом рельсов на стыке", "Стр.5", "Луга", "Иванов И.И."},
+                                        {"Мусор", "Путь 1", "Луга", "Петров"}})));
+    ASSERT_TRUE(save(first + u("/ПД-2.cod"),
+                     act("20.02.2008", {{"Трещина РЕЛЬСА", "Путь 3", "Тосно", "Сидоров"},
+                                        {"Ёлка упала на путь", "Путь 2", "Тосно", "Сидоров"}})));
+    ASSERT_TRUE(save(second + u("/ПД-3.cod"),
+                     act("01.03.2008", {{"Рельс лопнул", "Ежиково, стрелка 4", "Мга", "Орлов"}})));
+    ASSERT_EQ(sync(first).exitCode, 0);
+    ASSERT_EQ(sync(second).exitCode, 0);
+
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        QStringList found; // "unit/act#number", newest act first
+    };
+    const QString o = QStringLiteral("Околоток/ПД-");
+    const QString d = QStringLiteral("Дистанция/ПД-");
+    const QStringList rails = {d + u("3.cod#1"), o + u("2.cod#1"), o + u("1.cod#1")};
+    const std::vector<Case> cases = {
+        {"word forms", {QStringLiteral("рельс")}, rails},
+        {"another form, upper case", {QStringLiteral("РЕЛЬСАМИ")}, rails},
+        {"two words", {QStringLiteral("трещины рельса")}, {o + u("2.cod#1")}},
+        {"е for ё", {QStringLiteral("елку")}, {o + u("2.cod#2")}},
+        {"ё for е", {QStringLiteral("Ёжиково")}, {d + u("3.cod#1")}},
+        {"a station", {QStringLiteral("тосно")}, {o + u("2.cod#1"), o + u("2.cod#2")}},
+        {"a place", {QStringLiteral("стыке стр")}, {o + u("1.cod#1")}},
+        {"a person", {QStringLiteral("ИВАНОВ")}, {o + u("1.cod#1")}},
+        {"one unit",
+         {QStringLiteral("рельс"), QStringLiteral("--unit"), QStringLiteral("Околоток")},
+         {o + u("2.cod#1"), o + u("1.cod#1")}},
+        {"a period",
+         {QStringLiteral("рельс"), QStringLiteral("--from"), QStringLiteral("15.02.2008"),
+          QStringLiteral("--to"), QStringLiteral("29.02.2008")},
+         {o + u("2.cod#1")}},
+        {"a limit",
+         {QStringLiteral("рельс"), QStringLiteral("--limit"), QStringLiteral("2")},
+         rails.mid(0, 2)},
+        {"nothing found", {QStringLiteral("шпала")}, {}},
+        {"FTS operators", {QStringLiteral("рельс\" OR \"шпала")}, {}},
+        {"a prefix mark", {QStringLiteral("рельс*")}, rails},
+        {"SQL", {QStringLiteral("'; DROP TABLE entries; --")}, {}},
+        {"no word at all", {QStringLiteral("\"'*()")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The text after "--": it may begin with "-".
+        const CliRun run =
+            cli(QStringList{QStringLiteral("query"), QStringLiteral("--db"), db,
+                            QStringLiteral("search"), QStringLiteral("--today"), kToday} +
+                c.args.mid(1) + QStringList{QStringLiteral("--")} + c.args.mid(0, 1));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject answer = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QStringList found;
+        for (const QJsonValue row : answer.value(u("Rows")).toArray()) {
+            const QJsonObject r = row.toObject();
+            found << r.value(u("Unit")).toString() + u("/") +
+                         r.value(u("Act")).toObject().value(u("Path")).toString() + u("#") +
+                         QString::number(r.value(u("Entry")).toObject().value(u("Number")).toInt());
+        }
+        EXPECT_EQ(found.join(u(", ")).toStdString(), c.found.join(u(", ")).toStdString());
+        EXPECT_EQ(answer.value(u("Found")).toInt(), c.found.size());
+    }
+    // The first row in full, as the README defines it.
+    const CliRun one =
+        cli({QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search"),
+             QStringLiteral("ёлка"), QStringLiteral("--today"), kToday});
+    const QJsonObject row =
+        QJsonDocument::fromJson(one.out.toUtf8()).object().value(u("Rows")).toArray()[0].toObject();
+    const QJsonObject entry = row.value(u("Entry")).toObject();
+    EXPECT_EQ(entry.value(u("DefectText")).toString(),
+              QStringLiteral("Путь 2 - Ёлка упала на путь"));
+    EXPECT_EQ(entry.value(u("Station")).toString(), QStringLiteral("Тосно"));
+    EXPECT_EQ(entry.value(u("ResponsibleLabel")).toString(), QStringLiteral("Сидоров"));
+    EXPECT_EQ(entry.value(u("Status")).toString(), QStringLiteral("NotDone"));
+    EXPECT_EQ(row.value(u("Act"))
+                  .toObject()
+                  .value(u("header"))
+                  .toObject()
+                  .value(u("InspectionDate"))
+                  .toString(),
+              QStringLiteral("20.02.2008"));
+    // The database is whole after the hostile texts, and a later sync keeps the search.
+    ASSERT_TRUE(QFile::remove(first + u("/ПД-2.cod")));
+    ASSERT_EQ(sync(first).exitCode, 0);
+    const CliRun after = cli({QStringLiteral("query"), QStringLiteral("--db"), db,
+                              QStringLiteral("search"), QStringLiteral("рельс")});
+    EXPECT_EQ(QJsonDocument::fromJson(after.out.toUtf8()).object().value(u("Found")).toInt(), 2)
+        << after.out.toStdString();
 }
 
 TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)
@@ -529,6 +852,17 @@ TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)
         {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("overdue")}, "sync"},
         {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("everything")},
          "укажите одно из"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search")},
+         "укажите текст поиска"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search"),
+          QStringLiteral("рельс"), QStringLiteral("--limit"), QStringLiteral("0")},
+         "--limit ждёт"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("search"),
+          QStringLiteral("рельс"), QStringLiteral("--from"), QStringLiteral("31.02.2008")},
+         "31.02.2008"},
+        {{QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("stats"),
+          QStringLiteral("--months"), QStringLiteral("0")},
+         "--months ждёт"},
     };
     for (const Case& c : cases) {
         const CliRun run = cli(c.args);

@@ -107,6 +107,26 @@ public:
         return ok;
     }
 
+    // The rows of a query, one a line, columns split by "|" (psql -At).
+    bool select(const QString& database, const QString& sql, QString& out, QString& error)
+    {
+        QProcess process;
+        process.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+                      {QStringLiteral("-h"), m_dir.path(), QStringLiteral("-U"),
+                       QStringLiteral("postgres"), QStringLiteral("-d"), database,
+                       QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                       QStringLiteral("-At"), QStringLiteral("-c"), sql});
+        const bool ok = process.waitForFinished(120000) &&
+                        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        out = QString::fromUtf8(process.readAllStandardOutput());
+        if (!ok) {
+            error = QStringLiteral("psql failed: %1 %2")
+                        .arg(process.errorString(),
+                             QString::fromLocal8Bit(process.readAllStandardError()));
+        }
+        return ok;
+    }
+
     // The folder of the server's Unix socket (its "host").
     QString socketFolder() const { return m_dir.path(); }
 
