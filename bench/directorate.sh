@@ -29,6 +29,7 @@ measure "cat" sh -c "cat '$unit'/*.cod"
 for command in analyze overdue late due repeats; do
     measure "$command" "$cli" "$command" "$unit" --today 12.03.2008
 done
+measure "stats" "$cli" stats "$unit" --json --today 12.03.2008
 echo "overdue lists $("$cli" overdue "$unit" --today 12.03.2008 | grep -c '"Number"') rows"
 db="$work/acts.sqlite"
 measure "sync SQLite" "$cli" sync --db "$db" "$unit"
@@ -36,8 +37,16 @@ measure "sync SQLite again" "$cli" sync --db "$db" "$unit"
 python3 "$here/make_acts.py" "$work/one" 2 "$entries" 7 "$open"
 cp "$work/one/ПД-3 00000.cod" "$unit/ПД-3 00000.cod"
 measure "sync SQLite, one act changed" "$cli" sync --db "$db" "$unit"
-for command in analyze overdue late due repeats; do
+for command in analyze overdue late due repeats stats; do
     measure "query SQLite $command" "$cli" query --db "$db" "$command" --today 12.03.2008
+done
+for words in "посторонние" "стр 17 сосновка"; do
+    measure "query SQLite search $words" "$cli" query --db "$db" search "$words" --today 12.03.2008
+done
+# The answers are the folder's.
+for command in overdue late due; do
+    cmp -s <("$cli" query --db "$db" "$command" --today 12.03.2008) \
+        <("$cli" "$command" "$unit" --today 12.03.2008) || echo "query SQLite $command differs"
 done
 if [ -n "$pg" ]; then
     measure "sync PostgreSQL" "$cli" sync --db "$pg" "$unit"
@@ -46,7 +55,11 @@ if [ -n "$pg" ]; then
     measure "sync PostgreSQL, one act changed" "$cli" sync --db "$pg" "$unit"
     # The first read after a bulk load sets the rows' hint bits: not what a query costs.
     "$cli" query --db "$pg" overdue --today 12.03.2008 >/dev/null
-    for command in analyze overdue late due repeats; do
+    for command in analyze overdue late due repeats stats; do
         measure "query PostgreSQL $command" "$cli" query --db "$pg" "$command" --today 12.03.2008
+    done
+    for words in "посторонние" "стр 17 сосновка"; do
+        measure "query PostgreSQL search $words" "$cli" query --db "$pg" search "$words" \
+            --today 12.03.2008
     done
 fi

@@ -1,9 +1,12 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "common/platform/NumberLocale.h"
+#include "editor/storage/ActPhotos.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -67,13 +70,33 @@ QString usage()
     return text;
 }
 
+// Whether the act of a `document` command line has a photo folder beside it: its first
+// argument that is neither an option nor an option's value.
+bool actHasPhotoFolder(int argc, char* argv[])
+{
+    bool options = true;
+    for (int i = 2; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "-o" || arg == "--pdf")) {
+            ++i;
+        } else if (!options || !arg.startsWith('-')) {
+            return QFileInfo(dorvant::PhotoFolderOf(QFile::decodeName(arg))).isDir();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     guardStandardStreams();
     // Drawing PDF pages needs fonts, so a command asked for a PDF runs a GUI application
-    // without a screen; everything else stays with the core, which starts much faster.
+    // without a screen, and so does `document` of an act with photos, whose photo pages are
+    // measured in the fonts they are drawn in; everything else stays with the core, which
+    // starts much faster.
     const auto given = [&](const char* option) {
         return std::any_of(argv + 1, argv + argc,
                            [option](const char* arg) { return qstrcmp(arg, option) == 0; });
@@ -83,7 +106,7 @@ int main(int argc, char* argv[])
     // graphics items of the widgets module and need QApplication, also without a screen.
     const bool charts = given("--png") || command("report") || (command("overdue") && given("-o"));
     std::unique_ptr<QCoreApplication> app;
-    if (charts || given("--pdf")) {
+    if (charts || given("--pdf") || (command("document") && actHasPhotoFolder(argc, argv))) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }

@@ -1,6 +1,7 @@
 // Every read of the acts database, written once for both back ends.
 #include "editor/database/ActStore.h"
 
+#include "editor/database/Schema.h"
 #include "editor/database/SearchText.h"
 #include "editor/database/StoreCommon.h"
 
@@ -245,17 +246,22 @@ bool ActStore::search(const SearchRequest& request,
     if (NormalizeSearchText(request.words).isEmpty()) {
         return true; // no word: nothing holds it
     }
+    // The entries found are chosen by their acts alone; only those shown are read.
     QByteArray sql = "SELECT u.name, a.path" + headerColumns("a.") + ", e.position, " +
                      kEntryColumns +
-                     " FROM {search_from} JOIN acts a ON a.id = e.act_id "
-                     "JOIN units u ON u.id = a.unit_id WHERE {match} "
-                     "AND a.inspection_day BETWEEN ? AND ?";
+                     " FROM (SELECT hit.act, hit.pos FROM {search_hits} hit "
+                     "JOIN acts a ON a.id = hit.act WHERE a.inspection_day BETWEEN ? AND ?";
     SqlParams params{NormalizeSearchText(request.words), qint64(request.from), qint64(request.to)};
     if (request.unitId != 0) {
         sql += " AND a.unit_id = ?";
         params.push_back(request.unitId);
     }
-    sql += " ORDER BY a.inspection_day DESC, a.unit_id, a.sort_key, e.position LIMIT ?";
+    const char* const order = " ORDER BY a.inspection_day DESC, a.unit_id, a.sort_key, ";
+    sql += order +
+           QByteArray("hit.pos LIMIT ?) top JOIN acts a ON a.id = top.act "
+                      "JOIN entries e ON e.act_id = top.act AND e.position = top.pos "
+                      "JOIN units u ON u.id = a.unit_id") +
+           order + "e.position";
     params.push_back(request.limit);
     if (!beginRead()) {
         return false;
@@ -326,14 +332,9 @@ bool ActStore::fillDerived()
                 })) {
         return false;
     }
-    struct Words
-    {
-        qint64 act, position;
-        QString text;
-    };
     constexpr std::size_t kActs = 256;
     for (std::size_t from = 0; from < ids.size(); from += kActs) {
-        std::vector<Words> words;
+        std::vector<EntryWords> words;
         const qint64 last = ids[std::min(ids.size(), from + kActs) - 1];
         if (!select((QByteArray("SELECT e.act_id, e.position, ") + kEntryColumns +
                      " FROM entries e WHERE e.act_id BETWEEN ? AND ?")
@@ -345,14 +346,7 @@ bool ActStore::fillDerived()
                         return true;
                     },
                     what) ||
-            !update("UPDATE entries SET search_text = v.column3 FROM (VALUES ",
-                    "(CAST(? AS BIGINT), CAST(? AS INTEGER), ?)",
-                    ") AS v WHERE entries.act_id = v.column1 AND entries.position = v.column2",
-                    words.size(), [&](SqlParams& p, std::size_t i) {
-                        p.push_back(words[i].act);
-                        p.push_back(words[i].position);
-                        p.push_back(words[i].text);
-                    })) {
+            !putSearchWords(words)) {
             return false;
         }
     }

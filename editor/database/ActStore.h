@@ -71,6 +71,7 @@ enum class StoreMode
 };
 
 enum class SchemaState; // StoreCommon.h
+struct EntryWords;      // Schema.h
 
 // One entry found by a search, with its act and unit.
 struct FoundEntry
@@ -190,6 +191,8 @@ protected:
     virtual bool run(const QByteArray& sql, const SqlParams& params, const RowVisitor* rows) = 0;
     // Starts the transaction that makes or upgrades the schema, under the database's lock.
     virtual bool lockSchema() = 0;
+    // The search words of entries stored before the search was (a schema step).
+    virtual bool putSearchWords(const std::vector<EntryWords>& words) = 0;
     // Whether the database is ours, empty or foreign; false with the message when foreign
     // or unreadable.
     virtual bool judge(SchemaState& state) = 0;

@@ -112,7 +112,7 @@ void AppendEntryCopyEnd(QByteArray& data)
 void AppendEntryCopyRow(QByteArray& chunk, qint64 actId, qint64 unitId, qint32 position,
                         const DefectEntry& e)
 {
-    appendNumber<qint16>(chunk, kEntryInsertColumnCount);
+    appendNumber<qint16>(chunk, kEntryInsertColumnCount + 1);
     appendField<qint64>(chunk, actId);
     appendField<qint64>(chunk, unitId);
     appendField<qint32>(chunk, position);

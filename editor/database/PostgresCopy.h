@@ -14,7 +14,7 @@ void AppendActCopyLine(QByteArray& lines, qint64 actId, qint64 unitId, const Act
 // The start and the end of binary COPY data.
 QByteArray EntryCopyHeader();
 void AppendEntryCopyEnd(QByteArray& data);
-// One entry's row, its columns as kEntryInsertColumns.
+// One entry's row, its columns as kEntryInsertColumns and search_text.
 void AppendEntryCopyRow(QByteArray& data, qint64 actId, qint64 unitId, qint32 position,
                         const DefectEntry& entry);
 

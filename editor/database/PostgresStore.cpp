@@ -5,6 +5,7 @@
 #include "editor/database/Schema.h"
 #include "editor/database/StoreCommon.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -178,6 +179,30 @@ protected:
         return command("CLOSE rows_read");
     }
 
+    // A few hundred rows per statement.
+    bool putSearchWords(const std::vector<EntryWords>& words) override
+    {
+        constexpr std::size_t kRows = 200;
+        for (std::size_t from = 0; from < words.size(); from += kRows) {
+            QByteArray sql = "UPDATE entries e SET search_text = v.w FROM (VALUES ";
+            SqlParams params;
+            for (std::size_t i = from; i < std::min(words.size(), from + kRows); ++i) {
+                const int n = int(params.size());
+                sql += (i == from ? "(" : ", (") + QByteArray("$") + QByteArray::number(n + 1) +
+                       "::bigint, $" + QByteArray::number(n + 2) + "::integer, $" +
+                       QByteArray::number(n + 3) + "::text)";
+                params.push_back(words[i].act);
+                params.push_back(words[i].position);
+                params.push_back(words[i].words);
+            }
+            sql += ") AS v(a, p, w) WHERE e.act_id = v.a AND e.position = v.p";
+            if (!m_db.run(sql.constData(), params, PGRES_COMMAND_OK, QStringLiteral("база"))) {
+                return lastError();
+            }
+        }
+        return true;
+    }
+
     bool lockSchema() override
     {
         return command("BEGIN") && (m_db.run("SELECT pg_advisory_xact_lock(2903172814)", {},
@@ -258,7 +283,7 @@ private:
     bool beginEntryCopy()
     {
         if (!m_db.run(QByteArray(QByteArray("COPY entries (") + kEntryInsertColumns +
-                                 ") FROM STDIN (FORMAT binary)")
+                                 ", search_text) FROM STDIN (FORMAT binary)")
                           .constData(),
                       {}, PGRES_COPY_IN, QStringLiteral("запись актов"))) {
             return lastError();

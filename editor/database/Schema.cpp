@@ -73,7 +73,7 @@ const Table kTables[] = {
     elimination_date INTEGER NOT NULL,
     station {bytes} NOT NULL,
     section_no {bytes} NOT NULL,
-    search_text TEXT NOT NULL,
+    {search_column}
     PRIMARY KEY (act_id, position)
 )",
      " WITHOUT ROWID"},
@@ -116,10 +116,10 @@ const Statement kEntryIndexes[] = {
 };
 
 // The search: in SQLite an FTS5 table of the entries' words stemmed by our code (it keeps
-// them, so that an act's rows go by their numbers whatever the stemmer does later); in
-// PostgreSQL its own Russian stemming over the same words.
+// them, so that an act's rows go by their numbers whatever the stemmer does later; no word
+// positions: no phrase is searched); in PostgreSQL its own Russian stemming over the words.
 const Statement kSearchIndex[] = {
-    {"CREATE VIRTUAL TABLE entries_search USING fts5(words, "
+    {"CREATE VIRTUAL TABLE entries_search USING fts5(words, detail=none, columnsize=0, "
      "tokenize='unicode61 remove_diacritics 0')",
      SqliteOnly},
     {"CREATE INDEX entries_search ON entries USING gin (to_tsvector('russian', search_text))",
@@ -225,8 +225,8 @@ SchemaStep step2To3(Dialect dialect)
         // Renamed away first, so that the new tables own their names and indexes.
         out.push_back("ALTER TABLE entries RENAME TO entries_old");
         out.push_back(tableSql(dialect, "entries"));
-        out.push_back(QByteArray("INSERT INTO entries (") + kEntryColumns2 +
-                      ", search_text) SELECT " + kEntryColumns2 + ", '' FROM entries_old");
+        out.push_back(QByteArray("INSERT INTO entries (") + kEntryColumns2 + ") SELECT " +
+                      kEntryColumns2 + " FROM entries_old");
         out.push_back("DROP TABLE entries_old");
         out.push_back("ALTER TABLE acts RENAME TO acts_old");
         out.push_back(tableSql(dialect, "acts"));
@@ -235,6 +235,7 @@ SchemaStep step2To3(Dialect dialect)
         out.push_back("DROP TABLE acts_old");
         append(out, dialect, kActIndexes);
         append(out, dialect, kEntryIndexes);
+        append(out, dialect, kSearchIndex); // filled row by row
     } else {
         appendScript(out, R"(
 ALTER TABLE acts ALTER COLUMN entry_count DROP DEFAULT, ALTER COLUMN open_count DROP DEFAULT,
@@ -247,12 +248,9 @@ ALTER TABLE entries ALTER COLUMN search_text DROP DEFAULT;
     }
     appendAccounts(out, dialect);
     step.fillsDerived = true;
-    // Indexed once the words are in: one build instead of an update per row.
-    append(step.afterFill, dialect, kSearchIndex);
-    if (dialect == Dialect::Sqlite) {
-        step.afterFill.push_back(
-            "INSERT INTO entries_search (rowid, words) "
-            "SELECT (act_id << 31) | position, dorvant_stem(search_text) FROM entries");
+    if (dialect == Dialect::Postgres) {
+        // Indexed once the words are in: one build instead of an update per row.
+        append(step.afterFill, dialect, kSearchIndex);
     }
     return step;
 }
@@ -261,7 +259,7 @@ ALTER TABLE entries ALTER COLUMN search_text DROP DEFAULT;
 
 const char* const kEntryInsertColumns =
     "act_id, unit_id, position, place, phrase_code, free_text, deadline, responsible_index, "
-    "responsible_text, elimination_date, station, section_no, search_text";
+    "responsible_text, elimination_date, station, section_no";
 
 QByteArray ActInsertColumns()
 {

@@ -21,19 +21,26 @@ std::vector<QByteArray> CreateSchemaStatements(Dialect dialect);
 struct SchemaStep
 {
     std::vector<QByteArray> statements;
-    // The step adds columns that only this program's code can fill from the stored rows
-    // (an act's inspection day, an entry's search words): done after `statements`, then
-    // `afterFill` run.
+    // The step adds what only this program's code can fill from the stored rows (an act's
+    // inspection day, an entry's search words): done after `statements`, then `afterFill` run.
     bool fillsDerived = false;
     std::vector<QByteArray> afterFill;
 };
 SchemaStep UpgradeStep(Dialect dialect, int from);
 
 // The columns an act's or an entry's insert (or COPY) writes, in this order: every column but
-// the act's id.
+// the act's id, and but PostgreSQL's search_text of an entry.
 QByteArray ActInsertColumns();
 extern const char* const kEntryInsertColumns;
 constexpr int kActInsertColumnCount = 22;
-constexpr int kEntryInsertColumnCount = 13;
+constexpr int kEntryInsertColumnCount = 12;
+
+// One entry's search words, as the back end keeps them (SearchText.h).
+struct EntryWords
+{
+    qint64 act = 0;
+    qint64 position = 0;
+    QString words; // normalised
+};
 
 } // namespace dorvant

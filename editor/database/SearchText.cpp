@@ -8,6 +8,9 @@
 
 #include <libstemmer.h>
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
 
 namespace dorvant {
@@ -48,34 +51,72 @@ QString NormalizeSearchText(const QString& text)
     return out;
 }
 
+namespace {
+
+// Entries repeat their texts (a catalogue's phrases, a unit's places, stations and people):
+// each distinct text is normalised and stemmed once, within a bound.
+QString remembered(QHash<QByteArray, QString>& cache, const QByteArray& key,
+                   const std::function<QString()>& make)
+{
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) {
+        return *found;
+    }
+    if (cache.size() >= 65536) {
+        cache.clear();
+    }
+    return *cache.insert(key, make());
+}
+
+// Each word of UTF-8 text stemmed, the words split and joined in UTF-8.
+QString stemWords(const QByteArray& utf8)
+{
+    sb_stemmer* stemmer = russianStemmer();
+    QByteArray out;
+    out.reserve(utf8.size());
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = utf8.indexOf(' ', start);
+        if (end < 0) {
+            end = utf8.size();
+        }
+        if (end > start) {
+            const sb_symbol* stem = sb_stemmer_stem(
+                stemmer, reinterpret_cast<const sb_symbol*>(utf8.constData() + start),
+                int(end - start));
+            if (!out.isEmpty()) {
+                out += ' ';
+            }
+            if (stem) {
+                out.append(reinterpret_cast<const char*>(stem), sb_stemmer_length(stemmer));
+            } else {
+                out.append(utf8.constData() + start, end - start);
+            }
+        }
+        start = end + 1;
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
 QString EntrySearchText(const DefectEntry& entry)
 {
     static const PhraseTable phrases = PhraseTable::fromCaptionData();
+    thread_local QHash<QByteArray, QString> cache;
     QByteArray text = DefectText(entry, phrases);
     for (const QByteArray& part :
          {entry.Place.text(), entry.Station.text(), ResponsibleLabel(entry)}) {
         text += ' ';
         text += part;
     }
-    return NormalizeSearchText(fromCp1251(text));
+    return remembered(cache, text, [&] { return NormalizeSearchText(fromCp1251(text)); });
 }
 
 QString StemSearchWords(const QString& normalized)
 {
-    sb_stemmer* stemmer = russianStemmer();
-    QString out;
-    for (const QString& word : normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QByteArray utf8 = word.toUtf8();
-        const sb_symbol* stem = sb_stemmer_stem(
-            stemmer, reinterpret_cast<const sb_symbol*>(utf8.constData()), int(utf8.size()));
-        if (!out.isEmpty()) {
-            out += QLatin1Char(' ');
-        }
-        out += stem ? QString::fromUtf8(reinterpret_cast<const char*>(stem),
-                                        sb_stemmer_length(stemmer))
-                    : word;
-    }
-    return out;
+    thread_local QHash<QByteArray, QString> cache;
+    const QByteArray utf8 = normalized.toUtf8();
+    return remembered(cache, utf8, [&] { return stemWords(utf8); });
 }
 
 QString Fts5WordsQuery(const QString& normalized)

@@ -20,14 +20,17 @@ const Token kTokens[] = {
     {"{smallint}", "INTEGER", "SMALLINT"},
     {"{bytes}", "BLOB", "BYTEA"},
     {"{bool}", "INTEGER", "BOOLEAN"},
-    // The FTS5 table's row of an entry is its act's id and its position (below 2^31) in one
-    // number; PostgreSQL reads its index on the entries themselves.
-    {"{search_from}",
-     "entries_search s JOIN entries e ON e.act_id = s.rowid >> 31 AND e.position = "
-     "(s.rowid & 2147483647)",
-     "entries e"},
-    {"{match}", "entries_search MATCH dorvant_match(?)",
-     "to_tsvector('russian', e.search_text) @@ plainto_tsquery('russian', ?)"},
+    // An entry's search words: in PostgreSQL a column its index reads; SQLite's FTS5 table
+    // keeps them stemmed.
+    {"{search_column}", "", "search_text TEXT NOT NULL,"},
+    // The entries that hold the words of the next value, as (act, pos): the FTS5 table's row
+    // of an entry is its act's id and its position (below 2^31) in one number; PostgreSQL
+    // reads its index on the entries themselves.
+    {"{search_hits}",
+     "(SELECT rowid >> 31 AS act, rowid & 2147483647 AS pos FROM entries_search "
+     "WHERE entries_search MATCH dorvant_match(?))",
+     "(SELECT act_id AS act, position AS pos FROM entries "
+     "WHERE to_tsvector('russian', search_text) @@ plainto_tsquery('russian', ?))"},
 };
 
 } // namespace

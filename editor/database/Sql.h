@@ -19,8 +19,9 @@ enum class Dialect
 // Tokens, each with its SQLite and its PostgreSQL text:
 //   {id}        an integer key the database numbers itself
 //   {bigint}, {smallint}, {bytes} (BLOB/BYTEA), {bool}
-//   {match}     "the entry matches the search words of the next value" (see SearchText.h)
-//   {search_from} what the search joins the entries with (SQLite's FTS5 table, or nothing)
+//   {search_column} an entry's search words, a column in PostgreSQL only
+//   {search_hits} the (act, pos) of each entry that holds the search words of the next value
+//               (SearchText.h)
 // and "?" for each value: "$1", "$2", ... in PostgreSQL.
 QByteArray Sql(Dialect dialect, const char* text);
 

@@ -109,37 +109,16 @@ public:
         return sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK;
     }
     sqlite3_stmt* get() const { return m_stmt; }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    void bind(int i, qint64 value) { sqlite3_bind_int64(m_stmt, i, value); }
-    void bind(int i, const QByteArray& blob)
-    {
-        // An empty blob stays a blob (not NULL): columns are NOT NULL.
-        // Not copied: every caller steps the statement while the bytes are still there.
-        sqlite3_bind_blob(m_stmt, i, blob.constData() ? blob.constData() : "", int(blob.size()),
-                          SQLITE_STATIC);
-    }
     void bind(int i, const QString& text)
     {
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
-    qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
-    QByteArray blob(int i) const
-    {
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                          sqlite3_column_bytes(m_stmt, i));
     }
     QString text(int i) const
     {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
                                  sqlite3_column_bytes(m_stmt, i));
     }
-    bool isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
@@ -166,7 +145,8 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
-// The search's words as SQL functions: stemmed for the FTS5 table, and a query of them.
+// The search's words as the FTS5 query of their stems, a SQL function so that the search is
+// written once for both back ends.
 void textFunction(sqlite3_context* context, int, sqlite3_value** values,
                   QString (*apply)(const QString&))
 {
@@ -226,12 +206,6 @@ public:
         }
         const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         if (!plain("PRAGMA foreign_keys = ON") ||
-            sqlite3_create_function(
-                m_db, "dorvant_stem", 1, deterministic, nullptr,
-                [](sqlite3_context* c, int n, sqlite3_value** v) {
-                    textFunction(c, n, v, StemSearchWords);
-                },
-                nullptr, nullptr) != SQLITE_OK ||
             sqlite3_create_function(
                 m_db, "dorvant_match", 1, deterministic, nullptr,
                 [](sqlite3_context* c, int n, sqlite3_value** v) {
@@ -321,16 +295,12 @@ public:
             row[9] = qint64(e.EliminationDate);
             row[10] = SqlValue::blob(e.Station.text());
             row[11] = SqlValue::blob(e.SectionNo.text());
-            row[12] = EntrySearchText(e);
-            if (!run(insertEntry, row, nullptr)) {
+            if (!run(insertEntry, row, nullptr) ||
+                !putWords(actId, position - 1, EntrySearchText(e))) {
                 return failed(QStringLiteral("запись неисправности"), false);
             }
         }
-        return list.empty() ||
-               run("INSERT INTO entries_search (rowid, words) SELECT (act_id << 31) | position, "
-                   "dorvant_stem(search_text) FROM entries WHERE act_id = ?",
-                   {actId}, nullptr) ||
-               failed(QStringLiteral("запись неисправности"), false);
+        return true;
     }
 
     bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
@@ -411,6 +381,16 @@ protected:
         return rc == SQLITE_DONE;
     }
 
+    bool putSearchWords(const std::vector<EntryWords>& words) override
+    {
+        for (const EntryWords& w : words) {
+            if (!putWords(w.act, w.position, w.words)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool lockSchema() override { return plain("BEGIN IMMEDIATE") || failed(QString()); }
 
     // Ours, empty or foreign; false with the message when foreign or unreadable.
@@ -432,6 +412,13 @@ protected:
     }
 
 private:
+    // The FTS5 row of an entry: its act and position in one number.
+    bool putWords(qint64 actId, qint64 position, const QString& words)
+    {
+        return run("INSERT INTO entries_search (rowid, words) VALUES (?, ?)",
+                   {(actId << 31) | position, StemSearchWords(words)}, nullptr);
+    }
+
     bool checkSchema(const QString& path, StoreMode mode)
     {
         m_path = path;

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QFileSystemWatcher;
@@ -257,6 +258,8 @@ private:
     QListWidget* m_photoStrip = nullptr;
     QPushButton* m_photoAdd = nullptr;
     QAction* m_photoAddFromList = nullptr;
+    // Beside the strip while its thumbnails are being made.
+    QLabel* m_photoBusy = nullptr;
     QMenu* m_photoMenu = nullptr;
     void ConnectSettingsHandlers();
     void ConnectDispatcherHandlers();

@@ -49,7 +49,9 @@ void TAForm1::Otk_FailClick()
     if (m_state.DispatcherMode) {
         return;
     }
-    const QString folder = ActsFolder(registry());
+    // A fresh account has no acts folder before its first act.
+    const QString acts = ActsFolder(registry());
+    const QString folder = QFileInfo(acts).isDir() ? acts : QDir::homePath();
     const QString chosen = dialogs().openFile(QStringLiteral("Открыть фаил"), folder,
                                               QStringLiteral("Акт КМО (*.cod)"));
     if (chosen.isEmpty()) {

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -122,6 +123,10 @@ void TAForm1::SetUpPhotoStrip()
     remove->setObjectName(QStringLiteral("Udalit_Foto"));
     buttons->addWidget(add);
     buttons->addWidget(remove);
+    m_photoBusy = new QLabel(bar);
+    m_photoBusy->setObjectName(QStringLiteral("PhotoBusy"));
+    m_photoBusy->hide();
+    buttons->addWidget(m_photoBusy);
     buttons->addStretch();
     row->addLayout(buttons);
     // The list takes the room; the strip keeps the height of one row of thumbnails.
@@ -302,8 +307,6 @@ void TAForm1::ShowPhotosOfSelected()
     QStringList problems = listing.problems(folder.path());
     const std::vector<PhotoRecord>& records = listing.byEntry[static_cast<std::size_t>(row)];
     // Making thumbnails of camera pictures takes a moment each: the strip says it is busy.
-    const QString heldStatus = ui->StatusPanel1->text();
-    m_photoStrip->setProperty("busy", !records.empty());
     if (!records.empty()) {
         m_photoStrip->setCursor(Qt::BusyCursor);
     }
@@ -311,8 +314,9 @@ void TAForm1::ShowPhotosOfSelected()
     for (const PhotoRecord& record : records) {
         const QString path = folder.filePath(record.file);
         QString problem;
-        ui->StatusPanel1->setText(
-            QStringLiteral("Миниатюры снимков: %1 из %2").arg(++made).arg(records.size()));
+        m_photoBusy->setText(
+            QStringLiteral("Миниатюры: %1 из %2…").arg(++made).arg(records.size()));
+        m_photoBusy->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const QImage thumbnail = PhotoThumbnail(path, kThumbnailPixels, &problem);
         auto* item = new QListWidgetItem(
@@ -325,9 +329,8 @@ void TAForm1::ShowPhotosOfSelected()
             problems << problem;
         }
     }
-    m_photoStrip->setProperty("busy", false);
+    m_photoBusy->hide();
     m_photoStrip->unsetCursor();
-    ui->StatusPanel1->setText(heldStatus);
     // The strip stays usable; what it could not show is said below it.
     if (!problems.isEmpty()) {
         ui->StatusBar1->showMessage(problems.join(QStringLiteral("; ")), 15000);

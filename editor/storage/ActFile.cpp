@@ -455,13 +455,17 @@ QString ActsFolder(const Registry& registry)
     if (!documents.endsWith(QLatin1Char('/')) && !documents.endsWith(QDir::separator())) {
         documents += QLatin1Char('/');
     }
-    const QString folder = documents + QStringLiteral("Тивранда");
-    if (!QDir(folder).exists()) {
-        // The whole path: on a fresh account the documents folder may not exist yet. A
-        // failure shows up when the act is saved.
-        QDir().mkpath(folder);
+    // Only named: looking, listing and charting make nothing on the user's disk.
+    return documents + QStringLiteral("Тивранда");
+}
+
+bool MakeActsFolder(const QString& folder, QString& error)
+{
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder)) {
+        return true;
     }
-    return folder;
+    error = QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder));
+    return false;
 }
 
 QString ActsFolder()

@@ -95,8 +95,12 @@ QString FreeActPath(const QString& folder, const ActHeader& header);
 QString WorkedOutFolder(const QString& actsFolder);
 
 // The acts folder "<documents>/Тивранда" (or the relative "net/Тивранда" when the
-// documents folder value is empty); created with every missing level.
+// documents folder value is empty). Not made here: the first save makes it.
 QString ActsFolder(const Registry& registry);
 QString ActsFolder();
+
+// Makes a folder that a save writes into, with every missing level (a fresh account has no
+// documents folder either); false with a message that names it.
+bool MakeActsFolder(const QString& folder, QString& error);
 
 } // namespace dorvant

@@ -128,6 +128,9 @@ SharedSaveResult SaveNewAct(const QString& folder, const ActHeader& header,
                             const EntryList& entries, QString& path)
 {
     SharedSaveResult result;
+    if (!MakeActsFolder(folder, result.error)) {
+        return result;
+    }
     for (;;) {
         const QString candidate = FreeActPath(folder, header);
         FileLock lock(candidate);

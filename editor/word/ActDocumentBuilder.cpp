@@ -4,6 +4,7 @@
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
 #include "editor/catalogue/CapitaliseFirst.h"
+#include "editor/storage/ActFile.h"
 #include "editor/storage/EntryRules.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include <iterator>
@@ -162,13 +164,50 @@ std::vector<PreparedPicture> preparePictures(const QStringList& paths, double ma
     return out;
 }
 
-// Returns what could not be put in, one line per picture.
+// The room the appendix fills on a page, in points. The word processor draws the line that
+// holds a page break on the page that the break ends, so a line of a heading's size stays free
+// at the foot of every page; and a picture's line there is a little taller than the picture
+// (the descent of its paragraph's font).
+constexpr double kBreakLine = 16;
+constexpr double kPictureLineDescent = 4;
+
+// Rough heights for an appendix whose renderer measures are unset: every character a little
+// over half its font size wide, lines 1.15 times the size.
+double estimatedTextHeight(const QString& text, double size, double indent, double width)
+{
+    const double lines = std::max(1.0, std::ceil((indent + text.size() * size * 0.55) / width));
+    return lines * size * 1.15;
+}
+
+double estimatedParagraphHeight(const Paragraph& p, double width)
+{
+    const double size = p.runs.empty() ? p.markFormat.size : p.runs.front().format.size;
+    return estimatedTextHeight(p.text(), size, p.firstLineIndent, width);
+}
+
+double estimatedRowHeight(const Table& t, const TableRow& row)
+{
+    double height = row.height;
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        const TableCell& cell = row.cells[c];
+        height = std::max(
+            height, (cell.picture ? cell.picture->height : 0) +
+                        estimatedTextHeight(cell.text, cell.format.size, 0, t.columnWidths[c]));
+    }
+    return height;
+}
+
+// Returns what could not be put in, one line per picture. The appendix starts on a page of
+// its own and breaks its pages itself: a defect's heading stands on the page of its first
+// row of pictures, and a page that goes on with a defect's pictures repeats its heading with
+// "(продолжение)".
 QStringList writePhotoAppendix(WordApp& app, const EntryList& entries, const PhraseTable& phrases,
                                const PhotoAppendix& photos)
 {
     QStringList problems;
+    DocumentModel& doc = *app.document;
     const QDir folder(photos.folder);
-    const double columnWidth = app.document->textWidth() / 2;
+    const double columnWidth = doc.textWidth() / 2;
     QStringList paths;
     for (std::size_t i = 0; i < entries.size() && i < photos.byEntry.size(); ++i) {
         for (const PhotoRecord& record : photos.byEntry[i]) {
@@ -176,41 +215,106 @@ QStringList writePhotoAppendix(WordApp& app, const EntryList& entries, const Phr
         }
     }
     const std::vector<PreparedPicture> prepared =
-        preparePictures(paths, columnWidth - 8, columnWidth * 0.9, photos);
+        preparePictures(paths, columnWidth - 8, columnWidth * 0.85, photos);
     std::size_t nextPicture = 0;
 
+    const double pageRoom = PageHeight - doc.margins.top - doc.margins.bottom - kBreakLine;
+    const TextFormat headingFormat{DefaultFontName, 12, false, false};
+    // A heading's height as it will stand in the paragraph at the insertion point.
+    const auto headingHeight = [&](const QString& text) {
+        const Paragraph& at =
+            std::get<Paragraph>(doc.blocks[static_cast<size_t>(doc.insertion.block)]);
+        Paragraph probe;
+        probe.runs = {TextRun{text, headingFormat}};
+        probe.markFormat = headingFormat;
+        probe.firstLineIndent = at.firstLineIndent;
+        return photos.paragraphHeight ? photos.paragraphHeight(probe, doc.textWidth())
+                                      : estimatedParagraphHeight(probe, doc.textWidth());
+    };
+    Table probeTable;
+    probeTable.columnWidths = {columnWidth, columnWidth};
+    probeTable.leftPadding = 0;
+    probeTable.rightPadding = 0;
+
     WordGoToEnd(app);
-    WordWriteText(app, cp("\rФотографии\r"), 14, AlignCentre, true, false, true);
+    need(app, WordInsertPageBreak(app));
+    WordWriteText(app, cp("Фотографии\r"), 14, AlignCentre, true, false, true);
+    double used =
+        photos.paragraphHeight
+            ? photos.paragraphHeight(
+                  std::get<Paragraph>(doc.blocks[static_cast<size_t>(doc.insertion.block - 1)]),
+                  doc.textWidth())
+            : 16;
     for (std::size_t i = 0; i < entries.size() && i < photos.byEntry.size(); ++i) {
         const std::vector<PhotoRecord>& pictures = photos.byEntry[i];
         if (pictures.empty()) {
             continue;
         }
-        WordGoToEnd(app);
-        WordWriteText(app,
-                      cp("п. ") + QByteArray::number(static_cast<int>(i) + 1) + ". " +
-                          DefectText(entries[i], phrases) + "\r",
-                      12, AlignLeft, false, false, true);
-        WordGoToEnd(app);
-        const int rows = static_cast<int>((pictures.size() + 1) / 2);
-        int t = 0;
-        need(app, WordAddTable(app, rows, 2, t));
-        need(app, WordClearPadding(app, t));
+        // The rows of pictures with their captions, and their heights.
+        std::vector<TableRow> rows((pictures.size() + 1) / 2);
+        for (TableRow& row : rows) {
+            row.cells.resize(2);
+        }
         for (std::size_t k = 0; k < pictures.size(); ++k) {
-            const int row = static_cast<int>(k / 2) + 1;
-            const int column = static_cast<int>(k % 2) + 1;
+            TableCell& cell = rows[k / 2].cells[k % 2];
             const PreparedPicture& ready = prepared[nextPicture++];
             QString caption = pictures[k].after ? QStringLiteral("после") : QStringLiteral("до");
             if (ready.picture) {
-                need(app, WordSetCellPicture(app, t, row, column, ready.picture));
+                cell.picture = ready.picture;
                 caption +=
                     QStringLiteral(", ") + ready.taken.toString(QStringLiteral("dd.MM.yyyy"));
             } else {
                 caption += QStringLiteral(": ") + ready.problem;
                 problems << ready.problem;
             }
-            need(app,
-                 WordWriteCell(app, t, row, column, 10, AlignCentre, false, toCp1251(caption)));
+            cell.text = caption;
+            cell.format = TextFormat{DefaultFontName, 10, false, false};
+            cell.alignment = AlignCentre;
+        }
+        std::vector<double> heights;
+        for (const TableRow& row : rows) {
+            heights.push_back((photos.rowHeight ? photos.rowHeight(probeTable, row)
+                                                : estimatedRowHeight(probeTable, row)) +
+                              kPictureLineDescent);
+        }
+
+        const QString heading = fromCp1251(cp("п. ") + QByteArray::number(static_cast<int>(i) + 1) +
+                                           ". " + DefectText(entries[i], phrases));
+        for (std::size_t first = 0; first < rows.size();) {
+            const bool continued = first > 0;
+            const QString text = continued ? heading + QStringLiteral(" (продолжение)") : heading;
+            WordGoToEnd(app);
+            const double height = headingHeight(text);
+            if (continued || used + height + heights[first] > pageRoom) {
+                need(app, WordInsertPageBreak(app));
+                used = 0;
+            }
+            WordWriteText(app, toCp1251(text + QLatin1Char('\r')), 12, AlignLeft, false, false,
+                          true);
+            // At least one row under its heading, then as many as the page holds.
+            used += height + heights[first];
+            std::size_t end = first + 1;
+            while (end < rows.size() && used + heights[end] <= pageRoom) {
+                used += heights[end++];
+            }
+            WordGoToEnd(app);
+            int t = 0;
+            need(app, WordAddTable(app, static_cast<int>(end - first), 2, t));
+            need(app, WordClearPadding(app, t));
+            for (std::size_t r = first; r < end; ++r) {
+                for (int c = 0; c < 2; ++c) {
+                    const TableCell& cell = rows[r].cells[static_cast<std::size_t>(c)];
+                    const int row = static_cast<int>(r - first) + 1;
+                    if (cell.picture) {
+                        need(app, WordSetCellPicture(app, t, row, c + 1, cell.picture));
+                    }
+                    if (!cell.text.isEmpty()) {
+                        need(app, WordWriteCell(app, t, row, c + 1, 10, AlignCentre, false,
+                                                toCp1251(cell.text)));
+                    }
+                }
+            }
+            first = end;
         }
         WordGoToEnd(app);
     }
@@ -414,6 +518,10 @@ ActDocumentResult ActDocumentBuilder::run(ActHeader& header, const EntryList& en
 
     const QString actPath = state.CurrentFilePath.isEmpty() ? newActPath : state.CurrentFilePath;
     const QString path = ActDocName(actsFolder, actPath, header);
+    // The document of an act never saved may be the first file of a fresh account; a folder
+    // that cannot be made is told when the document is saved, naming the document.
+    QString unmade;
+    MakeActsFolder(QFileInfo(path).absolutePath(), unmade);
     PhotoAppendix photos;
     if (this->photos && !actPath.isEmpty()) {
         photos = this->photos(actPath, entries);

@@ -64,6 +64,11 @@ struct PhotoAppendix
     std::function<QDate(const QString& path)> takenOn;
     // What of the folder could not be read (told to the user, not put into the document).
     QStringList problems;
+    // Heights in points as the page renderer lays things out, so that the appendix breaks its
+    // pages itself and the .docx and the PDF show the same pages; estimated from the font
+    // sizes when unset.
+    std::function<double(const Paragraph&, double width)> paragraphHeight;
+    std::function<double(const Table&, const TableRow&)> rowHeight;
 
     bool empty() const;
 };

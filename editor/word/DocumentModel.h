@@ -62,6 +62,8 @@ struct Paragraph
     double firstLineIndent = 0;
     // Stays on the page of the block after it (Word's "keep with next").
     bool keepWithNext = false;
+    // Starts a new page: a page break before the first run (Word's manual page break).
+    bool pageBreakBefore = false;
     // A picture standing alone in the paragraph, before any text.
     PicturePtr picture;
 
@@ -70,7 +72,8 @@ struct Paragraph
     // Inserts text at a character offset; adjacent runs of one format are merged.
     void insertText(int offset, const QString& text, const TextFormat& format);
     // Cuts the paragraph at a character offset: the tail goes into the returned paragraph,
-    // which keeps this paragraph's alignment, indent, keeping and mark.
+    // which keeps this paragraph's alignment, indent, keeping and mark (a page break stays
+    // before the head).
     Paragraph splitAt(int offset);
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/platform/AtomicSave.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -161,6 +162,62 @@ struct LaidRow
     double height = 0;
 };
 
+// The width of a border line (Word's single border, half a point), in device pixels.
+double borderWidth(const QPaintDevice& device)
+{
+    return 0.5 * device.logicalDpiY() / 72.0;
+}
+
+// Where a cell's contents start and end, in device pixels from its edges. The margins count
+// from the inner edge of the border lines, which stand centred on the cell edges. A ruled cell
+// keeps at least a point between its text and its lines, as Word's own rendering does, also
+// where the table asks for no margin at all (the act forms do).
+struct CellInsets
+{
+    double left = 0;
+    double right = 0;
+    double vertical = 0;
+};
+
+constexpr double MinimumRuledMargin = 1.0;
+
+CellInsets cellInsets(const Table& t, double scale, double border)
+{
+    if (!t.borders) {
+        return {t.leftPadding * scale, t.rightPadding * scale, 0};
+    }
+    return {std::max(t.leftPadding, MinimumRuledMargin) * scale + border / 2,
+            std::max(t.rightPadding, MinimumRuledMargin) * scale + border / 2, border / 2};
+}
+
+LaidRow layRow(const Table& t, const TableRow& row, QPaintDevice* device, double scale,
+               double border)
+{
+    const CellInsets insets = cellInsets(t, scale, border);
+    LaidRow out;
+    out.cells.resize(row.cells.size());
+    out.contentHeights.assign(row.cells.size(), 2 * insets.vertical);
+    out.height = row.height * scale;
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+        const TableCell& cell = row.cells[c];
+        const double width = t.columnWidths[c] * scale - insets.left - insets.right;
+        if (cell.picture) {
+            out.contentHeights[c] += cell.picture->height * scale;
+        }
+        for (const QString& text : cell.text.split(QLatin1Char('\r'))) {
+            std::vector<TextRun> runs;
+            if (!text.isEmpty()) {
+                runs.push_back(TextRun{text, cell.format});
+            }
+            out.cells[c].push_back(
+                layText(runs, cell.format, cell.alignment, width, 0, device, true));
+            out.contentHeights[c] += out.cells[c].back().height;
+        }
+        out.height = std::max(out.height, out.contentHeights[c]);
+    }
+    return out;
+}
+
 class Painter
 {
 public:
@@ -169,7 +226,7 @@ public:
         : m_doc(doc), m_device(device), m_painter(painter), m_places(places),
           m_scale(device.logicalDpiY() / 72.0), m_left(doc.margins.left * m_scale),
           m_top(doc.margins.top * m_scale), m_bottom((PageHeight - doc.margins.bottom) * m_scale),
-          m_width(doc.textWidth() * m_scale), m_y(m_top), m_border(painter.pen().widthF())
+          m_width(doc.textWidth() * m_scale), m_y(m_top), m_border(borderWidth(device))
     {
     }
 
@@ -230,45 +287,9 @@ private:
                        &m_device);
     }
 
-    // The cell margins count from the inner edge of the border lines, which stand centred on
-    // the cell edges: contents never lie under a line.
-    double leftInset(const Table& t) const
-    {
-        return pt(t.leftPadding) + (t.borders ? m_border / 2 : 0);
-    }
-    double rightInset(const Table& t) const
-    {
-        return pt(t.rightPadding) + (t.borders ? m_border / 2 : 0);
-    }
-    double verticalInset(const Table& t) const { return t.borders ? m_border / 2 : 0; }
-
     LaidRow layRow(const Table& t, const TableRow& row) const
     {
-        const double left = leftInset(t);
-        const double right = rightInset(t);
-        const double vertical = 2 * verticalInset(t);
-        LaidRow out;
-        out.cells.resize(row.cells.size());
-        out.contentHeights.assign(row.cells.size(), vertical);
-        out.height = pt(row.height);
-        for (size_t c = 0; c < row.cells.size(); ++c) {
-            const TableCell& cell = row.cells[c];
-            const double width = pt(t.columnWidths[c]) - left - right;
-            if (cell.picture) {
-                out.contentHeights[c] += pt(cell.picture->height);
-            }
-            for (const QString& text : cell.text.split(QLatin1Char('\r'))) {
-                std::vector<TextRun> runs;
-                if (!text.isEmpty()) {
-                    runs.push_back(TextRun{text, cell.format});
-                }
-                out.cells[c].push_back(
-                    layText(runs, cell.format, cell.alignment, width, 0, &m_device, true));
-                out.contentHeights[c] += out.cells[c].back().height;
-            }
-            out.height = std::max(out.height, out.contentHeights[c]);
-        }
-        return out;
+        return dorvant::layRow(t, row, &m_device, m_scale, m_border);
     }
 
     // The height from the given item to the first item that is not kept with the next one
@@ -316,6 +337,10 @@ private:
 
     void paragraph(size_t block, const Paragraph& p)
     {
+        if (p.pageBreakBefore) {
+            newPage(); // as the word processor breaks: always, even under nothing
+            m_inChain = false;
+        }
         if (p.picture) {
             const double height = pt(p.picture->height);
             place(height, p.keepWithNext, block + 1, 0);
@@ -356,8 +381,9 @@ private:
 
     void table(size_t block, const Table& t)
     {
-        const double left = leftInset(t);
-        const double top = verticalInset(t);
+        const CellInsets insets = cellInsets(t, m_scale, m_border);
+        const double left = insets.left;
+        const double top = insets.vertical;
         for (size_t r = 0; r < t.rows.size(); ++r) {
             const TableRow& row = t.rows[r];
             const LaidRow laid = layRow(t, row);
@@ -371,7 +397,12 @@ private:
                 double y =
                     m_y + top + (row.centred ? (laid.height - laid.contentHeights[c]) / 2 : 0);
                 if (const TableCell& cell = row.cells[c]; cell.picture) {
-                    drawPicture(*cell.picture, x + left, y);
+                    // The picture's paragraph is aligned as the cell's text, as in Word.
+                    const double room = width - left - insets.right - pt(cell.picture->width);
+                    const double shift = cell.alignment == AlignCentre  ? room / 2
+                                         : cell.alignment == AlignRight ? room
+                                                                        : 0;
+                    drawPicture(*cell.picture, x + left + std::max(0.0, shift), y);
                     y += pt(cell.picture->height);
                 }
                 for (const LaidText& text : laid.cells[c]) {
@@ -427,7 +458,7 @@ bool DocumentRenderer::render(QPagedPaintDevice& device, QString& error) const
         return false;
     }
     QPen pen(Qt::black);
-    pen.setWidthF(0.5 * device.logicalDpiY() / 72.0); // Word's single border
+    pen.setWidthF(borderWidth(device));
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     m_places.clear();
@@ -455,6 +486,39 @@ QStringList CellTextLines(const QString& text, const TextFormat& format, double 
     return lines;
 }
 
+struct LayoutMeasure::Device
+{
+    QBuffer buffer;
+    QPdfWriter pdf{&buffer};
+};
+
+LayoutMeasure::LayoutMeasure() : m_device(std::make_unique<Device>())
+{
+    m_device->pdf.setResolution(PdfResolution);
+}
+
+LayoutMeasure::~LayoutMeasure() = default;
+
+double LayoutMeasure::paragraphHeight(const Paragraph& p, double width) const
+{
+    QPaintDevice* device = &m_device->pdf;
+    const double scale = device->logicalDpiY() / 72.0;
+    double height = p.picture ? p.picture->height * scale : 0;
+    if (!p.picture) {
+        height = layText(p.runs, p.markFormat, p.alignment, width * scale,
+                         p.firstLineIndent * scale, device)
+                     .height;
+    }
+    return height / scale;
+}
+
+double LayoutMeasure::rowHeight(const Table& table, const TableRow& row) const
+{
+    QPaintDevice* device = &m_device->pdf;
+    const double scale = device->logicalDpiY() / 72.0;
+    return layRow(table, row, device, scale, borderWidth(*device)).height / scale;
+}
+
 bool ExportPdf(const DocumentModel& document, const QString& path, QString& error)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -464,7 +528,7 @@ bool ExportPdf(const DocumentModel& document, const QString& path, QString& erro
     }
     {
         QPdfWriter pdf(file.device());
-        pdf.setResolution(600);
+        pdf.setResolution(PdfResolution);
         pdf.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         pdf.setTitle(QFileInfo(path).completeBaseName());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -48,6 +49,29 @@ private:
 // after the blanks between words only, inside a word only when it alone is too wide.
 QStringList CellTextLines(const QString& text, const TextFormat& format, double width,
                           QPaintDevice& device);
+
+// The resolution of exported PDF, in dots per inch.
+constexpr int PdfResolution = 600;
+
+// Heights in points as the PDF export lays things out: what a builder that decides its own
+// page breaks needs to know.
+class LayoutMeasure
+{
+public:
+    LayoutMeasure();
+    ~LayoutMeasure();
+    LayoutMeasure(const LayoutMeasure&) = delete;
+    LayoutMeasure& operator=(const LayoutMeasure&) = delete;
+
+    // A paragraph outside tables, `width` points wide.
+    double paragraphHeight(const Paragraph& paragraph, double width) const;
+    // A row in its table.
+    double rowHeight(const Table& table, const TableRow& row) const;
+
+private:
+    struct Device;
+    std::unique_ptr<Device> m_device;
+};
 
 // Writes the document as PDF (atomically).
 bool ExportPdf(const DocumentModel& document, const QString& path, QString& error);

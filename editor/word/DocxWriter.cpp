@@ -410,6 +410,12 @@ public:
     {
         paragraphStart(p.alignment, p.firstLineIndent, p.markFormat, p.length() == 0 && !p.picture,
                        p.keepWithNext);
+        if (p.pageBreakBefore) {
+            x.start("w:r");
+            x.empty("w:br");
+            x.attribute("w:type", "page");
+            x.end();
+        }
         if (p.picture) {
             picture(*p.picture);
         }

@@ -1,5 +1,7 @@
 #include "editor/word/PhotoPictures.h"
 
+#include "editor/word/DocumentRenderer.h"
+
 #include "common/platform/ConfinedFolder.h"
 #include "common/platform/FileReading.h"
 #include "editor/storage/ActPhotos.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -354,6 +357,24 @@ PhotoAppendix PhotoAppendixOf(const QString& actPath, const EntryList& entries)
     photos.problems = listing.problems(photos.folder);
     photos.prepare = PreparePhoto;
     photos.takenOn = PhotoTakenOn;
+    // Measuring needs fonts, which only a GUI application has; without one the appendix
+    // estimates. Made at the first measure: an act without photos needs no fonts.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return photos;
+    }
+    auto measure = std::make_shared<std::unique_ptr<LayoutMeasure>>();
+    const auto measurer = [measure]() -> const LayoutMeasure& {
+        if (!*measure) {
+            *measure = std::make_unique<LayoutMeasure>();
+        }
+        return **measure;
+    };
+    photos.paragraphHeight = [measurer](const Paragraph& p, double width) {
+        return measurer().paragraphHeight(p, width);
+    };
+    photos.rowHeight = [measurer](const Table& t, const TableRow& row) {
+        return measurer().rowHeight(t, row);
+    };
     return photos;
 }
 

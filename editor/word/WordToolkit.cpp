@@ -249,6 +249,22 @@ bool WordWriteCell(WordApp& app, int table, int row, int column, int size, int a
     return true;
 }
 
+bool WordInsertPageBreak(WordApp& app)
+{
+    if (!needDocument(app)) {
+        return false;
+    }
+    DocumentModel& doc = *app.document;
+    InsertionPoint& ip = doc.insertion;
+    if (ip.inCell) {
+        return fail(app, QStringLiteral("Разрыв страницы не может стоять в ячейке."));
+    }
+    const int at = blockAtInsertion(doc);
+    std::get<Paragraph>(doc.blocks[static_cast<size_t>(at)]).pageBreakBefore = true;
+    ip = InsertionPoint{at, 0, false, 0, 0};
+    return true;
+}
+
 bool WordInsertPicture(WordApp& app, PicturePtr picture, int alignment)
 {
     if (!needDocument(app)) {

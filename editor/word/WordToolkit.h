@@ -73,6 +73,9 @@ bool WordClearPadding(WordApp& app, int table);
 // paragraphs just before it and the paragraph with text before those. When the block does
 // not fit in the rest of a page, it starts on the next one.
 bool WordKeepTableTogether(WordApp& app, int table);
+// A page break at the insertion point (Word's InsertBreak): what follows it starts a new page.
+// A point inside a paragraph cuts the paragraph there first.
+bool WordInsertPageBreak(WordApp& app);
 // A paragraph holding only `picture`, before the insertion point's paragraph (which is cut
 // there when the point is inside it).
 bool WordInsertPicture(WordApp& app, PicturePtr picture, int alignment);

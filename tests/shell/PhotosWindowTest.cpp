@@ -12,11 +12,13 @@
 #include "tests/support/UserActions.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -222,4 +224,34 @@ TEST_F(PhotosWindow, VWordPutsThePhotosInWithTheChosenStageAndTheDateTheyWereTak
         docx_text::documentXml(folders.acts + QLatin1Char('/') + documents.front()));
     EXPECT_EQ(xml.count(u("<pic:pic>")), 1);
     EXPECT_TRUE(xml.contains(u("после, 17.05.2023"))) << xml.toStdString();
+}
+
+// Thumbnails of camera pictures take a moment each: beside the strip the window says it is
+// making them, as often as it gets to paint meanwhile, and says nothing once they are there.
+TEST_F(PhotosWindow, TheStripSaysItIsBusyWhileItsThumbnailsAreMade)
+{
+    QStringList large;
+    for (int i = 1; i <= 4; ++i) {
+        large << home.filePath(u("large%1.jpg").arg(i));
+        ASSERT_TRUE(WritePicture(large.back(), EncodedPicture(2400, 1800, "jpeg")));
+    }
+    auto* busy = user->control<QLabel>("PhotoBusy");
+    EXPECT_FALSE(busy->isVisible());
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (busy->isVisible() && !seen.contains(busy->text())) {
+            seen << busy->text();
+        }
+    });
+    watch.start();
+    clickRow(1);
+    dialogs.fileLists = {large};
+    user->click("Foto");
+    watch.stop();
+    EXPECT_EQ(seen, (QStringList{u("Миниатюры: 1 из 4…"), u("Миниатюры: 2 из 4…"),
+                                 u("Миниатюры: 3 из 4…"), u("Миниатюры: 4 из 4…")}));
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_EQ(strip()->count(), 4);
 }

@@ -319,9 +319,13 @@ TEST(ActFile, ActsFolderComesFromTheDocumentsValue)
     };
     ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("docs")));
     const QString docs = tmp.filePath(QStringLiteral("docs"));
+    QString error;
 
+    // Naming the folder makes nothing; the first save makes it.
     setPersonal(docs);
     EXPECT_EQ(ActsFolder(registry), docs + QStringLiteral("/Тивранда"));
+    EXPECT_FALSE(QFileInfo::exists(docs + QStringLiteral("/Тивранда")));
+    EXPECT_TRUE(MakeActsFolder(ActsFolder(registry), error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(docs + QStringLiteral("/Тивранда")).isDir());
 
     setPersonal(docs + QLatin1Char('/'));
@@ -331,13 +335,22 @@ TEST(ActFile, ActsFolderComesFromTheDocumentsValue)
     const QString deep = tmp.filePath(QStringLiteral("absent/docs"));
     setPersonal(deep);
     EXPECT_EQ(ActsFolder(registry), deep + QStringLiteral("/Тивранда"));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("absent"))));
+    EXPECT_TRUE(MakeActsFolder(ActsFolder(registry), error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(deep + QStringLiteral("/Тивранда")).isDir());
+
+    // A level that is a file: told, naming the folder.
+    ASSERT_TRUE(writeAll(tmp.filePath(QStringLiteral("file")), "not a folder"));
+    const QString blocked = tmp.filePath(QStringLiteral("file/Тивранда"));
+    EXPECT_FALSE(MakeActsFolder(blocked, error));
+    EXPECT_TRUE(error.contains(blocked)) << error.toStdString();
 
     // An empty value stands for the relative folder net/Тивранда.
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
     setPersonal(QString());
     EXPECT_EQ(ActsFolder(registry), QStringLiteral("net/Тивранда"));
+    EXPECT_TRUE(MakeActsFolder(ActsFolder(registry), error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(tmp.filePath(QStringLiteral("net/Тивранда"))).isDir());
     QDir::setCurrent(previous);
 }

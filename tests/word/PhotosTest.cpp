@@ -6,6 +6,7 @@
 #include "editor/storage/ActPhotos.h"
 #include "editor/storage/EntryListOps.h"
 #include "editor/word/ActDocumentBuilder.h"
+#include "editor/word/DocumentRenderer.h"
 #include "editor/word/DocxWriter.h"
 #include "editor/word/PhotoPictures.h"
 #include "tests/support/DocxText.h"
@@ -13,10 +14,14 @@
 #include "tests/support/TestPictures.h"
 
 #include <QDir>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -292,4 +297,151 @@ TEST_F(ActWithPhotos, TheDocumentHoldsEachPictureOnceAndAnActWithoutPhotosIsUnch
     EXPECT_TRUE(xml.contains(u("п. 2. ")));
     EXPECT_TRUE(xml.contains(u("фото не найдено: c.jpg")));
     EXPECT_TRUE(xml.contains(u("после")));
+}
+
+namespace {
+
+// The text of one page of a PDF as poppler reads it.
+QString pdfPageText(const QString& pdf, int page)
+{
+    QProcess poppler;
+    poppler.start(u("pdftotext"), {u("-layout"), u("-f"), QString::number(page), u("-l"),
+                                   QString::number(page), pdf, u("-")});
+    EXPECT_TRUE(poppler.waitForFinished(60000) && poppler.exitCode() == 0)
+        << "pdftotext (poppler-utils): " << poppler.errorString().toStdString();
+    return QString::fromUtf8(poppler.readAllStandardOutput());
+}
+
+} // namespace
+
+// The photo pages break where the builder says, in the .docx as in our PDF: each heading on the
+// page of its first row of pictures, and every page that goes on with a defect's pictures
+// headed by the defect again with "(продолжение)". Upright pictures: three rows to a page.
+TEST_F(ActWithPhotos, EachDefectsHeadingStandsWithItsPicturesOnEveryPageTheyFill)
+{
+    ASSERT_TRUE(writeAll(dir.filePath(u("upright.jpg")), EncodedPicture(60, 80, "jpeg")));
+    const PhraseTable phrases = PhraseTable::fromCaptionData();
+    const struct
+    {
+        const char* what;
+        std::vector<int> pictures; // per entry
+        // Per page from the second: "Ф" the appendix's title, "N" the heading of defect N,
+        // "N+" its continuation, "r" a row of pictures.
+        const char* pages;
+    } cases[] = {
+        {"one row", {2, 0, 0, 0}, "2[Ф 1 r]"},
+        {"two rows", {0, 3, 0, 0}, "2[Ф 2 r r]"},
+        {"many rows", {20, 0, 0, 0}, "2[Ф 1 r r r] 3[1+ r r r] 4[1+ r r r] 5[1+ r]"},
+        {"two defects, the second goes on", {4, 0, 4, 0}, "2[Ф 1 r r 3 r] 3[3+ r]"},
+        {"a heading that would be left alone moves", {6, 0, 0, 1}, "2[Ф 1 r r r] 3[4 r]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(u("ПД-3 %1.cod").arg(QString::fromUtf8(c.what)));
+        QString error;
+        ASSERT_TRUE(SaveActFile(path, header, entries, error));
+        for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+            if (c.pictures[i] > 0) {
+                const QStringList files(c.pictures[i], dir.filePath(u("upright.jpg")));
+                ASSERT_TRUE(AttachPhotos(path, entries, static_cast<int>(i), files, false, error))
+                    << error.toStdString();
+            }
+        }
+        WordApp app;
+        NoProgress progress;
+        const PhotoAppendix photos = PhotoAppendixOf(path, entries);
+        const QString docx = path + u(".doc");
+        ASSERT_EQ(
+            WriteActDocument(app, header, entries, phrases, docx, false, progress, {}, &photos)
+                .outcome,
+            ActDocumentOutcome::Built);
+
+        // Where our renderer puts each heading and row, as the PDF export draws it.
+        const QString pdfPath = path + u(".pdf");
+        std::vector<PagePlace> places;
+        int pages = 0;
+        {
+            QFile file(pdfPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            QPdfWriter pdf(&file);
+            pdf.setResolution(PdfResolution);
+            pdf.setPageLayout(
+                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            DocumentRenderer renderer(*app.document);
+            ASSERT_TRUE(renderer.render(pdf, error)) << error.toStdString();
+            places = renderer.places();
+            pages = renderer.pageCount();
+        }
+        const QRegularExpression headingText(u(R"(^п\. (\d+)\. .*?( \(продолжение\))?$)"));
+        QString layout;
+        int page = 0;
+        bool appendix = false;
+        std::map<int, QStringList> headingsOnPage; // as the PDF's own text must show them
+        for (const PagePlace& place : places) {
+            const Block& block = app.document->blocks[static_cast<std::size_t>(place.block)];
+            QString item;
+            if (const auto* p = std::get_if<Paragraph>(&block)) {
+                if (p->text() == u("Фотографии")) {
+                    appendix = true;
+                    item = u("Ф");
+                } else if (const auto m = headingText.match(p->text()); m.hasMatch() && appendix) {
+                    item = m.captured(1) + (m.captured(2).isEmpty() ? u("") : u("+"));
+                    headingsOnPage[place.page] << p->text();
+                }
+            } else if (appendix) {
+                item = u("r");
+            }
+            if (item.isEmpty()) {
+                continue;
+            }
+            if (place.page != page) {
+                layout += (page ? u("] ") : u("")) + QString::number(place.page) + u("[");
+                page = place.page;
+            } else {
+                layout += u(" ");
+            }
+            layout += item;
+        }
+        layout += u("]");
+        EXPECT_EQ(layout.toStdString(), c.pages);
+
+        // The PDF itself: the continuation headings on exactly the pages that go on.
+        ASSERT_TRUE(ExportPdf(*app.document, pdfPath, error)) << error.toStdString();
+        for (int p = 2; p <= page; ++p) {
+            const QString text = pdfPageText(pdfPath, p);
+            int continued = 0;
+            for (const QString& heading : headingsOnPage[p]) {
+                EXPECT_TRUE(text.simplified().contains(heading.simplified()))
+                    << "page " << p << ": " << heading.toStdString() << "\n"
+                    << text.toStdString();
+                continued += heading.endsWith(u(" (продолжение)")) ? 1 : 0;
+            }
+            EXPECT_EQ(text.count(u("(продолжение)")), continued) << "page " << p;
+        }
+        EXPECT_EQ(pages, page) << "no page after the last photos";
+
+        // The .docx breaks at the same places: one page break a page, the same headings.
+        const QString xml = QString::fromUtf8(docx_text::documentXml(docx));
+        EXPECT_EQ(xml.count(u(R"(<w:br w:type="page"/>)")), page - 1);
+        int continuations = 0;
+        for (const auto& [p, headings] : headingsOnPage) {
+            for (const QString& heading : headings) {
+                EXPECT_TRUE(xml.contains(u(">") + heading + u("<"))) << heading.toStdString();
+                continuations += heading.endsWith(u(" (продолжение)")) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(xml.count(u("(продолжение)")), continuations);
+        // Each page break opens the paragraph of a page's first heading.
+        const QRegularExpression breakThen(u(
+            R"(<w:br w:type="page"/></w:r><w:r>(?:<w:rPr>.*?</w:rPr>)?<w:t(?: [^>]*)?>([^<]*)<)"));
+        QStringList opened;
+        for (auto it = breakThen.globalMatch(xml); it.hasNext();) {
+            opened << it.next().captured(1);
+        }
+        QStringList firsts{u("Фотографии")};
+        for (int p = 3; p <= page; ++p) {
+            firsts << headingsOnPage[p].value(0);
+        }
+        EXPECT_EQ(opened, firsts);
+    }
 }

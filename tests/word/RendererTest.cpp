@@ -1,4 +1,8 @@
 #include "common/text/Cp1251.h"
+#include "common/text/Dates.h"
+#include "editor/catalogue/PhraseTable.h"
+#include "editor/word/ActDocumentBuilder.h"
+#include "editor/word/AnalysisReportBuilder.h"
 #include "editor/word/DesktopDocumentOutput.h"
 #include "editor/word/DocumentRenderer.h"
 #include "editor/word/ProgressDisplay.h"
@@ -12,12 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <tuple>
 
 using namespace dorvant;
 
@@ -324,5 +331,159 @@ TEST(Renderer, ARuledTableKeepsItsBottomLineAboveAPictureThatFollows)
         // Rows of 20 points: the lines are that far apart.
         EXPECT_NEAR(lines[1] - lines[0], 20 * dpi / 72, 2);
         EXPECT_NEAR(lines[2] - lines[1], 20 * dpi / 72, 2);
+    }
+}
+
+namespace {
+
+// The act of one defect, as "В Word" makes it.
+std::unique_ptr<DocumentModel> actDocument(const QString& path)
+{
+    // Its defects table: the heading, the station, then two defects.
+    ActHeader header;
+    header.InspectionDate = "12.03.2008";
+    header.SectionNo = "3";
+    header.Station = cp("Луга");
+    header.ChairmanName = cp("Иванов И.И.");
+    header.Member1Name = cp("Петров П.П.");
+    header.ForemanName = cp("Сидоров С.С.");
+    DefectEntry entry;
+    entry.Place = cp("Стр.12");
+    entry.PhraseCode = 5;
+    entry.Deadline = dayNumber(QDate(2008, 3, 20));
+    entry.ResponsibleIndex = 1;
+    entry.Station = header.Station;
+    entry.SectionNo = "3";
+    WordApp app;
+    NoProgress progress;
+    const ActDocumentResult result = WriteActDocument(
+        app, header, {entry, entry}, PhraseTable::fromCaptionData(), path, false, progress);
+    EXPECT_EQ(result.outcome, ActDocumentOutcome::Built) << result.message.toStdString();
+    return std::move(app.document);
+}
+
+// "Вывести анализ акта" of one person.
+std::unique_ptr<DocumentModel> analysisDocument(const QString&)
+{
+    WordApp app;
+    NoProgress progress;
+    SummaryRow row;
+    row.PersonName = cp("ПД-3");
+    row.EliminatedCount = 2;
+    row.NotEliminatedCount = 1;
+    EXPECT_TRUE(WriteAnalysisReport(app, {row}, QDate(2008, 3, 12), progress, false));
+    return std::move(app.document);
+}
+
+} // namespace
+
+// The ruled tables of the act and of the analysis ask Word for no cell margins (Word's own
+// output of those forms looks so); our PDF still keeps every text off the lines on both sides,
+// as Word's drawing does: the centred headings and the defect's text set to the left.
+TEST(Renderer, TextsOfARuledTableKeepOffItsLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char* what;
+        std::unique_ptr<DocumentModel> (*make)(const QString&);
+        int table;
+        int row;
+    } cases[] = {
+        {"act, header", actDocument, 2, 1},
+        {"act, defect", actDocument, 2, 3},
+        {"analysis, header", analysisDocument, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc =
+            c.make(dir.filePath(QStringLiteral("%1.doc").arg(QString::fromUtf8(c.what))));
+        ASSERT_TRUE(doc);
+        const Table& ruled = *doc->table(c.table);
+        ASSERT_TRUE(ruled.borders);
+        EXPECT_EQ(ruled.leftPadding, 0); // what the .docx asks, unchanged
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QString::fromUtf8(c.what)));
+        QString error;
+        ASSERT_TRUE(ExportPdf(*doc, pdf, error)) << error.toStdString();
+
+        // The row's top and the next row's top, from the renderer's own places.
+        double top = 0;
+        double bottom = 0;
+        for (const PagePlace& place : placesOf(*doc)) {
+            if (place.block == doc->tableBlock(c.table) && place.row == c.row) {
+                top = place.top;
+            } else if (place.block == doc->tableBlock(c.table) && place.row == c.row + 1) {
+                bottom = place.top;
+            }
+        }
+        ASSERT_GT(bottom, top);
+
+        const int dpi = 600;
+        QImageReader::setAllocationLimit(512); // a page of A4 at 600 dpi
+        const QImage page = rasterised(pdf, dpi);
+        ASSERT_FALSE(page.isNull());
+        const auto px = [dpi](double points) {
+            return static_cast<int>(points * dpi / 72.0 + 0.5);
+        };
+        const auto dark = [&page](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+        // Light pixels between a vertical line and the text beside it on one scan line; -1
+        // where the scan line meets no text.
+        const auto gap = [&](int line, int step, int limit, int y) {
+            int x = line - 4 * step;
+            for (int n = 0; n < 9 && !dark(x, y); ++n) {
+                x += step; // onto the line
+            }
+            if (!dark(x, y)) {
+                return -1;
+            }
+            while (x != limit && dark(x, y)) {
+                x += step; // across it
+            }
+            int light = 0;
+            for (; x != limit; x += step, ++light) {
+                if (dark(x, y)) {
+                    return light;
+                }
+            }
+            return -1;
+        };
+        double edge = doc->margins.left;
+        QStringList touching;
+        for (int column = 1; column <= ruled.columnCount(); ++column) {
+            const double width = ruled.columnWidths[static_cast<std::size_t>(column - 1)];
+            const int left = px(edge);
+            const int right = px(edge + width);
+            const int middle = (left + right) / 2;
+            int fewestLeft = -1;
+            int fewestRight = -1;
+            // The fewest over the row's height, the horizontal lines left out.
+            for (int y = px(top + 1.5); y < px(bottom - 1.5); ++y) {
+                for (auto [line, step, fewest] :
+                     {std::tuple{left, 1, &fewestLeft}, std::tuple{right, -1, &fewestRight}}) {
+                    const int found = gap(line, step, middle, y);
+                    if (found >= 0 && (*fewest < 0 || found < *fewest)) {
+                        *fewest = found;
+                    }
+                }
+            }
+            if (ruled.rows[static_cast<std::size_t>(c.row - 1)]
+                    .cells[static_cast<std::size_t>(column - 1)]
+                    .text.trimmed()
+                    .isEmpty()) {
+                edge += width;
+                continue;
+            }
+            EXPECT_GE(fewestLeft, 0) << "no text in column " << column;
+            // About a point (8 pixels at 600 dpi), the soft edges of the glyphs aside.
+            if (fewestLeft < px(0.6) || fewestRight < px(0.6)) {
+                touching << QStringLiteral("column %1: %2 | %3 px")
+                                .arg(column)
+                                .arg(fewestLeft)
+                                .arg(fewestRight);
+            }
+            edge += width;
+        }
+        EXPECT_TRUE(touching.isEmpty()) << touching.join(QStringLiteral("; ")).toStdString();
     }
 }
