@@ -1,4 +1,5 @@
-// The web service's accounts, sessions and failed sign-ins, written once for both back ends.
+// The web service's accounts, sessions and failed sign-ins, and the units' sync times,
+// written once for both back ends.
 #include "editor/database/ActStore.h"
 
 namespace dorvant {
@@ -86,25 +87,36 @@ bool ActStore::addAccount(const Account& account, qint64 now, bool& added)
 {
     added = false;
     qint64 id = 0;
-    if (!begin()) {
-        return false;
-    }
-    const bool ok =
-        select(
-            "INSERT INTO accounts (name, password_hash, role, created_at) VALUES (?, ?, ?, ?) "
-            "ON CONFLICT (name) DO NOTHING RETURNING id",
-            {account.name, QString::fromUtf8(account.passwordHash), account.role, now},
+    const auto find = [&] {
+        return select(
+            "SELECT id FROM accounts WHERE name = ?", {account.name},
             [&](const SqlRow& row) {
                 id = row.integer(0);
                 return false;
             },
-            kWritingAccounts) &&
-        (id == 0 || setUnitsOf(id, account.units));
+            kReadingAccounts);
+    };
+    if (!begin()) {
+        return false;
+    }
+    if (!find()) {
+        rollback();
+        return false;
+    }
+    if (id != 0) {
+        rollback();
+        return true; // there already
+    }
+    const bool ok = exec("INSERT INTO accounts (name, password_hash, role, created_at) "
+                         "VALUES (?, ?, ?, ?)",
+                         {account.name, QString::fromUtf8(account.passwordHash), account.role, now},
+                         kWritingAccounts) &&
+                    find() && setUnitsOf(id, account.units);
     if (!ok) {
         rollback();
         return false;
     }
-    added = id != 0;
+    added = true;
     return commit();
 }
 
@@ -220,9 +232,71 @@ bool ActStore::putFailedLogins(const QString& subject, const FailedLogins& state
 
 bool ActStore::unitSyncedAt(qint64 unitId, qint64& seconds)
 {
-    Q_UNUSED(unitId);
     seconds = 0;
-    return true;
+    return select(
+        "SELECT synced_at FROM units WHERE id = ?", {unitId},
+        [&](const SqlRow& row) {
+            seconds = row.integer(0);
+            return false;
+        },
+        QStringLiteral("чтение подразделений"));
+}
+
+bool ActStore::markSynced(qint64 unitId, qint64 seconds)
+{
+    return exec("UPDATE units SET synced_at = ? WHERE id = ?", {seconds, unitId},
+                QStringLiteral("запись времени загрузки"));
+}
+
+bool ActStore::unitSummary(qint64 unitId, DayNumber today, DayNumber dueLimit, UnitSummary& out)
+{
+    // The merged list of the unit's folder is every entry from its first act with an open
+    // entry on (ReadUnitsList): the open entries are all in it, the late ones counted from there.
+    const QString what = QStringLiteral("чтение сводки подразделения");
+    out = {};
+    QByteArray firstOpen;
+    bool anyOpen = false;
+    if (!beginRead()) {
+        return false;
+    }
+    const bool ok =
+        select(
+            "SELECT count(*), coalesce(sum(open_count), 0) FROM acts "
+            "WHERE unit_id = ? AND NOT archived AND error IS NULL",
+            {unitId},
+            [&](const SqlRow& row) {
+                out.acts = row.integer(0);
+                out.open = row.integer(1);
+                return false;
+            },
+            what) &&
+        select(
+            "SELECT coalesce(sum(CASE WHEN e.deadline < ? THEN 1 ELSE 0 END), 0), "
+            "coalesce(sum(CASE WHEN e.deadline >= ? AND e.deadline <= ? THEN 1 ELSE 0 END), 0) "
+            "FROM entries e JOIN acts a ON a.id = e.act_id "
+            "WHERE e.unit_id = ? AND e.elimination_date = 0 AND NOT a.archived",
+            {qint64(today), qint64(today), qint64(dueLimit), unitId},
+            [&](const SqlRow& row) {
+                out.overdue = row.integer(0);
+                out.dueSoon = row.integer(1);
+                return false;
+            },
+            what) &&
+        firstOpenAct(unitId, firstOpen, anyOpen) &&
+        (!anyOpen ||
+         select(
+             "SELECT count(*) FROM entries e JOIN acts a ON a.id = e.act_id "
+             "WHERE e.unit_id = ? AND e.elimination_date <> 0 "
+             "AND e.deadline < e.elimination_date AND NOT a.archived AND a.sort_key >= ? "
+             "AND (e.deadline <> 0 OR e.elimination_date > a.inspection_day + 1)",
+             {unitId, SqlValue::blob(firstOpen)},
+             [&](const SqlRow& row) {
+                 out.late = row.integer(0);
+                 return false;
+             },
+             what));
+    endRead();
+    return ok;
 }
 
 } // namespace dorvant

@@ -94,6 +94,18 @@ struct StoredAct
     ActContent content;
 };
 
+// A unit's numbers as `analyze` and `due` count its own folder, read by aggregates instead of
+// the acts themselves: acts read (not damaged), entries not eliminated, overdue, eliminated
+// late in the merged list, and due from today up to a day.
+struct UnitSummary
+{
+    qint64 acts = 0;
+    qint64 open = 0;
+    qint64 overdue = 0;
+    qint64 late = 0;
+    qint64 dueSoon = 0;
+};
+
 // What a search looks for: the normalised words (SearchText.h), the unit (0: every unit),
 // the acts' inspection days from `from` to `to`, and at most `limit` entries.
 struct SearchRequest
@@ -178,8 +190,10 @@ public:
     bool failedLogins(const QString& subject, FailedLogins& out);
     // Zero failures remove the subject's record.
     bool putFailedLogins(const QString& subject, const FailedLogins& state);
-    // When the unit was last synced, seconds since 1970 (0: never).
+    bool unitSummary(qint64 unitId, DayNumber today, DayNumber dueLimit, UnitSummary& out);
+    // When the unit's last sync went through, seconds since 1970 (0: never).
     bool unitSyncedAt(qint64 unitId, qint64& seconds);
+    bool markSynced(qint64 unitId, qint64 seconds);
 
     // The reason of the last failure, never with a password in it.
     QString error() const;

@@ -1,6 +1,7 @@
 #include "editor/database/ActSync.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QHash>
 #include <QScopeGuard>
 
@@ -266,7 +267,7 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
             return failed();
         }
     }
-    if (!batch.commit()) {
+    if (!batch.commit() || !store.markSynced(unitId, QDateTime::currentSecsSinceEpoch())) {
         return failed();
     }
     const std::size_t changed = std::size_t(report.loaded + report.removed);

@@ -37,7 +37,8 @@ struct Table
 // The current tables, in the order they are made (a table before those that refer to it).
 const Table kTables[] = {
     {"schema_version", "version INTEGER NOT NULL"},
-    {"units", "id {id}, name TEXT NOT NULL UNIQUE"},
+    // synced_at: when the unit's last sync went through, seconds since 1970 (0: never).
+    {"units", "id {id}, name TEXT NOT NULL UNIQUE, synced_at {bigint} NOT NULL DEFAULT 0"},
     {"acts", R"(
     id {id},
     unit_id {bigint} NOT NULL REFERENCES units(id) ON DELETE CASCADE,
@@ -214,7 +215,8 @@ const char* const kEntryColumns2 =
     "responsible_text, elimination_date, station, section_no";
 
 // Step 2 to 3: each act's inspection day and each entry's search words (filled by the
-// program), their search index, and the web service's tables. Columns lose the defaults
+// program), their search index, each unit's time of its last sync, and the web service's
+// tables. Columns lose the defaults
 // that the step before added them with, and SQLite's entries their foreign key, so that
 // an upgraded database is laid out as a new one.
 SchemaStep step2To3(Dialect dialect)
@@ -236,6 +238,7 @@ SchemaStep step2To3(Dialect dialect)
         append(out, dialect, kActIndexes);
         append(out, dialect, kEntryIndexes);
         append(out, dialect, kSearchIndex); // filled row by row
+        out.push_back("ALTER TABLE units ADD COLUMN synced_at INTEGER NOT NULL DEFAULT 0");
     } else {
         appendScript(out, R"(
 ALTER TABLE acts ALTER COLUMN entry_count DROP DEFAULT, ALTER COLUMN open_count DROP DEFAULT,
@@ -244,6 +247,7 @@ ALTER TABLE acts ALTER COLUMN inspection_day DROP DEFAULT;
 ALTER TABLE entries ALTER COLUMN unit_id DROP DEFAULT,
                     ADD COLUMN search_text TEXT NOT NULL DEFAULT '';
 ALTER TABLE entries ALTER COLUMN search_text DROP DEFAULT;
+ALTER TABLE units ADD COLUMN synced_at BIGINT NOT NULL DEFAULT 0;
 )");
     }
     appendAccounts(out, dialect);

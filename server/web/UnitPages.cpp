@@ -100,35 +100,24 @@ bool WebApp::unitRows(const QStringList& names, DayNumber day, std::vector<UnitR
     if (!SelectUnits(*store, names, units, error)) {
         return false;
     }
+    // The start page's numbers by aggregates over the indexes, not by reading every act:
+    // they equal those of `query analyze` and `query due` (a test holds them to it).
+    const DayNumber dueLimit =
+        DefectListCollector(DefectListKind::DueSoon, day, DueSoonWorkingDays).dueLimit();
     for (const StoredUnit& unit : units) {
         UnitRow row;
         row.name = unit.name;
-        QueryRequest request;
-        request.units = {unit};
-        request.today = day;
-        request.dueWithin = DueSoonWorkingDays;
-        QByteArray analysis;
-        QByteArray due;
-        request.list = QueryList::Analyze;
-        if (!answer(request, analysis, error)) {
-            return false;
-        }
-        request.list = QueryList::Due;
-        if (!answer(request, due, error)) {
-            return false;
-        }
-        const QJsonObject a = QJsonDocument::fromJson(analysis).object();
-        const QJsonObject counts = a.value(QStringLiteral("Counts")).toObject();
-        row.acts = a.value(QStringLiteral("Acts")).toArray().size();
-        row.open = counts.value(QStringLiteral("NotDone")).toInteger();
-        row.overdue = counts.value(QStringLiteral("Overdue")).toInteger();
-        row.late = counts.value(QStringLiteral("DoneLate")).toInteger();
-        row.dueSoon =
-            QJsonDocument::fromJson(due).object().value(QStringLiteral("Listed")).toInteger();
-        if (!store->unitSyncedAt(unit.id, row.lastSync)) {
+        UnitSummary summary;
+        if (!store->unitSummary(unit.id, day, dueLimit, summary) ||
+            !store->unitSyncedAt(unit.id, row.lastSync)) {
             error = store->error();
             return false;
         }
+        row.acts = summary.acts;
+        row.open = summary.open;
+        row.overdue = summary.overdue;
+        row.late = summary.late;
+        row.dueSoon = summary.dueSoon;
         rows.push_back(row);
     }
     std::stable_sort(rows.begin(), rows.end(),
