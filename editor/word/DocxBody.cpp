@@ -360,61 +360,64 @@ private:
             }
             x.characters(shown);
         }
+        x.end();
+    }
 
-        DocumentPart::DocumentPart(const DocumentModel& document, QByteArray& out)
-            : m_document(document), m_x(out), m_body(std::make_unique<BodyWriter>(m_x))
-        {
-            Root(m_x, "w:document");
-            m_x.root("w:document");
-            // Only a document with pictures speaks DrawingML: one without stays as it always was.
-            if (!document.pictures().empty()) {
-                m_x.attribute(
-                    "xmlns:r",
-                    "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-                m_x.attribute(
-                    "xmlns:wp",
-                    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
-                m_x.attribute("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main");
-                m_x.attribute("xmlns:pic",
-                              "http://schemas.openxmlformats.org/drawingml/2006/picture");
-            }
-            m_x.start("w:body");
-        }
+    XmlWriter& x;
+    std::vector<long> m_cellWidths;
+    int m_pictures = 0;
+};
 
-        DocumentPart::~DocumentPart() = default;
+DocumentPart::DocumentPart(const DocumentModel& document, QByteArray& out)
+    : m_document(document), m_x(out), m_body(std::make_unique<BodyWriter>(m_x))
+{
+    Root(m_x, "w:document");
+    // Only a document with pictures speaks DrawingML: one without stays as it always was.
+    if (!document.pictures().empty()) {
+        m_x.attribute("xmlns:r",
+                      "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+        m_x.attribute("xmlns:wp",
+                      "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+        m_x.attribute("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main");
+        m_x.attribute("xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture");
+    }
+    m_x.start("w:body");
+}
 
-        bool DocumentPart::next()
-        {
-            if (m_finished) {
-                return false;
-            }
-            if (m_block == m_document.blocks.size()) {
-                m_body->sectionProperties(m_document.margins);
-                m_x.end(); // body
-                m_x.end(); // document
-                m_x.finish();
-                m_finished = true;
-                return true;
-            }
-            const Block& block = m_document.blocks[m_block];
-            if (const auto* p = std::get_if<Paragraph>(&block)) {
-                m_body->paragraph(*p);
-                ++m_block;
-                return true;
-            }
-            const Table& t = std::get<Table>(block);
-            if (!m_inTable) {
-                m_body->tableStart(t);
-                m_inTable = true;
-                m_row = 0;
-            } else if (m_row < t.rows.size()) {
-                m_body->tableRow(t, m_row++);
-            } else {
-                m_body->tableEnd();
-                m_inTable = false;
-                ++m_block;
-            }
-            return true;
-        }
+DocumentPart::~DocumentPart() = default;
 
-    } // namespace dorvant::docx
+bool DocumentPart::next()
+{
+    if (m_finished) {
+        return false;
+    }
+    if (m_block == m_document.blocks.size()) {
+        m_body->sectionProperties(m_document.margins);
+        m_x.end(); // body
+        m_x.end(); // document
+        m_x.finish();
+        m_finished = true;
+        return true;
+    }
+    const Block& block = m_document.blocks[m_block];
+    if (const auto* p = std::get_if<Paragraph>(&block)) {
+        m_body->paragraph(*p);
+        ++m_block;
+        return true;
+    }
+    const Table& t = std::get<Table>(block);
+    if (!m_inTable) {
+        m_body->tableStart(t);
+        m_inTable = true;
+        m_row = 0;
+    } else if (m_row < t.rows.size()) {
+        m_body->tableRow(t, m_row++);
+    } else {
+        m_body->tableEnd();
+        m_inTable = false;
+        ++m_block;
+    }
+    return true;
+}
+
+} // namespace dorvant::docx

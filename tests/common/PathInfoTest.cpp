@@ -17,7 +17,7 @@ namespace {
 
 QByteArray native(const QTemporaryDir& dir, const char* name)
 {
-    return QFile::encodeName(dir.filePath(QLatin1String(name)));
+    return QFile::encodeName(dir.filePath(QString::fromUtf8(name)));
 }
 
 } // namespace

@@ -13,6 +13,6 @@ TEST(Utf8, EncodesEveryLengthAtItsBounds)
                              0xE000U, 0xFFFDU, 0xFFFFU, 0x10000U, 0x1F682U, 0x10FFFFU}) {
         char out[4] = {};
         const int size = EncodeUtf8(c, out);
-        EXPECT_EQ(QByteArray(out, size), QString::fromUcs4(&c, 1).toUtf8()) << std::hex << c;
+        EXPECT_EQ(QByteArray(out, size), QString::fromUcs4(&c, 1).toUtf8()) << std::hex << quint32(c);
     }
 }
