@@ -166,7 +166,7 @@ void DashboardCounter::InspectionMonth::addDefect(int defect)
     const auto slotOf = [](int d, std::size_t mask) {
         return (static_cast<std::size_t>(d) * 0x9E3779B97F4A7C15ull >> 17) & mask;
     };
-    if ((defectsUsed + 1) * 2 > defects.size()) {
+    if ((defectsUsed + 1) * 5 > defects.size() * 4) {
         std::vector<DefectCount> old(std::max<std::size_t>(256, defects.size() * 2),
                                      DefectCount{-1, 0});
         old.swap(defects);
@@ -195,18 +195,14 @@ void DashboardCounter::InspectionMonth::addDefect(int defect)
 
 void DashboardCounter::growDefects()
 {
-    std::vector<DefectSlot> old(std::max<std::size_t>(1024, m_slots.size() * 2),
-                                DefectSlot{0, 0, -1, 0});
-    old.swap(m_slots);
+    m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), -1);
     const std::size_t mask = m_slots.size() - 1;
-    for (const DefectSlot& d : old) {
-        if (d.defect >= 0) {
-            std::size_t slot = d.hash & mask;
-            while (m_slots[slot].defect >= 0) {
-                slot = (slot + 1) & mask;
-            }
-            m_slots[slot] = d;
+    for (std::size_t i = 0; i < m_defects.size(); ++i) {
+        std::size_t slot = m_defects[i].hash & mask;
+        while (m_slots[slot] >= 0) {
+            slot = (slot + 1) & mask;
         }
+        m_slots[slot] = static_cast<qint32>(i);
     }
 }
 
@@ -214,17 +210,17 @@ int DashboardCounter::defectOf(const DefectEntry& entry)
 {
     const qsizetype placeSize = writeDefectKey(m_buffer, entry);
     const auto size = static_cast<std::size_t>(m_buffer.size());
-    const std::size_t hash = hashOf(m_buffer.constData(), size);
-    if ((m_defectPlaces.size() + 1) * 2 > m_slots.size()) {
+    const auto hash = static_cast<quint32>(hashOf(m_buffer.constData(), size));
+    if ((m_defects.size() + 1) * 4 > m_slots.size() * 3) {
         growDefects();
     }
     const std::size_t mask = m_slots.size() - 1;
     std::size_t slot = hash & mask;
-    for (; m_slots[slot].defect >= 0; slot = (slot + 1) & mask) {
-        const DefectSlot& d = m_slots[slot];
+    for (; m_slots[slot] >= 0; slot = (slot + 1) & mask) {
+        const Defect& d = m_defects[static_cast<std::size_t>(m_slots[slot])];
         if (d.hash == hash && static_cast<std::size_t>(d.keySize) == size &&
             std::memcmp(m_keys.data() + d.keyAt, m_buffer.constData(), size) == 0) {
-            return d.defect;
+            return m_slots[slot];
         }
     }
     // A new defect; its place is looked up once.
@@ -238,9 +234,9 @@ int DashboardCounter::defectOf(const DefectEntry& entry)
             QByteArray(entry.Place.text().constData(), entry.Place.text().size()));
     }
     writeDefectKey(m_buffer, entry);
-    const int defect = static_cast<int>(m_defectPlaces.size());
-    m_slots[slot] = {hash, m_keys.size(), defect, static_cast<int>(size)};
-    m_defectPlaces.push_back(*place);
+    const int defect = static_cast<int>(m_defects.size());
+    m_slots[slot] = defect;
+    m_defects.push_back({m_keys.size(), hash, static_cast<int>(size), *place});
     m_keys.insert(m_keys.end(), m_buffer.constData(), m_buffer.constData() + size);
     return defect;
 }
@@ -396,7 +392,7 @@ DashboardStats DashboardCounter::result(int months) const
               });
 
     // Repeats are formed among the period's entries only.
-    std::vector<int> counts(m_defectPlaces.size());
+    std::vector<int> counts(m_defects.size());
     for (auto at = m_byInspection.lower_bound(from); at != m_byInspection.cend() && at->first <= to;
          ++at) {
         for (const DefectCount& d : at->second.defects) {
@@ -406,11 +402,11 @@ DashboardStats DashboardCounter::result(int months) const
         }
     }
     std::vector<DashboardPlace> places(m_places.size());
-    for (std::size_t i = 0; i < m_defectPlaces.size(); ++i) {
+    for (std::size_t i = 0; i < m_defects.size(); ++i) {
         if (counts[i] < 2) {
             continue;
         }
-        DashboardPlace& place = places[static_cast<std::size_t>(m_defectPlaces[i])];
+        DashboardPlace& place = places[static_cast<std::size_t>(m_defects[i].place)];
         ++place.defects;
         place.repeats += counts[i];
     }

@@ -117,15 +117,14 @@ private:
         void addDefect(int defect);
     };
     // The distinct defects, keyed as the repeat search compares, in a table of our own (open
-    // addressing, the keys side by side in one buffer): a hash node and a key each cost more
-    // than reading the defect's act. A slot holds what tells two keys apart, so that a look-up
-    // touches it and the key only.
-    struct DefectSlot
+    // addressing over dense records, the keys side by side in one buffer): a hash node and a
+    // key each cost more time and memory than the defect itself.
+    struct Defect
     {
-        std::size_t hash;
         std::size_t keyAt; // in m_keys
-        int defect;        // -1: a free slot
+        quint32 hash;
         int keySize;
+        int place; // in m_places
     };
 
     InspectionMonth& monthOfInspection(DayNumber inspection);
@@ -141,9 +140,9 @@ private:
     InspectionMonth* m_last = nullptr;
     std::vector<QByteArray> m_people;
     QHash<FastKey, std::size_t> m_personOf;
-    std::vector<DefectSlot> m_slots;
+    std::vector<qint32> m_slots; // an index into m_defects, -1 free
+    std::vector<Defect> m_defects;
     std::vector<char> m_keys;
-    std::vector<int> m_defectPlaces;                         // by defect: its place in m_places
     std::vector<std::pair<QByteArray, QByteArray>> m_places; // station, place
     QHash<FastKey, int> m_placeOf;
     QByteArray m_buffer;
