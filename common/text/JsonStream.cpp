@@ -1,6 +1,7 @@
 #include "common/text/JsonStream.h"
 
 #include "common/text/Cp1251.h"
+#include "common/text/Utf8.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -29,15 +30,7 @@ char hexDigit(unsigned value)
 int escapeUnit(char16_t u, char* out)
 {
     if (u >= 0x80) {
-        if (u < 0x800) {
-            out[0] = static_cast<char>(0xC0 | (u >> 6));
-            out[1] = static_cast<char>(0x80 | (u & 0x3F));
-            return 2;
-        }
-        out[0] = static_cast<char>(0xE0 | (u >> 12));
-        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (u & 0x3F));
-        return 3;
+        return EncodeUtf8(u, out);
     }
     if (u >= 0x20 && u != '"' && u != '\\') {
         out[0] = static_cast<char>(u);
@@ -351,12 +344,8 @@ void JsonStream::utf16Text(QStringView text)
             continue;
         }
         if (u < 0xDC00 && src != end && *src >= 0xDC00 && *src <= 0xDFFF) {
-            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (*src++ - 0xDC00);
-            m_pos[0] = static_cast<char>(0xF0 | (c >> 18));
-            m_pos[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            m_pos[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            m_pos[3] = static_cast<char>(0x80 | (c & 0x3F));
-            m_pos += 4;
+            m_pos +=
+                EncodeUtf8(0x10000 + ((char32_t(u) - 0xD800) << 10) + (*src++ - 0xDC00), m_pos);
             continue;
         }
         m_pos[0] = '\\';

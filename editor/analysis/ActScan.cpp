@@ -1,12 +1,11 @@
 #include "editor/analysis/ActScan.h"
 
+#include "common/platform/PathInfo.h"
 #include "editor/storage/ActFile.h"
 
 #include <QSet>
 
 #include <iterator>
-
-#include <sys/stat.h>
 
 namespace dorvant {
 
@@ -55,13 +54,12 @@ namespace {
 
 void collectTree(const ListedFile& folder, QSet<QByteArray>& visited, std::vector<ListedFile>& out)
 {
-    struct stat info;
-    if (::stat(folder.native.constData(), &info) != 0) {
+    const PathInfo info = LookAtPath(folder.native);
+    if (!info.ok()) {
         return;
     }
     // A folder reached twice (a bind mount, a hard-linked tree) is read once.
-    const QByteArray id =
-        QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+    const QByteArray id = QByteArray::number(info.device) + ':' + QByteArray::number(info.node);
     if (visited.contains(id)) {
         return;
     }

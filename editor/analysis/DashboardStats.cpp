@@ -41,19 +41,34 @@ const std::vector<DayNumber>& monthStarts()
     return starts;
 }
 
+// The month of every day of the table's years, by the day: several look-ups per entry.
+const std::vector<quint16>& monthOfDay()
+{
+    static const std::vector<quint16> months = [] {
+        const std::vector<DayNumber>& starts = monthStarts();
+        std::vector<quint16> out(static_cast<std::size_t>(starts.back() - starts.front()));
+        for (std::size_t m = 0; m + 1 < starts.size(); ++m) {
+            std::fill(out.begin() + (starts[m] - starts.front()),
+                      out.begin() + (starts[m + 1] - starts.front()), static_cast<quint16>(m));
+        }
+        return out;
+    }();
+    return months;
+}
+
 int monthOf(DayNumber day)
 {
     const std::vector<DayNumber>& starts = monthStarts();
     if (day < starts.front() || day >= starts.back()) {
         return monthIndex(dateOf(day));
     }
-    const auto after = std::upper_bound(starts.begin(), starts.end(), day);
-    return kFirstTableYear * 12 + static_cast<int>(after - starts.begin()) - 1;
+    return kFirstTableYear * 12 + monthOfDay()[static_cast<std::size_t>(day - starts.front())];
 }
 
 // The texts SameDefect compares, each after its length so that no two keys run together;
 // written in place, as appending byte by byte costs more than the hash itself.
-void writeDefectKey(QByteArray& key, const DefectEntry& e)
+// The key begins with the place and the station, which name the defect's place on the chart.
+qsizetype writeDefectKey(QByteArray& key, const DefectEntry& e)
 {
     const QByteArray& last = e.PhraseCode == 0 ? e.FreeText.text() : e.SectionNo.text();
     const QByteArray* parts[] = {&e.Place.text(), &e.Station.text(), &last};
@@ -70,6 +85,12 @@ void writeDefectKey(QByteArray& key, const DefectEntry& e)
         out += part->size();
     }
     *out = char(e.PhraseCode);
+    return 4 + e.Place.text().size() + e.Station.text().size();
+}
+
+std::size_t hashOf(const char* bytes, std::size_t size)
+{
+    return std::hash<std::string_view>{}(std::string_view(bytes, size));
 }
 
 bool byCodePoints(const QByteArray& a, const QByteArray& b)
@@ -140,29 +161,84 @@ DashboardCounter::DashboardCounter(DayNumber today)
 {
 }
 
-void DashboardCounter::RepeatCount::add(int inspectionMonth)
+void DashboardCounter::InspectionMonth::addDefect(int defect)
 {
-    if (count == 0 || month == inspectionMonth) {
-        month = inspectionMonth;
-        ++count;
-        return;
-    }
-    for (auto& [m, n] : more) {
-        if (m == inspectionMonth) {
-            ++n;
-            return;
+    const auto slotOf = [](int d, std::size_t mask) {
+        return (static_cast<std::size_t>(d) * 0x9E3779B97F4A7C15ull >> 17) & mask;
+    };
+    if ((defectsUsed + 1) * 5 > defects.size() * 4) {
+        std::vector<DefectCount> old(std::max<std::size_t>(256, defects.size() * 2),
+                                     DefectCount{-1, 0});
+        old.swap(defects);
+        const std::size_t mask = defects.size() - 1;
+        for (const DefectCount& d : old) {
+            if (d.defect >= 0) {
+                std::size_t slot = slotOf(d.defect, mask);
+                while (defects[slot].defect >= 0) {
+                    slot = (slot + 1) & mask;
+                }
+                defects[slot] = d;
+            }
         }
     }
-    more.emplace_back(inspectionMonth, 1);
+    const std::size_t mask = defects.size() - 1;
+    std::size_t slot = slotOf(defect, mask);
+    while (defects[slot].defect >= 0 && defects[slot].defect != defect) {
+        slot = (slot + 1) & mask;
+    }
+    if (defects[slot].defect < 0) {
+        defects[slot].defect = defect;
+        ++defectsUsed;
+    }
+    ++defects[slot].count;
 }
 
-int DashboardCounter::RepeatCount::countIn(int from, int to) const
+void DashboardCounter::growDefects()
 {
-    int n = month >= from && month <= to ? count : 0;
-    for (const auto& [m, k] : more) {
-        n += m >= from && m <= to ? k : 0;
+    m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), -1);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = 0; i < m_defects.size(); ++i) {
+        std::size_t slot = m_defects[i].hash & mask;
+        while (m_slots[slot] >= 0) {
+            slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = static_cast<qint32>(i);
     }
-    return n;
+}
+
+int DashboardCounter::defectOf(const DefectEntry& entry)
+{
+    const qsizetype placeSize = writeDefectKey(m_buffer, entry);
+    const auto size = static_cast<std::size_t>(m_buffer.size());
+    const auto hash = static_cast<quint32>(hashOf(m_buffer.constData(), size));
+    if ((m_defects.size() + 1) * 4 > m_slots.size() * 3) {
+        growDefects();
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; m_slots[slot] >= 0; slot = (slot + 1) & mask) {
+        const Defect& d = m_defects[static_cast<std::size_t>(m_slots[slot])];
+        if (d.hash == hash && static_cast<std::size_t>(d.keySize) == size &&
+            std::memcmp(m_keys.data() + d.keyAt, m_buffer.constData(), size) == 0) {
+            return m_slots[slot];
+        }
+    }
+    // A new defect; its place is looked up once.
+    m_buffer.truncate(placeSize);
+    auto place = m_placeOf.constFind(FastKey{m_buffer});
+    if (place == m_placeOf.constEnd()) {
+        place = m_placeOf.insert(FastKey{QByteArray(m_buffer.constData(), placeSize)},
+                                 static_cast<int>(m_places.size()));
+        m_places.emplace_back(
+            QByteArray(entry.Station.text().constData(), entry.Station.text().size()),
+            QByteArray(entry.Place.text().constData(), entry.Place.text().size()));
+    }
+    writeDefectKey(m_buffer, entry);
+    const int defect = static_cast<int>(m_defects.size());
+    m_slots[slot] = defect;
+    m_defects.push_back({m_keys.size(), hash, static_cast<int>(size), *place});
+    m_keys.insert(m_keys.end(), m_buffer.constData(), m_buffer.constData() + size);
+    return defect;
 }
 
 DashboardCounter::InspectionMonth& DashboardCounter::monthOfInspection(DayNumber inspection)
@@ -239,13 +315,7 @@ void DashboardCounter::add(const DefectEntry& entry, DayNumber inspection)
         break;
     }
 
-    writeDefectKey(m_buffer, entry);
-    auto repeat = m_defects.find(FastKey{m_buffer});
-    if (repeat == m_defects.end()) {
-        repeat = m_defects.insert(FastKey{QByteArray(m_buffer.constData(), m_buffer.size())},
-                                  RepeatCount{entry.Station.text(), entry.Place.text()});
-    }
-    repeat->add(m_lastMonth);
+    counts.addDefect(defectOf(entry));
 }
 
 DashboardStats DashboardCounter::result(int months) const
@@ -322,20 +392,30 @@ DashboardStats DashboardCounter::result(int months) const
               });
 
     // Repeats are formed among the period's entries only.
-    std::map<std::pair<QByteArray, QByteArray>, DashboardPlace> places;
-    for (const RepeatCount& repeat : m_defects) {
-        const int count = repeat.countIn(from, to);
-        if (count < 2) {
+    std::vector<int> counts(m_defects.size());
+    for (auto at = m_byInspection.lower_bound(from); at != m_byInspection.cend() && at->first <= to;
+         ++at) {
+        for (const DefectCount& d : at->second.defects) {
+            if (d.defect >= 0) {
+                counts[static_cast<std::size_t>(d.defect)] += d.count;
+            }
+        }
+    }
+    std::vector<DashboardPlace> places(m_places.size());
+    for (std::size_t i = 0; i < m_defects.size(); ++i) {
+        if (counts[i] < 2) {
             continue;
         }
-        DashboardPlace& place = places[{repeat.station, repeat.place}];
-        place.station = repeat.station;
-        place.place = repeat.place;
+        DashboardPlace& place = places[static_cast<std::size_t>(m_defects[i].place)];
         ++place.defects;
-        place.repeats += count;
+        place.repeats += counts[i];
     }
-    for (auto& [key, place] : places) {
-        stats.repeatedPlaces.push_back(std::move(place));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].defects > 0) {
+            places[i].station = m_places[i].first;
+            places[i].place = m_places[i].second;
+            stats.repeatedPlaces.push_back(std::move(places[i]));
+        }
     }
     std::sort(stats.repeatedPlaces.begin(), stats.repeatedPlaces.end(),
               [](const DashboardPlace& a, const DashboardPlace& b) {
@@ -370,13 +450,15 @@ DashboardScan CountDashboard(const QString& folder, DashboardCounter& counter,
     DashboardScan scan;
     const std::vector<ListedFile> files = ListActTree(folder);
     scan.acts = static_cast<int>(files.size());
+    // One reader for every act: its buffers are reused from act to act.
+    ActFileReader reader;
     for (int i = 0; i < scan.acts; ++i) {
         const ListedFile& file = files[static_cast<std::size_t>(i)];
-        ActContent act;
         QString error;
-        if (LoadActFile(file.native, file.path, act, error) == ActLoadResult::Loaded) {
+        if (reader.load(file.native, file.path, error) == ActLoadResult::Loaded) {
+            const ActContent& act = reader.act();
             DayNumber inspection = 0;
-            tryParseShortDate(fromCp1251(act.header.InspectionDate), inspection);
+            tryParseShortDate(QByteArrayView(act.header.InspectionDate), inspection);
             counter.addAct(inspection);
             for (const DefectEntry& entry : act.entries) {
                 counter.add(entry, inspection);

@@ -97,6 +97,11 @@ public:
     DashboardStats result(int months) const;
 
 private:
+    struct DefectCount
+    {
+        int defect;
+        int count;
+    };
     // What the entries of acts inspected in one month add up to.
     struct InspectionMonth
     {
@@ -105,20 +110,26 @@ private:
         OverdueAges ages{};
         std::map<int, int> eliminated;   // by the month of elimination
         std::map<int, int> overdueDelta; // overdue at a month's end changes by this
+        // Entries by defect, open addressing (defect -1: free): one month's table is small
+        // and its act's entries find it in the cache.
+        std::vector<DefectCount> defects;
+        std::size_t defectsUsed = 0;
+        void addDefect(int defect);
     };
-    struct RepeatCount
+    // The distinct defects, keyed as the repeat search compares, in a table of our own (open
+    // addressing over dense records, the keys side by side in one buffer): a hash node and a
+    // key each cost more time and memory than the defect itself.
+    struct Defect
     {
-        QByteArray station;
-        QByteArray place;
-        // Entries by inspection month: the first month inline, as most defects have one.
-        int month = 0;
-        int count = 0;
-        std::vector<std::pair<int, int>> more;
-        void add(int inspectionMonth);
-        int countIn(int from, int to) const;
+        std::size_t keyAt; // in m_keys
+        quint32 hash;
+        int keySize;
+        int place; // in m_places
     };
 
     InspectionMonth& monthOfInspection(DayNumber inspection);
+    int defectOf(const DefectEntry& entry);
+    void growDefects();
 
     DayNumber m_today;
     int m_todayMonth;
@@ -129,7 +140,11 @@ private:
     InspectionMonth* m_last = nullptr;
     std::vector<QByteArray> m_people;
     QHash<FastKey, std::size_t> m_personOf;
-    QHash<FastKey, RepeatCount> m_defects; // keyed as the repeat search compares
+    std::vector<qint32> m_slots; // an index into m_defects, -1 free
+    std::vector<Defect> m_defects;
+    std::vector<char> m_keys;
+    std::vector<std::pair<QByteArray, QByteArray>> m_places; // station, place
+    QHash<FastKey, int> m_placeOf;
     QByteArray m_buffer;
 };
 

@@ -1,5 +1,7 @@
 #include "editor/database/ActSync.h"
 
+#include "common/platform/PathInfo.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
@@ -8,8 +10,6 @@
 #include <algorithm>
 #include <future>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace dorvant {
 
@@ -204,10 +204,9 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
             act.path = file.path.mid(shownRoot.size());
             act.sortKey = ActSortKey(act.path);
             act.archived = act.path.contains(QLatin1Char('/'));
-            struct stat info;
-            if (::stat(file.native.constData(), &info) == 0) {
-                act.size = info.st_size;
-                act.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            if (const PathInfo info = LookAtPath(file.native); info.ok()) {
+                act.size = info.size;
+                act.modifiedNs = info.modifiedNs;
             } else {
                 act.size = -1;
             }

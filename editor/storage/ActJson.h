@@ -52,12 +52,14 @@ QJsonObject ActToJson(const ActContent& act, const PhraseTable& phrases, DayNumb
 
 // Reads the stored fields back (display fields are ignored); texts become Windows-1251 and
 // are cut to their capacities as a save cuts them. False with `error` naming the field
-// that is wrong; `out` is then untouched.
+// that is wrong; `out` is then untouched. The object goes through the reader below.
 bool ActFromJson(const QJsonObject& json, ActContent& out, QString& error);
 
-// The act from a JSON text as `dorvant-cli convert` reads it, without holding the text or a
-// document tree: the same act and the same messages as ActFromJson over the parsed text,
-// each naming `fileName` ("Файл «...» не является JSON: ...", "Файл «...»: <field>: ...").
+// The act from a JSON text as `dorvant-cli convert` reads it, token by token without holding
+// the text or a document tree (common/text/JsonTokenizer): it takes what QJsonDocument
+// takes, members in any order, a repeated key with its last value. Each message names
+// `fileName` ("Файл «...» не является JSON: <Qt's reason> (байт N)", "Файл «...»: <field>:
+// ..."); a field's message comes only once the whole text is known to be JSON.
 bool ReadActJson(QIODevice& device, const QString& fileName, ActContent& out, QString& error);
 // The same from a file, or a message when it cannot be opened.
 bool ReadActJsonFile(const QString& path, ActContent& out, QString& error);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
@@ -262,6 +263,8 @@ TEST_F(DashboardWindowTest, ThePeriodCutsEveryChartAsStatsDoesInBothModes)
         }
     }
     EXPECT_EQ(shownSeries(window), twelve);
+    // The closed window deletes itself, and the next may be made at its address.
+    const QPointer<DashboardWindow> closed(window);
     window->close();
     QTest::qWait(0);
 
@@ -270,7 +273,7 @@ TEST_F(DashboardWindowTest, ThePeriodCutsEveryChartAsStatsDoesInBothModes)
     user->chooseMenu("rabot", "Svodka");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (DashboardWindow* w : form->findChildren<DashboardWindow*>()) {
-            if (w != window && w->loaded()) {
+            if (w != closed && w->loaded()) {
                 again = w;
             }
         }
