@@ -1055,7 +1055,7 @@ TEST_P(DatabaseCli, TwoFirstSyncsAtOnceBothLoad)
 namespace {
 
 // dorvant-cli run as another account (setpriv), from a copy every account can run.
-struct Account
+struct SystemAccount
 {
     uid_t uid;
     gid_t gid;
@@ -1094,7 +1094,7 @@ TEST(SqliteDatabase, AnotherAccountsReadNeverBlocksTheOwner)
         GTEST_SKIP() << "needs root to run dorvant-cli as two other accounts (setpriv)";
     }
     // getpwnam's answer lives until its next call: each is copied at once.
-    Account owner{}, reader{};
+    SystemAccount owner{}, reader{};
     for (auto [name, account] : {std::pair{"daemon", &owner}, std::pair{"nobody", &reader}}) {
         const passwd* found = ::getpwnam(name);
         if (!found) {
