@@ -251,7 +251,8 @@ bool ActStore::markSynced(qint64 unitId, qint64 seconds)
 bool ActStore::unitSummary(qint64 unitId, DayNumber today, DayNumber dueLimit, UnitSummary& out)
 {
     // The merged list of the unit's folder is every entry from its first act with an open
-    // entry on (ReadUnitsList): the open entries are all in it, the late ones counted from there.
+    // entry on (ReadUnitsList): the open entries are all in it, the late ones counted from there
+    // (each act keeps its count of them).
     const QString what = QStringLiteral("чтение сводки подразделения");
     out = {};
     QByteArray firstOpen;
@@ -283,18 +284,15 @@ bool ActStore::unitSummary(qint64 unitId, DayNumber today, DayNumber dueLimit, U
             },
             what) &&
         firstOpenAct(unitId, firstOpen, anyOpen) &&
-        (!anyOpen ||
-         select(
-             "SELECT count(*) FROM entries e JOIN acts a ON a.id = e.act_id "
-             "WHERE e.unit_id = ? AND e.elimination_date <> 0 "
-             "AND e.deadline < e.elimination_date AND NOT a.archived AND a.sort_key >= ? "
-             "AND (e.deadline <> 0 OR e.elimination_date > a.inspection_day + 1)",
-             {unitId, SqlValue::blob(firstOpen)},
-             [&](const SqlRow& row) {
-                 out.late = row.integer(0);
-                 return false;
-             },
-             what));
+        (!anyOpen || select(
+                         "SELECT coalesce(sum(late_count), 0) FROM acts "
+                         "WHERE unit_id = ? AND NOT archived AND sort_key >= ?",
+                         {unitId, SqlValue::blob(firstOpen)},
+                         [&](const SqlRow& row) {
+                             out.late = row.integer(0);
+                             return false;
+                         },
+                         what));
     endRead();
     return ok;
 }

@@ -62,7 +62,7 @@ void appendField(QByteArray& out, const QByteArray& bytes)
 } // namespace
 
 void AppendActCopyLine(QByteArray& line, qint64 actId, qint64 unitId, const ActRecord& act,
-                       qint64 entries, qint64 open)
+                       qint64 entries, qint64 open, qint64 late)
 {
     line += QByteArray::number(actId);
     line += '\t';
@@ -89,7 +89,7 @@ void AppendActCopyLine(QByteArray& line, qint64 actId, qint64 unitId, const ActR
         line += '\t';
         appendCopyBytes(line, act.header.field(i));
     }
-    for (const qint64 number : {entries, open, qint64(InspectionDay(act.header))}) {
+    for (const qint64 number : {entries, open, qint64(InspectionDay(act.header)), late}) {
         line += '\t';
         line += QByteArray::number(number);
     }

@@ -9,7 +9,7 @@ namespace dorvant {
 
 // One act's line, its columns as ActInsertColumns() after its id.
 void AppendActCopyLine(QByteArray& lines, qint64 actId, qint64 unitId, const ActRecord& act,
-                       qint64 entries, qint64 open);
+                       qint64 entries, qint64 open, qint64 late);
 
 // The start and the end of binary COPY data.
 QByteArray EntryCopyHeader();

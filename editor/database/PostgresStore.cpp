@@ -3,6 +3,7 @@
 #include "editor/database/PostgresConnection.h"
 #include "editor/database/PostgresCopy.h"
 #include "editor/database/Schema.h"
+#include "editor/database/SearchText.h"
 #include "editor/database/StoreCommon.h"
 
 #include <algorithm>
@@ -264,7 +265,8 @@ private:
         for (const DefectEntry& e : list) {
             open += e.EliminationDate == 0 ? 1 : 0;
         }
-        AppendActCopyLine(m_actLines, actId, unitId, act, qint64(list.size()), open);
+        AppendActCopyLine(m_actLines, actId, unitId, act, qint64(list.size()), open,
+                          LateEntries(act.header, list));
         if (list.empty()) {
             return true;
         }

@@ -57,6 +57,7 @@ const Table kTables[] = {
     entry_count INTEGER NOT NULL,
     open_count INTEGER NOT NULL,
     inspection_day INTEGER NOT NULL,
+    late_count INTEGER NOT NULL,
     UNIQUE (unit_id, native_path)
 )"},
     // No foreign key: a check per row would double the time of a bulk load; an act's
@@ -205,6 +206,13 @@ CREATE INDEX entries_late ON entries (unit_id)
     WHERE elimination_date <> 0 AND deadline < elimination_date;
 )";
 
+// Entries eliminated after their deadline, or without one after the day after the inspection,
+// as ClassifyEntry counts them late.
+const char* const kFillLateCounts =
+    "UPDATE acts SET late_count = (SELECT count(*) FROM entries e WHERE e.act_id = acts.id "
+    "AND e.elimination_date <> 0 AND ((e.deadline <> 0 AND e.elimination_date > e.deadline) "
+    "OR (e.deadline = 0 AND e.elimination_date > acts.inspection_day + 1)))";
+
 // The columns that schema 2 had, copied when SQLite rebuilds its tables.
 const char* const kActColumns2 =
     "id, unit_id, path, native_path, sort_key, archived, size, modified_ns, digest, error, "
@@ -233,7 +241,8 @@ SchemaStep step2To3(Dialect dialect)
         out.push_back("ALTER TABLE acts RENAME TO acts_old");
         out.push_back(tableSql(dialect, "acts"));
         out.push_back(QByteArray("INSERT INTO acts (") + kActColumns2 +
-                      ", inspection_day) SELECT " + kActColumns2 + ", 0 FROM acts_old");
+                      ", inspection_day, late_count) SELECT " + kActColumns2 +
+                      ", 0, 0 FROM acts_old");
         out.push_back("DROP TABLE acts_old");
         append(out, dialect, kActIndexes);
         append(out, dialect, kEntryIndexes);
@@ -244,6 +253,8 @@ SchemaStep step2To3(Dialect dialect)
 ALTER TABLE acts ALTER COLUMN entry_count DROP DEFAULT, ALTER COLUMN open_count DROP DEFAULT,
                  ADD COLUMN inspection_day INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE acts ALTER COLUMN inspection_day DROP DEFAULT;
+ALTER TABLE acts ADD COLUMN late_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE acts ALTER COLUMN late_count DROP DEFAULT;
 ALTER TABLE entries ALTER COLUMN unit_id DROP DEFAULT,
                     ADD COLUMN search_text TEXT NOT NULL DEFAULT '';
 ALTER TABLE entries ALTER COLUMN search_text DROP DEFAULT;
@@ -252,6 +263,8 @@ ALTER TABLE units ADD COLUMN synced_at BIGINT NOT NULL DEFAULT 0;
     }
     appendAccounts(out, dialect);
     step.fillsDerived = true;
+    // Each act's late entries, once its inspection day is known.
+    step.afterFill.push_back(Sql(dialect, kFillLateCounts));
     if (dialect == Dialect::Postgres) {
         // Indexed once the words are in: one build instead of an update per row.
         append(step.afterFill, dialect, kSearchIndex);
@@ -272,7 +285,7 @@ QByteArray ActInsertColumns()
     for (const char* column : kHeaderColumns) {
         columns += QByteArray(", ") + column;
     }
-    return columns + ", entry_count, open_count, inspection_day";
+    return columns + ", entry_count, open_count, inspection_day, late_count";
 }
 
 namespace {

@@ -32,7 +32,7 @@ SchemaStep UpgradeStep(Dialect dialect, int from);
 // the act's id, and but PostgreSQL's search_text of an entry.
 QByteArray ActInsertColumns();
 extern const char* const kEntryInsertColumns;
-constexpr int kActInsertColumnCount = 22;
+constexpr int kActInsertColumnCount = 23;
 constexpr int kEntryInsertColumnCount = 12;
 
 // One entry's search words, as the back end keeps them (SearchText.h).

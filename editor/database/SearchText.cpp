@@ -4,6 +4,8 @@
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/EntryRules.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 #include <libstemmer.h>
@@ -134,6 +136,16 @@ DayNumber InspectionDay(const ActHeader& header)
 {
     DayNumber day = 0;
     return tryParseShortDate(fromCp1251(header.InspectionDate), day) ? day : 0;
+}
+
+qint64 LateEntries(const ActHeader& header, const EntryList& entries)
+{
+    const DayNumber inspection = InspectionDay(header);
+    return std::count_if(entries.begin(), entries.end(), [&](const DefectEntry& e) {
+        // Today plays no part for an eliminated entry.
+        return e.EliminationDate != 0 &&
+               ClassifyEntry(e, inspection, e.EliminationDate) == EntryStatus::DoneLate;
+    });
 }
 
 } // namespace dorvant

@@ -26,4 +26,8 @@ QString Fts5WordsQuery(const QString& normalized);
 // The act's inspection day as the folder commands read it: 0 when the text is not a date.
 DayNumber InspectionDay(const ActHeader& header);
 
+// The act's entries eliminated after their deadline, as the folder commands count them (an
+// entry without a deadline against the day after the inspection).
+qint64 LateEntries(const ActHeader& header, const EntryList& entries);
+
 } // namespace dorvant

@@ -270,6 +270,7 @@ public:
         values.push_back(qint64(list.size()));
         values.push_back(open);
         values.push_back(qint64(InspectionDay(act.header)));
+        values.push_back(LateEntries(act.header, list));
         static const QByteArray insertAct =
             "INSERT INTO acts (" + ActInsertColumns() + ") VALUES (?" +
             QByteArray(", ?").repeated(kActInsertColumnCount - 1) + ")";
