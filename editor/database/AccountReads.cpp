@@ -271,15 +271,28 @@ bool ActStore::unitSummary(qint64 unitId, DayNumber today, DayNumber dueLimit, U
                 return false;
             },
             what) &&
+        // The open entries from the index of open entries alone, less those of acts in
+        // sub-folders, which are few.
         select(
-            "SELECT coalesce(sum(CASE WHEN e.deadline < ? THEN 1 ELSE 0 END), 0), "
-            "coalesce(sum(CASE WHEN e.deadline >= ? AND e.deadline <= ? THEN 1 ELSE 0 END), 0) "
-            "FROM entries e JOIN acts a ON a.id = e.act_id "
-            "WHERE e.unit_id = ? AND e.elimination_date = 0 AND NOT a.archived",
+            "SELECT coalesce(sum(CASE WHEN deadline < ? THEN 1 ELSE 0 END), 0), "
+            "coalesce(sum(CASE WHEN deadline >= ? AND deadline <= ? THEN 1 ELSE 0 END), 0) "
+            "FROM entries WHERE unit_id = ? AND elimination_date = 0",
             {qint64(today), qint64(today), qint64(dueLimit), unitId},
             [&](const SqlRow& row) {
                 out.overdue = row.integer(0);
                 out.dueSoon = row.integer(1);
+                return false;
+            },
+            what) &&
+        select(
+            "SELECT coalesce(sum(CASE WHEN e.deadline < ? THEN 1 ELSE 0 END), 0), "
+            "coalesce(sum(CASE WHEN e.deadline >= ? AND e.deadline <= ? THEN 1 ELSE 0 END), 0) "
+            "FROM acts a JOIN entries e ON e.act_id = a.id "
+            "WHERE a.unit_id = ? AND a.archived AND a.open_count > 0 AND e.elimination_date = 0",
+            {qint64(today), qint64(today), qint64(dueLimit), unitId},
+            [&](const SqlRow& row) {
+                out.overdue -= row.integer(0);
+                out.dueSoon -= row.integer(1);
                 return false;
             },
             what) &&

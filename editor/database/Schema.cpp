@@ -112,7 +112,9 @@ const Statement kActIndexes[] = {
 };
 
 const Statement kEntryIndexes[] = {
-    {"CREATE INDEX entries_open ON entries (unit_id, deadline) WHERE elimination_date = 0"},
+    // The elimination date too, so that counting a unit's open entries reads the index alone.
+    {"CREATE INDEX entries_open ON entries (unit_id, deadline, elimination_date) "
+     "WHERE elimination_date = 0"},
     {"CREATE INDEX entries_late ON entries (unit_id) "
      "WHERE elimination_date <> 0 AND deadline < elimination_date"},
 };
@@ -259,6 +261,8 @@ ALTER TABLE entries ALTER COLUMN unit_id DROP DEFAULT,
                     ADD COLUMN search_text TEXT NOT NULL DEFAULT '';
 ALTER TABLE entries ALTER COLUMN search_text DROP DEFAULT;
 ALTER TABLE units ADD COLUMN synced_at BIGINT NOT NULL DEFAULT 0;
+DROP INDEX entries_open;
+CREATE INDEX entries_open ON entries (unit_id, deadline, elimination_date) WHERE elimination_date = 0;
 )");
     }
     appendAccounts(out, dialect);
