@@ -138,13 +138,12 @@ int readCalendar(const Arguments& parsed, const QString& command)
     if (path.isEmpty()) {
         return 0;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(
-            QStringLiteral("%1: календарь «%2» не читается: %3")
-                .arg(command, QDir::toNativeSeparators(path), SystemErrorText(file.errorString())));
+    CalendarReadResult read;
+    QString unreadable;
+    if (!ReadDayOffCalendarFile(path, read, unreadable)) {
+        return fail(QStringLiteral("%1: календарь «%2» не читается: %3")
+                        .arg(command, QDir::toNativeSeparators(path), unreadable));
     }
-    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
     if (!read.ok) {
         return fail(QStringLiteral("%1: календарь «%2», строка %3: %4")
                         .arg(command, QDir::toNativeSeparators(path))

@@ -101,12 +101,11 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("--today: ожидается дата дд.ММ.гггг, а не «%1»").arg(todayText));
     }
     if (!calendar.isEmpty()) {
-        QFile file(calendar);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return fail(
-                QStringLiteral("календарь «%1» не читается: %2").arg(calendar, file.errorString()));
+        CalendarReadResult read;
+        QString unreadable;
+        if (!ReadDayOffCalendarFile(calendar, read, unreadable)) {
+            return fail(QStringLiteral("календарь «%1» не читается: %2").arg(calendar, unreadable));
         }
-        const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
         if (!read.ok) {
             return fail(QStringLiteral("календарь «%1», строка %2: %3")
                             .arg(calendar)

@@ -2,7 +2,10 @@
 
 #include "editor/catalogue/Deadlines.h"
 
+#include "common/platform/SystemError.h"
+
 #include <QDate>
+#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -51,6 +54,17 @@ const DayOffCalendar& DayOffCalendar::current()
 void DayOffCalendar::setCurrent(const DayOffCalendar& calendar)
 {
     installed() = calendar;
+}
+
+bool ReadDayOffCalendarFile(const QString& path, CalendarReadResult& read, QString& unreadable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        unreadable = SystemErrorText(file.errorString());
+        return false;
+    }
+    read = ReadDayOffCalendar(file.readAll());
+    return true;
 }
 
 CalendarReadResult ReadDayOffCalendar(const QByteArray& text)

@@ -36,6 +36,9 @@ struct CalendarReadResult
 
 // The file's text (UTF-8) read line by line; the first malformed line stops it.
 CalendarReadResult ReadDayOffCalendar(const QByteArray& text);
+// The same read from a file: false with the system's reason (Russian) in `unreadable` when the
+// file cannot be read; else `read` says whether it holds a calendar.
+bool ReadDayOffCalendarFile(const QString& path, CalendarReadResult& read, QString& unreadable);
 // The calendar as the file keeps it: working weekends, then days off, each in date order.
 QByteArray WriteDayOffCalendar(const DayOffCalendar& calendar);
 

@@ -25,33 +25,41 @@ bool ActStore::accountUnits(Account& account)
         kReadingAccounts);
 }
 
+namespace {
+
+const char* const kAccountColumns = "SELECT id, name, password_hash, role FROM accounts";
+
+Account accountOf(const SqlRow& row)
+{
+    Account a;
+    a.id = row.integer(0);
+    a.name = row.text(1);
+    a.passwordHash = row.text(2).toUtf8();
+    a.role = row.text(3);
+    return a;
+}
+
+} // namespace
+
 bool ActStore::account(const QString& name, Account& out, bool& found)
 {
-    found = false;
-    return select(
-               "SELECT id, name, password_hash, role FROM accounts WHERE name = ?", {name},
-               [&](const SqlRow& row) {
-                   out.id = row.integer(0);
-                   out.name = row.text(1);
-                   out.passwordHash = row.text(2).toUtf8();
-                   out.role = row.text(3);
-                   found = true;
-                   return false;
-               },
-               kReadingAccounts) &&
-           (!found || accountUnits(out));
+    return accountWhere("name = ?", {name}, out, found);
 }
 
 bool ActStore::accountById(qint64 id, Account& out, bool& found)
 {
+    return accountWhere("id = ?", {id}, out, found);
+}
+
+bool ActStore::accountWhere(const char* condition, const SqlParams& params, Account& out,
+                            bool& found)
+{
     found = false;
+    const QByteArray sql = QByteArray(kAccountColumns) + " WHERE " + condition;
     return select(
-               "SELECT id, name, password_hash, role FROM accounts WHERE id = ?", {id},
+               sql.constData(), params,
                [&](const SqlRow& row) {
-                   out.id = row.integer(0);
-                   out.name = row.text(1);
-                   out.passwordHash = row.text(2).toUtf8();
-                   out.role = row.text(3);
+                   out = accountOf(row);
                    found = true;
                    return false;
                },
@@ -61,15 +69,11 @@ bool ActStore::accountById(qint64 id, Account& out, bool& found)
 
 bool ActStore::accounts(std::vector<Account>& out)
 {
+    const QByteArray sql = QByteArray(kAccountColumns) + " ORDER BY name";
     if (!select(
-            "SELECT id, name, password_hash, role FROM accounts ORDER BY name", {},
+            sql.constData(), {},
             [&](const SqlRow& row) {
-                Account a;
-                a.id = row.integer(0);
-                a.name = row.text(1);
-                a.passwordHash = row.text(2).toUtf8();
-                a.role = row.text(3);
-                out.push_back(a);
+                out.push_back(accountOf(row));
                 return true;
             },
             kReadingAccounts)) {
@@ -96,27 +100,31 @@ bool ActStore::addAccount(const Account& account, qint64 now, bool& added)
             },
             kReadingAccounts);
     };
+    return inTransaction([&] {
+        if (!find()) {
+            return false;
+        }
+        if (id != 0) {
+            return true; // there already
+        }
+        added = exec("INSERT INTO accounts (name, password_hash, role, created_at) "
+                     "VALUES (?, ?, ?, ?)",
+                     {account.name, QString::fromUtf8(account.passwordHash), account.role, now},
+                     kWritingAccounts) &&
+                find() && setUnitsOf(id, account.units);
+        return added;
+    });
+}
+
+bool ActStore::inTransaction(const std::function<bool()>& work)
+{
     if (!begin()) {
         return false;
     }
-    if (!find()) {
+    if (!work()) {
         rollback();
         return false;
     }
-    if (id != 0) {
-        rollback();
-        return true; // there already
-    }
-    const bool ok = exec("INSERT INTO accounts (name, password_hash, role, created_at) "
-                         "VALUES (?, ?, ?, ?)",
-                         {account.name, QString::fromUtf8(account.passwordHash), account.role, now},
-                         kWritingAccounts) &&
-                    find() && setUnitsOf(id, account.units);
-    if (!ok) {
-        rollback();
-        return false;
-    }
-    added = true;
     return commit();
 }
 
@@ -138,35 +146,23 @@ bool ActStore::setUnitsOf(qint64 accountId, const QStringList& units)
 bool ActStore::setPassword(qint64 accountId, const QByteArray& hash)
 {
     // Every session of the account ends with its old password.
-    if (!begin()) {
-        return false;
-    }
-    const bool ok = exec("UPDATE accounts SET password_hash = ? WHERE id = ?",
-                         {QString::fromUtf8(hash), accountId}, kWritingAccounts) &&
-                    exec("DELETE FROM sessions WHERE account_id = ?", {accountId}, kSessions);
-    if (!ok) {
-        rollback();
-        return false;
-    }
-    return commit();
+    return inTransaction([&] {
+        return exec("UPDATE accounts SET password_hash = ? WHERE id = ?",
+                    {QString::fromUtf8(hash), accountId}, kWritingAccounts) &&
+               exec("DELETE FROM sessions WHERE account_id = ?", {accountId}, kSessions);
+    });
 }
 
 bool ActStore::removeAccount(qint64 accountId)
 {
     // Its units and sessions go by their foreign keys; SQLite enforces them per connection,
     // so they are removed here as well.
-    if (!begin()) {
-        return false;
-    }
-    const bool ok =
-        exec("DELETE FROM sessions WHERE account_id = ?", {accountId}, kSessions) &&
-        exec("DELETE FROM account_units WHERE account_id = ?", {accountId}, kWritingAccounts) &&
-        exec("DELETE FROM accounts WHERE id = ?", {accountId}, kWritingAccounts);
-    if (!ok) {
-        rollback();
-        return false;
-    }
-    return commit();
+    return inTransaction([&] {
+        return exec("DELETE FROM sessions WHERE account_id = ?", {accountId}, kSessions) &&
+               exec("DELETE FROM account_units WHERE account_id = ?", {accountId},
+                    kWritingAccounts) &&
+               exec("DELETE FROM accounts WHERE id = ?", {accountId}, kWritingAccounts);
+    });
 }
 
 bool ActStore::addSession(const QByteArray& tokenHash, qint64 accountId,

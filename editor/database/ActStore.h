@@ -225,6 +225,9 @@ protected:
 
 private:
     bool accountUnits(Account& account);
+    bool accountWhere(const char* condition, const SqlParams& params, Account& out, bool& found);
+    // `work` in one transaction: committed when it gives true, else rolled back.
+    bool inTransaction(const std::function<bool()>& work);
     bool setUnitsOf(qint64 accountId, const QStringList& units);
     bool makeSchema(const QString& name);
     bool fillDerived();

@@ -67,6 +67,22 @@ QStringList QueryListNames()
     return names;
 }
 
+DefectListKind DefectListKindOf(QueryList list)
+{
+    return list == QueryList::Overdue ? DefectListKind::Expired
+           : list == QueryList::Late  ? DefectListKind::Late
+                                      : DefectListKind::DueSoon;
+}
+
+EntryFilter ListEntryFilter(DefectListKind kind, DayNumber today, DayNumber dueLimit)
+{
+    EntryFilter filter;
+    filter.eliminatedLate = kind == DefectListKind::Late;
+    filter.from = kind == DefectListKind::Expired ? std::numeric_limits<DayNumber>::min() : today;
+    filter.to = kind == DefectListKind::Expired ? today - 1 : dueLimit;
+    return filter;
+}
+
 bool SelectUnits(ActStore& store, const QStringList& names, std::vector<StoredUnit>& out,
                  QString& error)
 {
@@ -165,19 +181,13 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
     case QueryList::Due:
         break;
     }
-    const DefectListKind kind = request.list == QueryList::Overdue ? DefectListKind::Expired
-                                : request.list == QueryList::Late  ? DefectListKind::Late
-                                                                   : DefectListKind::DueSoon;
+    const DefectListKind kind = DefectListKindOf(request.list);
     // The database hands over only the entries that may be listed; the list's own rule
     // decides on each.
     return AnswerDefectList(
         kind, request.today, request.dueWithin,
         [&](DefectListCollector& collector, std::vector<DamagedAct>& out) {
-            EntryFilter filter;
-            filter.eliminatedLate = kind == DefectListKind::Late;
-            filter.from = kind == DefectListKind::Expired ? std::numeric_limits<DayNumber>::min()
-                                                          : request.today;
-            filter.to = kind == DefectListKind::Expired ? request.today - 1 : collector.dueLimit();
+            const EntryFilter filter = ListEntryFilter(kind, request.today, collector.dueLimit());
             StoredList stored;
             if (!ReadUnitsList(
                     store, request.units, filter,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/analysis/ActScan.h"
+#include "editor/analysis/DefectLists.h"
 #include "editor/database/ActStore.h"
 
 #include <QString>
@@ -40,6 +41,12 @@ struct QueryRequest
     // The counts of the lists stay those of the whole list.
     std::function<bool(const DefectEntry&)> keep;
 };
+
+// The kind of list of overdue, late or due.
+DefectListKind DefectListKindOf(QueryList list);
+// The entries the database hands over for a list of `kind` (those that may be listed); the
+// list's own rule decides on each.
+EntryFilter ListEntryFilter(DefectListKind kind, DayNumber today, DayNumber dueLimit);
 
 // The units named (all of the database when `names` is empty), by name. False with `error`
 // when the database fails or a named unit is not in it.

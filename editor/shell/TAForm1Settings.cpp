@@ -110,17 +110,17 @@ namespace {
 // The calendar file read; false with the message to show when it cannot be used.
 bool readCalendarFile(const QString& path, DayOffCalendar& calendar, QString& problem)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         calendar = {};
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    CalendarReadResult read;
+    QString unreadable;
+    if (!ReadDayOffCalendarFile(path, read, unreadable)) {
         problem = QStringLiteral("Файл «%1» не читается: %2.")
-                      .arg(QDir::toNativeSeparators(path), SystemErrorText(file.errorString()));
+                      .arg(QDir::toNativeSeparators(path), unreadable);
         return false;
     }
-    const CalendarReadResult read = ReadDayOffCalendar(file.readAll());
     if (!read.ok) {
         problem = QStringLiteral("Файл «%1», строка %2: %3.")
                       .arg(QDir::toNativeSeparators(path))

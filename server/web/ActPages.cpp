@@ -49,7 +49,7 @@ bool WebApp::actAsked(const httplib::Request& request, httplib::Response& respon
     const qint64 id = QString::fromStdString(request.matches[1]).toLongLong(&ok);
     const QString missing = QStringLiteral("Акта с таким номером нет.");
     if (!ok || id <= 0) {
-        api ? sendJsonError(response, 404, missing) : sendError(response, 404, missing, &who);
+        refuse(response, 404, missing, who, api);
         return false;
     }
     QString error;
@@ -60,13 +60,13 @@ bool WebApp::actAsked(const httplib::Request& request, httplib::Response& respon
         return false;
     }
     if (!found) {
-        api ? sendJsonError(response, 404, missing) : sendError(response, 404, missing, &who);
+        refuse(response, 404, missing, who, api);
         return false;
     }
     if (!who.account.sees(act.unit)) {
         const QString message =
             QStringLiteral("Нет доступа к актам подразделения «%1».").arg(act.unit);
-        api ? sendJsonError(response, 403, message) : sendError(response, 403, message, &who);
+        refuse(response, 403, message, who, api);
         return false;
     }
     return true;

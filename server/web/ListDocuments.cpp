@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <limits>
-
 namespace dorvant::server {
 
 namespace {
@@ -53,15 +51,10 @@ bool writeList(DefectListKind kind, const QueryRequest& request, const EntryList
 bool ListDocumentBytes(ActStore& store, const QueryRequest& request, QByteArray& out,
                        QString& message)
 {
-    const DefectListKind kind = request.list == QueryList::Overdue ? DefectListKind::Expired
-                                : request.list == QueryList::Late  ? DefectListKind::Late
-                                                                   : DefectListKind::DueSoon;
-    DefectListCollector limits(kind, request.today, request.dueWithin);
-    EntryFilter filter;
-    filter.eliminatedLate = kind == DefectListKind::Late;
-    filter.from =
-        kind == DefectListKind::Expired ? std::numeric_limits<DayNumber>::min() : request.today;
-    filter.to = kind == DefectListKind::Expired ? request.today - 1 : limits.dueLimit();
+    const DefectListKind kind = DefectListKindOf(request.list);
+    const EntryFilter filter =
+        ListEntryFilter(kind, request.today,
+                        DefectListCollector(kind, request.today, request.dueWithin).dueLimit());
     EntryList entries;
     StoredList stored;
     QString error;

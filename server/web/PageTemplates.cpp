@@ -36,10 +36,15 @@ bool PageTemplates::load(QString& error)
 
 std::string PageTemplates::render(const char* name, const PageData& data) const
 {
-    // A template is rendered by many threads at once; its render keeps no state between
-    // calls, but is not const, so each call works on a copy.
-    kainjow::mustache::mustache tmpl = m_templates.at(name);
-    return tmpl.render(data);
+    // Rendering walks the parsed template through non-const references: each serving thread
+    // keeps its own copies, made at its first page rather than at every page.
+    thread_local std::map<std::pair<const PageTemplates*, std::string>, kainjow::mustache::mustache>
+        copies;
+    auto it = copies.find({this, name});
+    if (it == copies.end()) {
+        it = copies.emplace(std::pair{this, std::string(name)}, m_templates.at(name)).first;
+    }
+    return it->second.render(data);
 }
 
 std::string PageTemplates::page(const char* name, const QString& title, const PageData& data,

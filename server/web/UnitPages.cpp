@@ -141,24 +141,39 @@ bool WebApp::unitsAsked(const httplib::Request& request, httplib::Response& resp
         if (names.isEmpty()) {
             const QString message =
                 QStringLiteral("Нет подразделений, доступных вашей учётной записи.");
-            api ? sendJsonError(response, 403, message) : sendError(response, 403, message, &who);
+            refuse(response, 403, message, who, api);
             return false;
         }
         return true;
     }
     const QString unit = param(request, "unit");
-    if (!who.account.sees(unit)) {
-        const QString message = QStringLiteral("Нет доступа к подразделению «%1».").arg(unit);
-        api ? sendJsonError(response, 403, message) : sendError(response, 403, message, &who);
-        return false;
-    }
-    if (!visible.contains(unit)) {
-        const QString message = QStringLiteral("Подразделения «%1» нет в базе.").arg(unit);
-        api ? sendJsonError(response, 404, message) : sendError(response, 404, message, &who);
+    if (!unitVisible(unit, visible, response, who, api)) {
         return false;
     }
     names = {unit};
     return true;
+}
+
+bool WebApp::unitVisible(const QString& unit, const QStringList& visible,
+                         httplib::Response& response, const SignedIn& who, bool api)
+{
+    if (!who.account.sees(unit)) {
+        refuse(response, 403, QStringLiteral("Нет доступа к подразделению «%1».").arg(unit), who,
+               api);
+        return false;
+    }
+    if (!visible.contains(unit)) {
+        refuse(response, 404, QStringLiteral("Подразделения «%1» нет в базе.").arg(unit), who, api);
+        return false;
+    }
+    return true;
+}
+
+bool WebApp::visibleUnitRows(const SignedIn& who, std::vector<UnitRow>& rows, QString& error)
+{
+    QStringList visible;
+    return m_directorate.visibleUnits(who.account, visible, error) &&
+           (visible.isEmpty() || unitRows(visible, today(), rows, error));
 }
 
 void WebApp::installUnitPages(httplib::Server& server)
@@ -169,10 +184,8 @@ void WebApp::installUnitPages(httplib::Server& server)
             return;
         }
         QString error;
-        QStringList visible;
         std::vector<UnitRow> rows;
-        if (!m_directorate.visibleUnits(who->account, visible, error) ||
-            (!visible.isEmpty() && !unitRows(visible, today(), rows, error))) {
+        if (!visibleUnitRows(*who, rows, error)) {
             failed(response, error, &*who, false);
             return;
         }
@@ -219,10 +232,8 @@ void WebApp::installUnitPages(httplib::Server& server)
             return;
         }
         QString error;
-        QStringList visible;
         std::vector<UnitRow> rows;
-        if (!m_directorate.visibleUnits(who->account, visible, error) ||
-            (!visible.isEmpty() && !unitRows(visible, today(), rows, error))) {
+        if (!visibleUnitRows(*who, rows, error)) {
             failed(response, error, &*who, true);
             return;
         }
@@ -281,32 +292,27 @@ void WebApp::installUnitPages(httplib::Server& server)
             return;
         }
         const QString unit = QString::fromStdString(request.matches[1]);
-        if (!who->account.sees(unit)) {
-            sendError(response, 403, QStringLiteral("Нет доступа к подразделению «%1».").arg(unit),
-                      &*who);
-            return;
-        }
         QueryRequest query;
         QString message;
+        QString error;
+        QStringList visible;
+        if (!m_directorate.visibleUnits(who->account, visible, error)) {
+            failed(response, error, &*who, false);
+            return;
+        }
+        if (!unitVisible(unit, visible, response, *who, false)) {
+            return;
+        }
         if (!readOptions(request, today(), query, message)) {
             sendError(response, 400, message, &*who);
             return;
         }
-        QString error;
         std::vector<UnitRow> rows;
         ActStore* store = m_directorate.store(error);
         QByteArray stats;
         query.list = QueryList::Stats;
-        if (!store || !SelectUnits(*store, {unit}, query.units, error)) {
-            if (store && error.contains(QStringLiteral("нет в базе"))) {
-                sendError(response, 404, QStringLiteral("Подразделения «%1» нет в базе.").arg(unit),
-                          &*who);
-                return;
-            }
-            failed(response, error, &*who, false);
-            return;
-        }
-        if (!unitRows({unit}, query.today, rows, error) || !answer(query, stats, error)) {
+        if (!store || !SelectUnits(*store, {unit}, query.units, error) ||
+            !unitRows({unit}, query.today, rows, error) || !answer(query, stats, error)) {
             failed(response, error, &*who, false);
             return;
         }

@@ -117,6 +117,16 @@ void WebApp::sendJsonError(httplib::Response& response, int status, const QStrin
              QJsonDocument(QJsonObject{{QStringLiteral("Error"), message}}).toJson());
 }
 
+void WebApp::refuse(httplib::Response& response, int status, const QString& message,
+                    const SignedIn& who, bool api)
+{
+    if (api) {
+        sendJsonError(response, status, message);
+    } else {
+        sendError(response, status, message, &who);
+    }
+}
+
 void WebApp::failed(httplib::Response& response, const QString& error, const SignedIn* who,
                     bool api)
 {

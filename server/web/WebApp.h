@@ -53,6 +53,9 @@ private:
     void sendJson(httplib::Response& response, int status, const QByteArray& json);
     void sendJsonError(httplib::Response& response, int status, const QString& message);
     void failed(httplib::Response& response, const QString& error, const SignedIn* who, bool api);
+    // A 4xx answer with its message: a page, or JSON for /api/.
+    void refuse(httplib::Response& response, int status, const QString& message,
+                const SignedIn& who, bool api);
 
     // Sign-in, sign-out, password (AccountPages.cpp).
     void installAccountPages(httplib::Server& server);
@@ -72,6 +75,12 @@ private:
     bool unitsAsked(const httplib::Request& request, httplib::Response& response,
                     const SignedIn& who, bool api, QStringList& names);
     // ?today=, ?days=, ?months= as `query` reads them; false with the message for a 400.
+    // 403 for a unit the account may not see, 404 for one the database does not hold;
+    // false after answering.
+    bool unitVisible(const QString& unit, const QStringList& visible, httplib::Response& response,
+                     const SignedIn& who, bool api);
+    // The rows of the start page for the units the account sees; false with `error`.
+    bool visibleUnitRows(const SignedIn& who, std::vector<UnitRow>& rows, QString& error);
     static bool readOptions(const httplib::Request& request, DayNumber defaultToday,
                             QueryRequest& out, QString& message);
     // Acts (ActPages.cpp).
