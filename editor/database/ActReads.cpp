@@ -14,19 +14,26 @@ namespace {
 const QString kReadingActs = QStringLiteral("чтение актов");
 const QString kReadingEntries = QStringLiteral("чтение записей");
 
-// The entry of a row that holds kEntryColumns from `first` on.
+// The entry of a row that holds kEntryColumns from `first` on, into `e`'s buffers: a list
+// reads a million rows, and a new entry per row was a fifth of its time.
+void readEntry(const SqlRow& row, int first, DefectEntry& e, QByteArray& scratch)
+{
+    e.Place.assign(row.view(first, scratch));
+    e.PhraseCode = static_cast<quint8>(row.integer(first + 1));
+    e.FreeText.assign(row.view(first + 2, scratch));
+    e.Deadline = static_cast<DayNumber>(row.integer(first + 3));
+    e.ResponsibleIndex = static_cast<quint8>(row.integer(first + 4));
+    e.ResponsibleText.assign(row.view(first + 5, scratch));
+    e.EliminationDate = static_cast<DayNumber>(row.integer(first + 6));
+    e.Station.assign(row.view(first + 7, scratch));
+    e.SectionNo.assign(row.view(first + 8, scratch));
+}
+
 DefectEntry entryOf(const SqlRow& row, int first)
 {
     DefectEntry e;
-    e.Place = row.bytes(first);
-    e.PhraseCode = static_cast<quint8>(row.integer(first + 1));
-    e.FreeText = row.bytes(first + 2);
-    e.Deadline = static_cast<DayNumber>(row.integer(first + 3));
-    e.ResponsibleIndex = static_cast<quint8>(row.integer(first + 4));
-    e.ResponsibleText = row.bytes(first + 5);
-    e.EliminationDate = static_cast<DayNumber>(row.integer(first + 6));
-    e.Station = row.bytes(first + 7);
-    e.SectionNo = row.bytes(first + 8);
+    QByteArray scratch;
+    readEntry(row, first, e, scratch);
     return e;
 }
 
@@ -138,9 +145,11 @@ bool ActStore::entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& cou
 bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
                             const std::function<void(const DefectEntry&)>& visit)
 {
+    // The unit's acts in their order (acts_listed), each act's listed entries from a covering
+    // index (entries_open_rows, entries_late_rows): no table page and no sort.
     QByteArray sql = QByteArray("SELECT ") + kEntryColumns +
-                     " FROM entries e JOIN acts a ON a.id = e.act_id WHERE e.unit_id = ? "
-                     "AND NOT a.archived AND a.sort_key >= ? AND ";
+                     " FROM acts a JOIN entries e ON e.act_id = a.id WHERE a.unit_id = ? "
+                     "AND a.archived = FALSE AND a.sort_key >= ? AND ";
     SqlParams params{unitId, SqlValue::blob(sortKey)};
     if (filter.eliminatedLate) {
         sql += "e.elimination_date <> 0 AND e.deadline < e.elimination_date";
@@ -150,10 +159,13 @@ bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const Entr
         params.push_back(qint64(filter.to));
     }
     sql += " ORDER BY a.sort_key, a.id, e.position";
+    DefectEntry entry;
+    QByteArray scratch;
     return select(
         sql.constData(), params,
         [&](const SqlRow& row) {
-            visit(entryOf(row, 0));
+            readEntry(row, 0, entry, scratch);
+            visit(entry);
             return true;
         },
         kReadingEntries);
@@ -220,6 +232,8 @@ bool ActStore::readDashboard(
         return false;
     }
     qint64 current = 0;
+    DefectEntry read;
+    QByteArray scratch;
     const bool ok = select(
         sql.constData(), {unitId},
         [&](const SqlRow& row) {
@@ -231,7 +245,8 @@ bool ActStore::readDashboard(
                     DayNumber(row.integer(1)));
             }
             if (!row.isNull(4)) {
-                entry(entryOf(row, 4));
+                readEntry(row, 4, read, scratch);
+                entry(read);
             }
             return true;
         },

@@ -111,7 +111,9 @@ public:
         return true;
     }
 
-    bool refreshStatistics() override { return command("ANALYZE acts, entries"); }
+    // VACUUM besides ANALYZE: it marks the loaded pages all-visible, so that the lists read
+    // their covering indexes alone at once instead of after the next autovacuum.
+    bool refreshStatistics() override { return command("VACUUM (ANALYZE) acts, entries"); }
 
     bool removeAct(qint64 actId) override
     {

@@ -119,6 +119,30 @@ const Statement kEntryIndexes[] = {
      "WHERE elimination_date <> 0 AND deadline < elimination_date"},
 };
 
+// The rows of the lists, read in act order from the index alone: a unit's acts by their order,
+// then each act's open (or late) entries with every column a list shows. Without them a list
+// reads a table page per listed entry, nearly the whole table. PostgreSQL keeps the columns
+// beside the key (INCLUDE); SQLite has no such clause, so they are part of its key.
+#define DORVANT_LIST_COLUMNS                                                                       \
+    "deadline, elimination_date, place, phrase_code, free_text, responsible_index, "               \
+    "responsible_text, station, section_no"
+const Statement kListIndexes[] = {
+    {"CREATE INDEX acts_listed ON acts (unit_id, archived, sort_key)"},
+    {"CREATE INDEX entries_open_rows ON entries (act_id, position, " DORVANT_LIST_COLUMNS
+     ") WHERE elimination_date = 0",
+     SqliteOnly},
+    {"CREATE INDEX entries_open_rows ON entries (act_id, position) INCLUDE (" DORVANT_LIST_COLUMNS
+     ") WHERE elimination_date = 0",
+     PostgresOnly},
+    {"CREATE INDEX entries_late_rows ON entries (act_id, position, " DORVANT_LIST_COLUMNS
+     ") WHERE elimination_date <> 0 AND deadline < elimination_date",
+     SqliteOnly},
+    {"CREATE INDEX entries_late_rows ON entries (act_id, position) INCLUDE (" DORVANT_LIST_COLUMNS
+     ") WHERE elimination_date <> 0 AND deadline < elimination_date",
+     PostgresOnly},
+};
+#undef DORVANT_LIST_COLUMNS
+
 // The search: in SQLite an FTS5 table of the entries' words stemmed by our code (it keeps
 // them, so that an act's rows go by their numbers whatever the stemmer does later; no word
 // positions: no phrase is searched); in PostgreSQL its own Russian stemming over the words.
@@ -301,8 +325,16 @@ SchemaStep step1To2(Dialect dialect)
     return step;
 }
 
+// Step 3 to 4: the lists' covering indexes.
+SchemaStep step3To4(Dialect dialect)
+{
+    SchemaStep step;
+    append(step.statements, dialect, kListIndexes);
+    return step;
+}
+
 // Every step, the first from schema 1; a new one is appended here.
-SchemaStep (*const kSteps[])(Dialect) = {step1To2, step2To3};
+SchemaStep (*const kSteps[])(Dialect) = {step1To2, step2To3, step3To4};
 
 } // namespace
 
@@ -319,6 +351,7 @@ std::vector<QByteArray> CreateSchemaStatements(Dialect dialect)
     }
     append(out, dialect, kActIndexes);
     append(out, dialect, kEntryIndexes);
+    append(out, dialect, kListIndexes);
     append(out, dialect, kSearchIndex);
     appendAccounts(out, dialect);
     out.push_back("INSERT INTO schema_version (version) VALUES (" +

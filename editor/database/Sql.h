@@ -65,6 +65,13 @@ public:
     virtual bool isNull(int column) const = 0;
     virtual qint64 integer(int column) const = 0;
     virtual QByteArray bytes(int column) const = 0;
+    // The bytes without a copy where the back end holds them as they are, valid until the
+    // next row; else decoded into `scratch`.
+    virtual QByteArrayView view(int column, QByteArray& scratch) const
+    {
+        scratch = bytes(column);
+        return scratch;
+    }
     virtual QString text(int column) const = 0;
     QString textOrNull(int column) const { return isNull(column) ? QString() : text(column); }
 };

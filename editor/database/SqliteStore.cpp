@@ -135,6 +135,11 @@ public:
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
                           sqlite3_column_bytes(m_stmt, i));
     }
+    QByteArrayView view(int i, QByteArray&) const override
+    {
+        return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                              sqlite3_column_bytes(m_stmt, i));
+    }
     QString text(int i) const override
     {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
@@ -216,6 +221,11 @@ public:
         }
         if (!checkSchema(path, mode)) {
             return false;
+        }
+        // Pages read straight from the mapped file: the lists read a few hundred thousand
+        // pages, which as reads into the page cache cost more than the query itself.
+        if (!plain("PRAGMA mmap_size = 2147418112")) {
+            return failed(QStringLiteral("база «%1»").arg(path));
         }
         // Only once the file is known to be ours. WAL: a reader never waits for a sync, and a
         // commit needs no rewrite of the file. A page cache large enough that a sync's
@@ -312,7 +322,17 @@ public:
 
     bool refreshStatistics() override
     {
-        return plain("PRAGMA optimize") || failed(QStringLiteral("статистика базы"));
+        // Under the write lock taken first: ANALYZE starts as a reader, and a reader that
+        // must become a writer after another sync's commit fails at once instead of waiting.
+        if (!plain("BEGIN IMMEDIATE")) {
+            return failed(QStringLiteral("статистика базы"));
+        }
+        if (!plain("PRAGMA optimize") || !plain("COMMIT")) {
+            const bool ok = failed(QStringLiteral("статистика базы"));
+            plain("ROLLBACK");
+            return ok;
+        }
+        return true;
     }
 
     bool removeAct(qint64 actId) override
