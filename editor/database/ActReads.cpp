@@ -133,7 +133,7 @@ bool ActStore::entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& cou
     count = 0;
     return select(
         "SELECT coalesce(sum(entry_count), 0) FROM acts WHERE unit_id = ? "
-        "AND NOT archived AND sort_key >= ?",
+        "AND archived = FALSE AND sort_key >= ?",
         {unitId, SqlValue::blob(sortKey)},
         [&](const SqlRow& row) {
             count = row.integer(0);
@@ -146,9 +146,11 @@ bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const Entr
                             const std::function<void(const DefectEntry&)>& visit)
 {
     // The unit's acts in their order (acts_listed), each act's listed entries from a covering
-    // index (entries_open_rows, entries_late_rows): no table page and no sort.
+    // index (entries_open_rows, entries_late_rows): no table page and no sort. CROSS JOIN
+    // keeps SQLite's loop on the acts: with the statistics of a big table it otherwise
+    // scans the open entries by deadline and sorts them.
     QByteArray sql = QByteArray("SELECT ") + kEntryColumns +
-                     " FROM acts a JOIN entries e ON e.act_id = a.id WHERE a.unit_id = ? "
+                     " FROM acts a CROSS JOIN entries e WHERE e.act_id = a.id AND a.unit_id = ? "
                      "AND a.archived = FALSE AND a.sort_key >= ? AND ";
     SqlParams params{unitId, SqlValue::blob(sortKey)};
     if (filter.eliminatedLate) {

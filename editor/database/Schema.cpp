@@ -127,7 +127,14 @@ const Statement kEntryIndexes[] = {
     "deadline, elimination_date, place, phrase_code, free_text, responsible_index, "               \
     "responsible_text, station, section_no"
 const Statement kListIndexes[] = {
-    {"CREATE INDEX acts_listed ON acts (unit_id, archived, sort_key)"},
+    {"CREATE INDEX acts_listed ON acts (unit_id, sort_key, id, entry_count, archived) "
+     "WHERE archived = FALSE",
+     SqliteOnly},
+    {"CREATE INDEX acts_listed ON acts (unit_id, sort_key, id) INCLUDE (entry_count) "
+     "WHERE archived = FALSE",
+     PostgresOnly},
+    // Each list names the damaged acts first: found without reading every act.
+    {"CREATE INDEX acts_damaged ON acts (unit_id, sort_key) WHERE error IS NOT NULL"},
     {"CREATE INDEX entries_open_rows ON entries (act_id, position, " DORVANT_LIST_COLUMNS
      ") WHERE elimination_date = 0",
      SqliteOnly},

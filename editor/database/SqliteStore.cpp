@@ -222,11 +222,6 @@ public:
         if (!checkSchema(path, mode)) {
             return false;
         }
-        // Pages read straight from the mapped file: the lists read a few hundred thousand
-        // pages, which as reads into the page cache cost more than the query itself.
-        if (!plain("PRAGMA mmap_size = 2147418112")) {
-            return failed(QStringLiteral("база «%1»").arg(path));
-        }
         // Only once the file is known to be ours. WAL: a reader never waits for a sync, and a
         // commit needs no rewrite of the file. A page cache large enough that a sync's
         // transaction is not spilled before its commit.
