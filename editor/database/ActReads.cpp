@@ -263,43 +263,76 @@ bool ActStore::search(const SearchRequest& request,
     if (NormalizeSearchText(request.words).isEmpty()) {
         return true; // no word: nothing holds it
     }
-    // The entries found are chosen by their acts alone; only those shown are read.
-    QByteArray sql = "SELECT u.name, a.path" + headerColumns("a.") + ", e.position, " +
-                     kEntryColumns +
-                     " FROM (SELECT hit.act, hit.pos FROM {search_hits} hit "
-                     "JOIN acts a ON a.id = hit.act WHERE a.inspection_day BETWEEN ? AND ?";
-    SqlParams params{NormalizeSearchText(request.words), qint64(request.from), qint64(request.to)};
+    const QString words = NormalizeSearchText(request.words);
+    QByteArray where = " WHERE a.inspection_day BETWEEN ? AND ?";
+    SqlParams filter{qint64(request.from), qint64(request.to)};
     if (request.unitId != 0) {
-        sql += " AND a.unit_id = ?";
-        params.push_back(request.unitId);
+        where += " AND a.unit_id = ?";
+        filter.push_back(request.unitId);
     }
-    const char* const order = " ORDER BY a.inspection_day DESC, a.unit_id, a.sort_key, ";
-    sql += order +
-           QByteArray("hit.pos LIMIT ?) top JOIN acts a ON a.id = top.act "
-                      "JOIN entries e ON e.act_id = top.act AND e.position = top.pos "
-                      "JOIN units u ON u.id = a.unit_id") +
-           order + "e.position";
-    params.push_back(request.limit);
+    const QByteArray order = " ORDER BY a.inspection_day DESC, a.unit_id, a.sort_key";
+    // The entries found are chosen by their acts alone (`chosen` gives act and pos); only
+    // those shown are read.
+    const auto query = [&](const QByteArray& chosen) {
+        return "SELECT u.name, a.path" + headerColumns("a.") + ", e.position, " + kEntryColumns +
+               " FROM (" + chosen +
+               ") top JOIN acts a ON a.id = top.act "
+               "JOIN entries e ON e.act_id = top.act AND e.position = top.pos "
+               "JOIN units u ON u.id = a.unit_id" +
+               order + ", e.position";
+    };
+    std::vector<FoundEntry> rows;
+    const auto read = [&](const QByteArray& sql, const SqlParams& params) {
+        rows.clear();
+        constexpr int kEntry = 3 + ActHeader::FieldCount;
+        return select(
+            sql.constData(), params,
+            [&](const SqlRow& row) {
+                FoundEntry& found = rows.emplace_back();
+                found.unit = row.text(0);
+                found.path = row.text(1);
+                for (int i = 0; i < ActHeader::FieldCount; ++i) {
+                    found.header.field(i) = row.bytes(2 + i);
+                }
+                found.position = row.integer(kEntry - 1);
+                found.entry = entryOf(row, kEntry);
+                return true;
+            },
+            QStringLiteral("поиск"));
+    };
     if (!beginRead()) {
         return false;
     }
-    FoundEntry found;
-    constexpr int kEntry = 3 + ActHeader::FieldCount;
-    const bool ok = select(
-        sql.constData(), params,
-        [&](const SqlRow& row) {
-            found.unit = row.text(0);
-            found.path = row.text(1);
-            for (int i = 0; i < ActHeader::FieldCount; ++i) {
-                found.header.field(i) = row.bytes(2 + i);
-            }
-            found.position = row.integer(kEntry - 1);
-            found.entry = entryOf(row, kEntry);
-            visit(found);
-            return true;
-        },
-        QStringLiteral("поиск"));
+    // A word of many entries is found soonest in the newest acts, looking into each; a rare
+    // one only from its index, all its hits first (going through every act for it took
+    // minutes in PostgreSQL, and taking every hit of a common word seconds). So the newest
+    // acts are tried first: when they hold a whole page of hits, that page is the answer.
+    constexpr qint64 kNewestActs = 200;
+    SqlParams params = filter;
+    params.push_back(words);
+    params.push_back(request.limit);
+    bool ok =
+        request.limit <= kNewestActs &&
+        read(query("SELECT hit.act, hit.pos FROM (SELECT a.id, a.inspection_day, "
+                   "a.unit_id, a.sort_key FROM acts a" +
+                   where + order + " LIMIT " + QByteArray::number(kNewestActs) +
+                   ") a JOIN {search_hits} hit ON hit.act = a.id" + order + ", hit.pos LIMIT ?"),
+             params);
+    if (!ok || qint64(rows.size()) < request.limit) {
+        params = {words};
+        params.insert(params.end(), filter.begin(), filter.end());
+        params.push_back(request.limit);
+        ok = read("WITH hit AS MATERIALIZED (SELECT * FROM {search_hits} h) " +
+                      query("SELECT hit.act, hit.pos FROM hit JOIN acts a ON a.id = hit.act" +
+                            where + order + ", hit.pos LIMIT ?"),
+                  params);
+    }
     endRead();
+    if (ok) {
+        for (const FoundEntry& found : rows) {
+            visit(found);
+        }
+    }
     return ok;
 }
 

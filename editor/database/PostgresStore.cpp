@@ -125,7 +125,9 @@ public:
     {
         // A list of a few hundred thousand rows is sorted in memory, not in files.
         return command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") &&
-               command("SET LOCAL work_mem = '64MB'");
+               command("SET LOCAL work_mem = '64MB'") &&
+               // Compiling a plan costs more than any of these reads gains from it.
+               command("SET LOCAL jit = off");
     }
     void endRead() override
     {

@@ -133,6 +133,8 @@ const Statement kListIndexes[] = {
     {"CREATE INDEX acts_listed ON acts (unit_id, sort_key, id) INCLUDE (entry_count) "
      "WHERE archived = FALSE",
      PostgresOnly},
+    // A search's acts from the newest, in the order it shows them.
+    {"CREATE INDEX acts_newest ON acts (inspection_day DESC, unit_id, sort_key)"},
     // Each list names the damaged acts first: found without reading every act.
     {"CREATE INDEX acts_damaged ON acts (unit_id, sort_key) WHERE error IS NOT NULL"},
     {"CREATE INDEX entries_open_rows ON entries (act_id, position, " DORVANT_LIST_COLUMNS
