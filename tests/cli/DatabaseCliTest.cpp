@@ -830,6 +830,53 @@ TEST_P(DatabaseCli, SearchFindsEntriesByTheirWords)
         << after.out.toStdString();
 }
 
+// A search looks into the newest acts first: a page that they fill is the answer, and any
+// fewer hits there must not hide the older ones.
+TEST_P(DatabaseCli, SearchReachesBeyondTheNewestActs)
+{
+    const QString unit = dir.filePath(QStringLiteral("Участок"));
+    constexpr int kActs = 230; // more than the newest acts a search tries first
+    for (int i = 0; i < kActs; ++i) {
+        ActContent act;
+        const QDate date = QDate(2007, 1, 1).addDays(i);
+        act.header.InspectionDate = date.toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+        DefectEntry e;
+        // "костыль" in the newest act and in the two oldest, "болт" in every act.
+        e.FreeText = cp(i == kActs - 1 || i < 2 ? "Болт и костыль" : "Болт");
+        e.Place = cp("Путь 1");
+        e.Deadline = kTodayDay + 3;
+        act.entries.push_back(e);
+        ASSERT_TRUE(save(unit + QStringLiteral("/ПД-%1.cod").arg(i, 3, 10, QLatin1Char('0')), act));
+    }
+    ASSERT_EQ(sync(unit).exitCode, 0);
+    struct Case
+    {
+        const char* word;
+        const char* limit;
+        QStringList acts; // newest first
+    };
+    const std::vector<Case> cases = {
+        {"болт", "3", {u("ПД-229.cod"), u("ПД-228.cod"), u("ПД-227.cod")}},
+        {"костыль", "3", {u("ПД-229.cod"), u("ПД-001.cod"), u("ПД-000.cod")}},
+        {"костыль", "2", {u("ПД-229.cod"), u("ПД-001.cod")}},
+        {"костыль", "100", {u("ПД-229.cod"), u("ПД-001.cod"), u("ПД-000.cod")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.limit);
+        const CliRun run = cli({QStringLiteral("query"), QStringLiteral("--db"), db,
+                                QStringLiteral("search"), QString::fromUtf8(c.word),
+                                QStringLiteral("--limit"), QString::fromLatin1(c.limit)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QStringList acts;
+        const QJsonArray rows =
+            QJsonDocument::fromJson(run.out.toUtf8()).object().value(u("Rows")).toArray();
+        for (const QJsonValue row : rows) {
+            acts << row.toObject().value(u("Act")).toObject().value(u("Path")).toString();
+        }
+        EXPECT_EQ(acts.join(u(", ")).toStdString(), c.acts.join(u(", ")).toStdString());
+    }
+}
+
 TEST_P(DatabaseCli, BadInputIsRefusedWithAReason)
 {
     const QString unit = dir.filePath(QStringLiteral("unit"));
