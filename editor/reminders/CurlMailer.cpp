@@ -32,7 +32,7 @@ struct CurlMailer::State
 {
     SmtpSettings settings;
     CURL* curl = nullptr;
-    QByteArray lastAnswer; // the server's last reply line of this message
+    Replies replies;
     QByteArray body;
     qsizetype sent = 0;
     char error[CURL_ERROR_SIZE] = {};
@@ -59,10 +59,13 @@ namespace {
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
     if (type == CURLINFO_HEADER_IN) {
-        QByteArray line(data, qsizetype(size));
-        line = line.trimmed();
+        auto* state = static_cast<CurlMailer::Replies*>(user);
+        const QByteArray line = QByteArray(data, qsizetype(size)).trimmed().left(500);
         if (!line.isEmpty()) {
-            *static_cast<QByteArray*>(user) = line.left(500);
+            state->last = line;
+            if (state->refusal.isEmpty() && line.left(3).toInt() >= 400) {
+                state->refusal = line;
+            }
         }
     }
     return 0;
@@ -82,7 +85,7 @@ MailResult CurlMailer::send(const QString& from, const QString& to, const QByteA
     CURL* c = s.curl;
     s.body = message;
     s.sent = 0;
-    s.lastAnswer.clear();
+    s.replies = {};
     s.error[0] = '\0';
     const QByteArray url = s.settings.url.toUtf8();
     const QByteArray mailFrom = "<" + from.toUtf8() + ">";
@@ -119,28 +122,33 @@ MailResult CurlMailer::send(const QString& from, const QString& to, const QByteA
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.error);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // for the replies only: onDebug keeps nothing else
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &s.lastAnswer);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &s.replies);
     const CURLcode result = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
     curl_slist_free_all(recipients);
     if (result == CURLE_OK) {
-        return {MailResult::Sent, QString::fromUtf8(s.lastAnswer)};
+        return {MailResult::Sent, QString::fromUtf8(s.replies.last)};
     }
-    const QString answer = QString::fromUtf8(s.lastAnswer);
+    const QString answer = QString::fromUtf8(s.replies.refusal);
     const int code = answer.left(3).toInt();
     const QString reason =
         QString::fromUtf8(s.error[0] ? s.error : curl_easy_strerror(result)).trimmed();
-    // A refusal is the server's own 4xx/5xx to this message; a failed login or TLS, or no
-    // reply at all, holds back every later message too.
-    if (code >= 400 && code < 600 && result != CURLE_LOGIN_DENIED &&
+    // A refusal is the server's own answer to this message; a failed login or TLS, a server
+    // closing (421) or no answer at all holds back every later message too.
+    if (code >= 400 && code != 421 && result != CURLE_LOGIN_DENIED &&
         result != CURLE_USE_SSL_FAILED) {
         return {MailResult::Refused, answer};
     }
     curl_easy_cleanup(c); // a fresh connection for whatever comes next
     s.curl = nullptr;
-    return {MailResult::Failed, answer.isEmpty() || code < 400
-                                    ? reason
-                                    : QStringLiteral("%1 (%2)").arg(reason, answer)};
+    const QString what = result == CURLE_LOGIN_DENIED
+                             ? QStringLiteral("почтовый сервер не принял вход (имя или пароль)")
+                         : result == CURLE_USE_SSL_FAILED || result == CURLE_SSL_CONNECT_ERROR ||
+                                 result == CURLE_PEER_FAILED_VERIFICATION
+                             ? QStringLiteral("не удалось зашифровать связь с почтовым сервером")
+                             : QStringLiteral("нет связи с почтовым сервером");
+    return {MailResult::Failed,
+            QStringLiteral("%1: %2").arg(what, answer.isEmpty() ? reason : answer)};
 }
 
 } // namespace dorvant

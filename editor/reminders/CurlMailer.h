@@ -29,6 +29,13 @@ public:
     ~CurlMailer() override;
     MailResult send(const QString& from, const QString& to, const QByteArray& message) override;
 
+    // The server's replies to one message.
+    struct Replies
+    {
+        QByteArray last;
+        QByteArray refusal; // the first of 400 or more
+    };
+
 private:
     struct State;
     std::unique_ptr<State> m_state;

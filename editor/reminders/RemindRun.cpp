@@ -45,7 +45,8 @@ bool RunReminders(ActStore& store, MailTransport* transport, const RemindOptions
         }
         if (!reachable) {
             outcome.state = ReminderOutcome::NotSent;
-            outcome.answer = QStringLiteral("не отправлено: %1").arg(unreachable);
+            outcome.answer =
+                QStringLiteral("почтовый сервер перестал отвечать раньше: %1").arg(unreachable);
             out.push_back(std::move(outcome));
             continue;
         }
