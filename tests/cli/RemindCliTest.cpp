@@ -418,5 +418,99 @@ TEST_P(RemindCli, ImportTakesTheWholeFileOrNothing)
     }
 }
 
+// The transport and the arguments, the same whatever the database: in SQLite only.
+class RemindSqlite : public RemindCli
+{
+};
+
+// STARTTLS and a login: the password from a file, never in an output; a wrong one stops the
+// run with the server's answer.
+TEST_P(RemindSqlite, StartTlsAndLogin)
+{
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().toStdString();
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    const QString wrong = dir.filePath(QStringLiteral("wrong"));
+    ASSERT_TRUE(writeAll(secret, "Kx9-pa55word-Zq\n"));
+    ASSERT_TRUE(writeAll(wrong, "Wr0ng-pa55word\n"));
+    SmtpServer server;
+    QString error;
+    ASSERT_TRUE(server.start(dir.filePath(QStringLiteral("mail")),
+                             {QStringLiteral("--tls"), cert, key, QStringLiteral("--login"),
+                              QStringLiteral("dorvant"), secret},
+                             error))
+        << error.toStdString();
+    const auto run = [&](const QString& passwordFile) {
+        return remind({QStringLiteral("--smtp"), server.url(), QStringLiteral("--starttls"),
+                       QStringLiteral("--smtp-ca"), cert, QStringLiteral("--smtp-user"),
+                       QStringLiteral("dorvant"), QStringLiteral("--smtp-password-file"),
+                       passwordFile});
+    };
+    const CliRun refused = run(wrong);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(u("почтовый сервер не принял вход")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(server.messages().isEmpty());
+    const CliRun sent = run(secret);
+    EXPECT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    ASSERT_EQ(server.messages().size(), 3);
+    EXPECT_TRUE(SmtpServer::envelope(server.messages()[0]).value(u("tls")).toBool());
+    for (const CliRun& r : {refused, sent}) {
+        EXPECT_FALSE((r.out + r.err).contains(u("pa55word")));
+    }
+}
+
+// Every bad input is refused with its reason before anything is sent.
+TEST_P(RemindSqlite, BadInputIsRefused)
+{
+    const QString smtp = QStringLiteral("smtp://127.0.0.1:9");
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no server", {}, "не указан почтовый сервер"},
+        {"not an SMTP address",
+         {QStringLiteral("--smtp"), QStringLiteral("http://127.0.0.1")},
+         "ждёт адрес smtp://"},
+        {"a password in the address",
+         {QStringLiteral("--smtp"), QStringLiteral("smtp://u:Secret7@127.0.0.1:25")},
+         "имя и пароль в адресе не принимаются"},
+        {"a login without encryption",
+         {QStringLiteral("--smtp"), smtp, QStringLiteral("--smtp-user"), QStringLiteral("u")},
+         "нужен --starttls или smtps://"},
+        {"a login without a password",
+         {QStringLiteral("--smtp"), smtp, QStringLiteral("--starttls"),
+          QStringLiteral("--smtp-user"), QStringLiteral("u")},
+         "нужен пароль"},
+        {"a bad sender",
+         {QStringLiteral("--smtp"), smtp, QStringLiteral("--from"), QStringLiteral("me")},
+         "--from: «me» не похоже на адрес"},
+        {"a bad link base",
+         {QStringLiteral("--smtp"), smtp, QStringLiteral("--base-url"), QStringLiteral("ftp://x")},
+         "--base-url ждёт адрес веб-службы"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = remind(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(u(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(u("Secret7")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RemindCli, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sqlite, RemindSqlite, ::testing::Values("sqlite"),
                          [](const auto& info) { return std::string(info.param); });

@@ -78,7 +78,8 @@ def serve(args):
     recorder = Recorder(folder, refuse, drop_after)
 
     def authenticate(server, session, envelope, mechanism, data):
-        return AuthResult(success=login is not None and (data.login, data.password) == login)
+        return AuthResult(success=login is not None and (data.login, data.password) == login,
+                          handled=False)
 
     def protocol():
         options = {}
