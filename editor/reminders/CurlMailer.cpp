@@ -12,13 +12,16 @@ namespace dorvant {
 QString SmtpUrlProblem(const QString& url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
+    // Shown without what could be a password.
+    const QString shown =
+        parsed.isValid() ? parsed.toString(QUrl::RemoveUserInfo) : QStringLiteral("…");
     if (!parsed.isValid() ||
         (parsed.scheme() != QLatin1String("smtp") && parsed.scheme() != QLatin1String("smtps"))) {
         return QStringLiteral("ждёт адрес smtp://УЗЕЛ:ПОРТ или smtps://УЗЕЛ:ПОРТ, а не «%1»")
-            .arg(url);
+            .arg(shown);
     }
     if (parsed.host().isEmpty()) {
-        return QStringLiteral("в адресе «%1» не указан узел").arg(url);
+        return QStringLiteral("в адресе «%1» не указан узел").arg(shown);
     }
     if (!parsed.userInfo().isEmpty()) {
         // A password there would reach the process list and the logs.
