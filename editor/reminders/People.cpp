@@ -116,6 +116,10 @@ bool ParsePeopleCsv(const QByteArray& data, std::vector<Person>& out, QString& e
         for (QString& field : fields) {
             field = unquoted(field);
         }
+        // Spreadsheets end lines with separators of empty columns.
+        while (fields.size() > 2 && fields.last().isEmpty()) {
+            fields.removeLast();
+        }
         const auto bad = [&](const QString& why) {
             error = QStringLiteral("строка %1: %2").arg(number).arg(why);
             out.clear();

@@ -2,6 +2,8 @@
 
 #include "common/text/Plural.h"
 
+#include <QRegularExpression>
+
 namespace dorvant {
 
 namespace {
@@ -187,14 +189,11 @@ bool plainAscii(const QString& text)
     return true;
 }
 
-} // namespace
-
-QByteArray EncodedHeaderText(const QString& text, int firstLineUsed)
+// RFC 2047 words of at most 45 bytes of UTF-8 (60 of base64), one a line, broken after a
+// space where one is near: a decoder drops the folding between two words (and some keep it,
+// which then only doubles a space), never a space of the text.
+QByteArray encodedWords(const QString& text)
 {
-    if (plainAscii(text) && firstLineUsed + text.size() <= 76) {
-        return text.toLatin1();
-    }
-    // Words of at most 45 bytes of UTF-8 (60 of base64), whole characters each, one a line.
     QByteArray out;
     QByteArray word;
     const auto flush = [&] {
@@ -204,19 +203,56 @@ QByteArray EncodedHeaderText(const QString& text, int firstLineUsed)
             word.clear();
         }
     };
+    // Pieces of the text, each up to and with a space.
+    QStringList pieces;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        QString character(text[i]);
-        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
-            character += text[++i];
+        if (text[i] == QLatin1Char(' ')) {
+            pieces << text.mid(start, i + 1 - start);
+            start = i + 1;
         }
-        const QByteArray bytes = character.toUtf8();
-        if (word.size() + bytes.size() > 45) {
-            flush();
+    }
+    pieces << text.mid(start);
+    for (const QString& piece : pieces) {
+        const QByteArray bytes = piece.toUtf8();
+        if (word.size() + bytes.size() <= 45) {
+            word += bytes;
+            continue;
         }
-        word += bytes;
+        flush();
+        // A piece longer than a word goes character by character.
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            QString character(piece[i]);
+            if (piece[i].isHighSurrogate() && i + 1 < piece.size()) {
+                character += piece[++i];
+            }
+            const QByteArray c = character.toUtf8();
+            if (word.size() + c.size() > 45) {
+                flush();
+            }
+            word += c;
+        }
     }
     flush();
     return out;
+}
+
+// A name before an address: as it is only when it is letters, digits and spaces, else as
+// encoded words, so that no quote, comma or bracket of a name reads as another address.
+QByteArray displayName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9 .-]{1,60}$"));
+    return plain.match(name).hasMatch() ? name.toLatin1() : encodedWords(name);
+}
+
+} // namespace
+
+QByteArray EncodedHeaderText(const QString& text, int firstLineUsed)
+{
+    if (plainAscii(text) && firstLineUsed + text.size() <= 76) {
+        return text.toLatin1();
+    }
+    return encodedWords(text);
 }
 
 QByteArray MimeMessage(const MailLetter& letter, const QString& from, const QDateTime& date,
@@ -224,9 +260,8 @@ QByteArray MimeMessage(const MailLetter& letter, const QString& from, const QDat
 {
     const QByteArray boundary = "=_dorvant_" + messageId.toHex().left(32);
     QByteArray m;
-    m += "From: " + EncodedHeaderText(QStringLiteral("Тивранда"), 6) + " <" + from.toLatin1() +
-         ">\r\n";
-    m += "To: " + EncodedHeaderText(letter.toName, 4) + " <" + letter.to.toLatin1() + ">\r\n";
+    m += "From: " + displayName(QStringLiteral("Тивранда")) + " <" + from.toLatin1() + ">\r\n";
+    m += "To: " + displayName(letter.toName) + " <" + letter.to.toLatin1() + ">\r\n";
     m += "Subject: " + EncodedHeaderText(letter.subject, 9) + "\r\n";
     m += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
     const QString domain = from.section(QLatin1Char('@'), 1);

@@ -69,8 +69,8 @@ public:
         return out;
     }
 
-    // A message as Python's email package reads it: type, from, to, subject, defects, parts
-    // (type, charset, text).
+    // A message as Python's email package reads it: type, from, to, recipients ([name,
+    // address] each), subject, date, defects, parts (type, charset, text).
     static QJsonObject parse(const QString& path)
     {
         QProcess parser;

@@ -112,6 +112,7 @@ def parse(path):
                       "text": part.get_content()})
     print(json.dumps({"type": message.get_content_type(), "from": str(message["From"]),
                       "to": str(message["To"]), "subject": str(message["Subject"]),
+                      "recipients": [[a.display_name, a.addr_spec] for a in message["To"].addresses],
                       "date": str(message["Date"]), "defects": [str(d) for d in message.defects],
                       "parts": parts}, ensure_ascii=False))
 
