@@ -39,6 +39,8 @@ int runStats(const QStringList& args);
 int runSync(const QStringList& args);
 int runQuery(const QStringList& args);
 int runUser(const QStringList& args);
+int runPeople(const QStringList& args);
+int runRemind(const QStringList& args);
 
 struct Arguments;
 

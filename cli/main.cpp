@@ -49,6 +49,8 @@ const Command kCommands[] = {
     {"sync", "загрузить папки актов подразделений в базу (SQLite или PostgreSQL)", runSync},
     {"query", "анализ и списки по базе актов, как по папке", runQuery},
     {"user", "учётные записи веб-службы dorvant-server в базе актов", runUser},
+    {"people", "адреса электронной почты ответственных в базе актов", runPeople},
+    {"remind", "письма ответственным о неисправностях со сроком и просроченных", runRemind},
 };
 
 QString usage()

@@ -436,3 +436,39 @@ bool ActStore::actById(qint64 id, StoredAct& out, bool& found)
 }
 
 } // namespace dorvant
+
+namespace dorvant {
+
+bool ActStore::openEntries(qint64 unitId, DayNumber upTo,
+                           const std::function<void(const OpenEntry&)>& visit)
+{
+    // From the index of open entries; an open entry's act is in the merged list of its unit
+    // (it is at or after the first act with one), so the lists' own rule decides the rest.
+    const QByteArray sql =
+        QByteArray("SELECT a.id, a.path, a.inspection_day, a.station, e.position, ") +
+        kEntryColumns +
+        " FROM entries e JOIN acts a ON a.id = e.act_id WHERE e.unit_id = ? "
+        "AND e.elimination_date = 0 AND e.deadline <= ? AND NOT a.archived "
+        "ORDER BY a.sort_key, a.id, e.position";
+    if (!beginRead()) {
+        return false;
+    }
+    OpenEntry open;
+    const bool ok = select(
+        sql.constData(), {unitId, qint64(upTo)},
+        [&](const SqlRow& row) {
+            open.actId = row.integer(0);
+            open.path = row.text(1);
+            open.inspection = DayNumber(row.integer(2));
+            open.station = row.bytes(3);
+            open.position = row.integer(4);
+            open.entry = entryOf(row, 5);
+            visit(open);
+            return true;
+        },
+        kReadingEntries);
+    endRead();
+    return ok;
+}
+
+} // namespace dorvant

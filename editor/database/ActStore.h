@@ -117,6 +117,45 @@ struct SearchRequest
     qint64 limit = 0;
 };
 
+// A responsible person's address: `name` as the acts show the responsible person, for the
+// unit `unit` or (empty) for every unit.
+struct Person
+{
+    QString name;
+    QString unit;
+    QString email;
+};
+
+// What a reminder run knows of one person and one day.
+struct ReminderRecord
+{
+    QString name;
+    QString unit;
+    DayNumber day = 0;
+    QString email;
+    QString state;  // "sent", "refused" (the server said no), "failed" (no answer)
+    QString answer; // the server's answer, or why nothing was sent
+    qint64 at = 0;  // seconds since 1970
+};
+
+// An entry not eliminated, with the act it is in, as a reminder lists it.
+struct OpenEntry
+{
+    qint64 actId = 0;
+    QString path;             // of the act, relative to its unit's folder
+    DayNumber inspection = 0; // the act's inspection day, 0 when not a date
+    QByteArray station;       // of the act's header
+    qint64 position = 0;      // in its act, from 0
+    DefectEntry entry;
+};
+
+// The responsible fields of an entry (index, text, section), the rest left empty.
+struct ResponsibleUse
+{
+    QString unit;
+    DefectEntry entry;
+};
+
 // The acts database. Every read and every statement of the schema is written once here
 // (ActStore.cpp, ActReads.cpp, Schema.cpp), with the differences of the two dialects in
 // Sql(); a back end adds its connection, transactions, bulk loading and how it reads rows.
@@ -194,6 +233,25 @@ public:
     // When the unit's last sync went through, seconds since 1970 (0: never).
     bool unitSyncedAt(qint64 unitId, qint64& seconds);
     bool markSynced(qint64 unitId, qint64 seconds);
+
+    // The responsible people's addresses (PeopleReads.cpp), by name and unit.
+    bool people(std::vector<Person>& out);
+    // Adds the person or changes the address; `added` false for a change.
+    bool putPerson(const Person& person, bool& added);
+    // All of them in one transaction: none when one fails.
+    bool putPeople(const std::vector<Person>& people);
+    bool removePerson(const QString& name, const QString& unit, bool& removed);
+    // Each distinct responsible person of the units' entries (only of entries not eliminated
+    // when `openOnly`).
+    bool responsibleUses(bool openOnly, const std::function<void(const ResponsibleUse&)>& visit);
+    // The entries not eliminated of the unit's own folder with a deadline up to `upTo`, in
+    // scan order: those the lists overdue and due may hold.
+    bool openEntries(qint64 unitId, DayNumber upTo,
+                     const std::function<void(const OpenEntry&)>& visit);
+    bool reminders(DayNumber day, std::vector<ReminderRecord>& out);
+    // Written at once (not in a transaction of its own caller): a run cut short keeps what
+    // it sent.
+    bool putReminder(const ReminderRecord& record);
 
     // The reason of the last failure, never with a password in it.
     QString error() const;

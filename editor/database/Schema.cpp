@@ -105,6 +105,28 @@ const Table kTables[] = {
     last_at {bigint} NOT NULL,
     locked_until {bigint} NOT NULL
 )"},
+    // The responsible people's addresses: the name as the acts show it, for one unit or
+    // (unit '') for every unit.
+    {"people", R"(
+    id {id},
+    name TEXT NOT NULL,
+    unit_name TEXT NOT NULL,
+    email TEXT NOT NULL,
+    UNIQUE (name, unit_name)
+)"},
+    // The reminders of each day: sent once, or refused with the server's answer and sent by
+    // a later run. Keyed by the person's name, so that a person removed and added again the
+    // same day is not written to twice.
+    {"reminders", R"(
+    person_name TEXT NOT NULL,
+    unit_name TEXT NOT NULL,
+    day INTEGER NOT NULL,
+    email TEXT NOT NULL,
+    state TEXT NOT NULL CHECK (state IN ('sent', 'refused', 'failed')),
+    answer TEXT NOT NULL,
+    at {bigint} NOT NULL,
+    PRIMARY KEY (person_name, unit_name, day)
+)"},
 };
 
 const Statement kActIndexes[] = {
@@ -195,6 +217,13 @@ void appendAccounts(std::vector<QByteArray>& out, Dialect dialect)
         out.push_back(tableSql(dialect, name));
     }
     append(out, dialect, kAccountIndexes);
+}
+
+void appendPeople(std::vector<QByteArray>& out, Dialect dialect)
+{
+    for (const char* name : {"people", "reminders"}) {
+        out.push_back(tableSql(dialect, name));
+    }
 }
 
 // Statements of a script, split where a line ends in ";".
@@ -342,8 +371,16 @@ SchemaStep step3To4(Dialect dialect)
     return step;
 }
 
+// The responsible people's addresses and the reminders sent to them.
+SchemaStep addPeople(Dialect dialect)
+{
+    SchemaStep step;
+    appendPeople(step.statements, dialect);
+    return step;
+}
+
 // Every step, the first from schema 1; a new one is appended here.
-SchemaStep (*const kSteps[])(Dialect) = {step1To2, step2To3, step3To4};
+SchemaStep (*const kSteps[])(Dialect) = {step1To2, step2To3, step3To4, addPeople};
 
 } // namespace
 
@@ -363,6 +400,7 @@ std::vector<QByteArray> CreateSchemaStatements(Dialect dialect)
     append(out, dialect, kListIndexes);
     append(out, dialect, kSearchIndex);
     appendAccounts(out, dialect);
+    appendPeople(out, dialect);
     out.push_back("INSERT INTO schema_version (version) VALUES (" +
                   QByteArray::number(CurrentSchemaVersion()) + ")");
     return out;

@@ -10,8 +10,8 @@ static void initialisePageResources()
 namespace dorvant::server {
 
 namespace {
-const char* const kNames[] = {"layout", "login", "password", "error", "units",
-                              "unit",   "list",  "act",      "search"};
+const char* const kNames[] = {"layout", "login", "password", "error",  "units",
+                              "unit",   "list",  "act",      "search", "people"};
 }
 
 bool PageTemplates::load(QString& error)

@@ -27,6 +27,7 @@ void WebApp::install(httplib::Server& server)
     installAccountPages(server);
     installUnitPages(server);
     installActPages(server);
+    installPeoplePages(server);
 }
 
 DayNumber WebApp::today() const
@@ -88,6 +89,7 @@ void WebApp::sendPage(httplib::Response& response, int status, const char* name,
     if (who) {
         account.set("name", who->account.name.toStdString());
         account.set("csrf", who->csrf.toStdString());
+        account.set("directorate", who->account.directorate());
     }
     response.status = status;
     response.set_header("Cache-Control", "no-store");

@@ -83,6 +83,12 @@ private:
     bool visibleUnitRows(const SignedIn& who, std::vector<UnitRow>& rows, QString& error);
     static bool readOptions(const httplib::Request& request, DayNumber defaultToday,
                             QueryRequest& out, QString& message);
+    // The responsible people's addresses, directorate accounts only (PeoplePages.cpp).
+    void installPeoplePages(httplib::Server& server);
+    // False after answering 403 to a unit account.
+    bool directorateOnly(const SignedIn& who, httplib::Response& response);
+    void peoplePage(httplib::Response& response, const SignedIn& who, int status,
+                    const QString& message, const Person& typed);
     // Acts (ActPages.cpp).
     void installActPages(httplib::Server& server);
     bool actAsked(const httplib::Request& request, httplib::Response& response, const SignedIn& who,

@@ -318,7 +318,7 @@ protected:
         ASSERT_EQ(sync(folder).exitCode, 0);
         QString script = u("CREATE SCHEMA src;");
         for (const char* table : {"schema_version", "units", "acts", "entries", "login_failures",
-                                  "sessions", "account_units", "accounts"}) {
+                                  "sessions", "account_units", "accounts", "people", "reminders"}) {
             script += QStringLiteral("ALTER TABLE %1 SET SCHEMA src;").arg(QLatin1String(table));
         }
         script +=
@@ -660,6 +660,7 @@ TEST_P(DatabaseCli, AnOlderDatabaseIsUpgradedByTheNextSync)
             QJsonDocument::fromJson(newSearch.out.toUtf8()).object().value(u("Found")).toInt(), 0);
         EXPECT_TRUE(upgradedCatalogue.contains(u("login_failures")));
         EXPECT_TRUE(upgradedCatalogue.contains(u("entries_search")));
+        EXPECT_TRUE(upgradedCatalogue.contains(u("reminders")));
     }
 }
 

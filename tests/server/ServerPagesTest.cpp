@@ -190,6 +190,7 @@ TEST_F(ServerPages, WhoMaySeeWhat)
         {"/acts/" + a2 + ".pdf", 303, 200, 403},
         {"/acts/999999", 303, 404, 404},
         {"/password", 303, 200, 200},
+        {"/people", 303, 200, 403},
         {"/api/units", 401, 200, 200},
         {"/api/query/overdue" + u1, 401, 200, 200},
         {"/api/query/stats" + u2, 401, 200, 403},
@@ -304,6 +305,96 @@ TEST_F(ServerPages, FormsNeedTheirTokens)
     auto out = boss.post("/logout", {{"csrf", csrf}});
     EXPECT_EQ(out->status, 303);
     EXPECT_EQ(boss.get("/")->status, 303);
+}
+
+// The responsible people's addresses: a directorate account adds, changes and removes them
+// with its form's token (what the command line then lists); a unit account may not, and a
+// form without its token changes nothing.
+TEST_F(ServerPages, PeopleAreEditedByTheDirectorateOnly)
+{
+    WebClient boss(s_server->port());
+    WebClient chief(s_server->port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    ASSERT_EQ(chief.signIn("chief1", "пароль-пч-1"), 303);
+    const std::string csrf = WebClient::csrfOf(boss.get("/people"));
+    ASSERT_FALSE(csrf.empty());
+    const std::string chiefCsrf = WebClient::csrfOf(chief.get("/password"));
+    const auto listed = [] {
+        return cli({QStringLiteral("people"), QStringLiteral("--db"), s_db, QStringLiteral("list")})
+            .out.toStdString();
+    };
+    struct Case
+    {
+        const char* name;
+        WebClient* client;
+        std::string path;
+        httplib::Params form;
+        int status;
+        const char* page; // on the page answered
+        const char* list; // `people list` afterwards
+    };
+    const Case cases[] = {
+        {"added",
+         &boss,
+         "/people",
+         {{"csrf", csrf}, {"name", "Иванов И.И."}, {"unit", ""}, {"email", "ivanov@example.ru"}},
+         200,
+         "Адрес «Иванов И.И.» записан.",
+         "Иванов И.И.\tвсе подразделения\tivanov@example.ru\tнет в актах\n"},
+        {"changed",
+         &boss,
+         "/people",
+         {{"csrf", csrf}, {"name", "Иванов И.И."}, {"email", "ii@example.ru"}},
+         200,
+         "Адрес «Иванов И.И.» изменён.",
+         "Иванов И.И.\tвсе подразделения\tii@example.ru\tнет в актах\n"},
+        {"a bad address",
+         &boss,
+         "/people",
+         {{"csrf", csrf}, {"name", "Петров"}, {"email", "<script>@x"}},
+         400,
+         "«&lt;script&gt;@x» не похоже на адрес",
+         "Иванов И.И.\tвсе подразделения\tii@example.ru\tнет в актах\n"},
+        {"no token",
+         &boss,
+         "/people",
+         {{"name", "Петров"}, {"email", "petrov@example.ru"}},
+         403,
+         "форма устарела",
+         "Иванов И.И.\tвсе подразделения\tii@example.ru\tнет в актах\n"},
+        {"a unit account",
+         &chief,
+         "/people",
+         {{"csrf", chiefCsrf}, {"name", "Петров"}, {"email", "petrov@example.ru"}},
+         403,
+         "только учётным записям дирекции",
+         "Иванов И.И.\tвсе подразделения\tii@example.ru\tнет в актах\n"},
+        {"a unit account removes",
+         &chief,
+         "/people/remove",
+         {{"csrf", chiefCsrf}, {"name", "Иванов И.И."}},
+         403,
+         "только учётным записям дирекции",
+         "Иванов И.И.\tвсе подразделения\tii@example.ru\tнет в актах\n"},
+        {"removed",
+         &boss,
+         "/people/remove",
+         {{"csrf", csrf}, {"name", "Иванов И.И."}, {"unit", ""}},
+         200,
+         "Адрес «Иванов И.И.» удалён.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = c.client->post(c.path, c.form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_NE(r->body.find(c.page), std::string::npos) << r->body;
+        EXPECT_EQ(listed(), c.list);
+    }
+    // The menu shows the page to the directorate only.
+    EXPECT_NE(boss.get("/")->body.find("href=\"/people\""), std::string::npos);
+    EXPECT_EQ(chief.get("/")->body.find("href=\"/people\""), std::string::npos);
 }
 
 TEST_F(ServerPages, PasswordChangeEndsOtherSessions)
