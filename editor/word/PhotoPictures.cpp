@@ -338,6 +338,11 @@ bool documentJpeg(const QString& path, QImage& image, QByteArray& jpeg, QString&
     if (image.isNull()) {
         return false;
     }
+    // The resolution written into the JPEG is the screen's under a GUI application and Qt's
+    // default without one: fixed, so that every program makes the same bytes.
+    constexpr int kDotsPerMeter96Dpi = 3780;
+    image.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    image.setDotsPerMeterY(kDotsPerMeter96Dpi);
     QString why;
     if (!writeJpeg(image, 85, jpeg, why)) {
         problem = QStringLiteral("«%1»: %2").arg(nameOf(path), why);
