@@ -12,6 +12,7 @@ class JsonStream;
 struct ActContent;
 struct DamagedAct;
 struct EntryCountsResult;
+struct PhotoListing;
 struct WordApp;
 } // namespace dorvant
 
@@ -43,6 +44,11 @@ int runPeople(const QStringList& args);
 int runRemind(const QStringList& args);
 
 struct Arguments;
+
+// What `photos --json` prints of an act's photo folder (the act's and the folder's file
+// names); the exit code.
+int printPhotoListingJson(const QString& actName, const QString& folderName,
+                          const PhotoListing& listing);
 
 // Each act file a folder command could not read, on stderr.
 void reportDamaged(const std::vector<DamagedAct>& damaged);

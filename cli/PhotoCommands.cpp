@@ -133,6 +133,22 @@ int runPhotos(const QStringList& args)
         printOut(text.isEmpty() ? QStringLiteral("Снимков нет.\n") : text);
         return 0;
     }
+    return printPhotoListingJson(QFileInfo(actPath).fileName(),
+                                 QFileInfo(PhotoFolderOf(actPath)).fileName(), listing);
+}
+
+int printPhotoListingJson(const QString& actName, const QString& folderName,
+                          const PhotoListing& listing)
+{
+    const auto files = [](const std::vector<PhotoRecord>& records, bool after) {
+        QStringList names;
+        for (const PhotoRecord& r : records) {
+            if (r.after == after) {
+                names << r.file;
+            }
+        }
+        return names;
+    };
     JsonStream json(stdout);
     const auto names = [&](const QStringList& list) {
         json.beginArray();
@@ -142,7 +158,7 @@ int runPhotos(const QStringList& args)
         json.endArray();
     };
     json.beginObject();
-    json.key("Act").string(QFileInfo(actPath).fileName());
+    json.key("Act").string(actName);
     json.key("Defects").beginArray();
     for (std::size_t i = 0; i < listing.byEntry.size(); ++i) {
         if (listing.byEntry[i].empty()) {
@@ -157,7 +173,7 @@ int runPhotos(const QStringList& args)
         json.endObject();
     }
     json.endArray();
-    json.key("Folder").string(QFileInfo(PhotoFolderOf(actPath)).fileName());
+    json.key("Folder").string(folderName);
     json.key("Missing");
     names(listing.missing);
     json.key("Unlinked");

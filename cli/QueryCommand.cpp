@@ -6,6 +6,9 @@
 #include "cli/StatsOutput.h"
 #include "common/text/JsonStream.h"
 #include "editor/database/QueryAnswers.h"
+#include "editor/storage/ActPhotos.h"
+
+#include <QFileInfo>
 
 #include <limits>
 
@@ -18,12 +21,17 @@ const QString kQueryUsage = QStringLiteral(
     "                                 [--unit ИМЯ] [--today дд.ММ.гггг] [--days N]\n"
     "                                 [--calendar Праздники.txt] [--months N|all]\n"
     "       dorvant-cli query --db БАЗА search ТЕКСТ [--unit ИМЯ] [--from дд.ММ.гггг]\n"
-    "                                 [--to дд.ММ.гггг] [--limit N]\n\n"
+    "                                 [--to дд.ММ.гггг] [--limit N]\n"
+    "       dorvant-cli query --db БАЗА photos АКТ [--unit ИМЯ]\n\n"
     "Печатает тот же JSON, что команда с тем же именем по папке подразделения (stats — как\n"
     "stats ПАПКА --json по всему дереву папки); без --unit — по всем подразделениям базы\n"
     "одно за другим в порядке их имён (stats — по всем вместе).\n"
     "search ищет записи, в тексте неисправности, месте, станции или ответственном которых\n"
-    "есть все слова ТЕКСТА в любой форме («рельс» найдёт «рельсов»), новые акты первыми.\n\n"
+    "есть все слова ТЕКСТА в любой форме («рельс» найдёт «рельсов»), новые акты первыми.\n"
+    "photos печатает то же, что photos АКТ.cod --json по папке снимков акта, какой её видела\n"
+    "последняя загрузка; АКТ — путь акта в папке подразделения, как его называют ответы\n"
+    "query (\"Отработанные/ПД-3 10.02.2008.cod\"); --unit нужен, когда такой путь есть\n"
+    "у нескольких подразделений.\n\n"
     "  --db БАЗА              файл SQLite или адрес postgresql://...\n"
     "  --unit ИМЯ             только это подразделение\n"
     "  --today дд.ММ.гггг     считать сегодняшним днём эту дату\n"
@@ -31,6 +39,62 @@ const QString kQueryUsage = QStringLiteral(
     "  --months N|all         для stats, как у команды stats\n"
     "  --from, --to дд.ММ.гггг  для search: акты, проверенные в эти дни\n"
     "  --limit N              для search: не больше N записей (по умолчанию 100)\n");
+
+// The act's photo folder as the last sync stored it, printed as `photos --json` prints it.
+int answerPhotos(ActStore& store, const QString& path, const std::vector<StoredUnit>& units)
+{
+    std::vector<std::pair<qint64, QString>> acts;
+    if (!store.actsByPath(path, units, acts)) {
+        return fail(QStringLiteral("query: %1").arg(store.error()));
+    }
+    if (acts.empty()) {
+        return fail(QStringLiteral("query: photos: акта «%1» нет в базе").arg(path));
+    }
+    if (acts.size() > 1) {
+        QStringList names;
+        for (const auto& act : acts) {
+            names << act.second;
+        }
+        return fail(QStringLiteral("query: photos: акт «%1» есть у нескольких подразделений "
+                                   "(%2): укажите --unit ИМЯ")
+                        .arg(path, names.join(QStringLiteral(", "))));
+    }
+    StoredPhotoFolder folder;
+    std::vector<PhotoLink> links;
+    bool found = false;
+    if (!store.actPhotos(acts.front().first, folder, links, found)) {
+        return fail(QStringLiteral("query: %1").arg(store.error()));
+    }
+    PhotoListing listing;
+    for (const PhotoLink& link : links) {
+        switch (link.kind) {
+        case PhotoLink::Linked: {
+            if (std::size_t(link.position) >= listing.byEntry.size()) {
+                listing.byEntry.resize(std::size_t(link.position) + 1);
+            }
+            PhotoRecord record;
+            record.file = link.file;
+            record.after = link.after;
+            listing.byEntry[std::size_t(link.position)].push_back(record);
+            break;
+        }
+        case PhotoLink::Unlinked:
+            listing.unlinked << link.file;
+            break;
+        case PhotoLink::Missing:
+            listing.missing << link.file;
+            break;
+        default:
+            listing.unreadable.push_back({link.file, link.reason});
+            break;
+        }
+    }
+    if (!folder.problems.isEmpty()) {
+        printErr(folder.problems + u'\n');
+    }
+    return printPhotoListingJson(QFileInfo(path).fileName(),
+                                 QFileInfo(PhotoFolderOf(path)).fileName(), listing);
+}
 
 constexpr qint64 kDefaultLimit = 100;
 constexpr qint64 kMostLimit = 1000000;
@@ -71,17 +135,20 @@ int runQuery(const QStringList& args)
     if (target.isEmpty()) {
         return fail(QStringLiteral("query: не указана база (--db БАЗА)\n") + kQueryUsage);
     }
-    const QStringList kinds = QueryListNames() << QStringLiteral("search");
+    const QStringList kinds = QueryListNames()
+                              << QStringLiteral("search") << QStringLiteral("photos");
     const QString kind = parsed.positional.value(0);
     if (!kinds.contains(kind)) {
         return fail(QStringLiteral("query: укажите одно из: %1\n%2")
                         .arg(kinds.join(QStringLiteral(", ")), kQueryUsage));
     }
     const bool search = kind == QLatin1String("search");
-    if (parsed.positional.size() != (search ? 2 : 1)) {
+    const bool photos = kind == QLatin1String("photos");
+    if (parsed.positional.size() != (search || photos ? 2 : 1)) {
         return fail(search ? QStringLiteral("query: search: укажите текст поиска\n") + kQueryUsage
-                           : QStringLiteral("query: лишний аргумент «%1»\n%2")
-                                 .arg(parsed.positional.value(1), kQueryUsage));
+                    : photos ? QStringLiteral("query: photos: укажите акт\n") + kQueryUsage
+                             : QStringLiteral("query: лишний аргумент «%1»\n%2")
+                                   .arg(parsed.positional.value(1), kQueryUsage));
     }
     int months = 12;
     if (const int code = readMonths(parsed, QStringLiteral("query"), months)) {
@@ -129,6 +196,9 @@ int runQuery(const QStringList& args)
     std::vector<StoredUnit> units;
     if (!SelectUnits(*store, names, units, error)) {
         return fail(QStringLiteral("query: %1").arg(error));
+    }
+    if (photos) {
+        return answerPhotos(*store, parsed.positional.value(1), units);
     }
     JsonStream json(stdout);
     if (search) {

@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/FolderArgument.h"
 #include "editor/database/ActSync.h"
+#include "editor/word/PhotoPictures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,12 +18,38 @@ const QString kSyncUsage = QStringLiteral(
     "Загружает акты папок (с вложенными папками, «Отработанные» тоже) в базу актов:\n"
     "одна папка — одно подразделение. Загружаются только новые и изменённые акты, акты,\n"
     "которых больше нет в папке, удаляются из базы; каждый акт пишется целиком или никак.\n"
+    "Вместе с актом — его папка снимков: список снимков и каждый снимок, подготовленный\n"
+    "как для документа акта, с миниатюрой (одинаковый снимок хранится один раз).\n"
     "Папки и акты не меняет.\n\n"
     "  --db БАЗА              файл SQLite (создаётся при первой загрузке) или адрес\n"
     "                         postgresql://пользователь@сервер/база (или host=… dbname=…);\n"
     "                         пароль — в ~/.pgpass или в переменной PGPASSWORD, не в адресе;\n"
     "                         ожидание сервера — connect_timeout=С в адресе (10 с)\n"
     "  --unit ИМЯ             имя подразделения (для одной папки); по умолчанию — имя папки\n");
+
+// The longest side of a thumbnail on an act's web page, in pixels.
+constexpr int kThumbnailPixels = 240;
+
+// Pictures prepared by the document's own code.
+PhotoPreparer documentPreparer()
+{
+    PhotoPreparer preparer;
+    preparer.prepare = [](const QString& path, PhotoBlob& out, QString& problem) {
+        PreparedPhoto photo;
+        if (!PreparePhotoWhole(path, kThumbnailPixels, photo, problem)) {
+            return false;
+        }
+        out.picture = std::move(photo.jpeg);
+        out.width = photo.size.width();
+        out.height = photo.size.height();
+        out.thumbnail = std::move(photo.thumbnail);
+        out.thumbnailWidth = photo.thumbnailSize.width();
+        out.thumbnailHeight = photo.thumbnailSize.height();
+        return true;
+    };
+    preparer.takenOn = PhotoTakenOn;
+    return preparer;
+}
 
 QString unitNameOf(const QString& folder)
 {
@@ -86,8 +113,12 @@ int runSync(const QStringList& args)
     }
     for (int i = 0; i < units.size(); ++i) {
         SyncReport report;
-        const bool ok = SyncUnit(*store, units[i], parsed.positional[i], report, error);
+        const bool ok =
+            SyncUnit(*store, units[i], parsed.positional[i], report, error, documentPreparer());
         reportDamaged(report.damaged);
+        for (const QString& problem : std::as_const(report.photoProblems)) {
+            printErr(problem + u'\n');
+        }
         printOut(QStringLiteral("«%1»: актов %2, загружено %3, без изменений %4, удалено %5, "
                                 "повреждённых %6\n")
                      .arg(units[i])
@@ -96,6 +127,14 @@ int runSync(const QStringList& args)
                      .arg(report.unchanged)
                      .arg(report.removed)
                      .arg(report.damaged.size()));
+        if (report.photoFolders > 0 || report.photosPrepared > 0 || report.photosRemoved > 0) {
+            printOut(QStringLiteral("«%1»: папок снимков обновлено %2, снимков подготовлено %3, "
+                                    "удалено из базы %4\n")
+                         .arg(units[i])
+                         .arg(report.photoFolders)
+                         .arg(report.photosPrepared)
+                         .arg(report.photosRemoved));
+        }
         if (!ok) {
             return fail(
                 QStringLiteral("sync: «%1»: %2; акты, записанные до сбоя, сохранены целиком, "

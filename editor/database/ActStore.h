@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace dorvant {
@@ -72,6 +74,48 @@ enum class StoreMode
 
 enum class SchemaState; // StoreCommon.h
 struct EntryWords;      // Schema.h
+
+// A picture as the database keeps it: prepared as the act document prepares it (JPEG, sizes
+// in pixels) with its thumbnail, by the SHA-256 of its file.
+struct PhotoBlob
+{
+    QByteArray digest;
+    int width = 0;
+    int height = 0;
+    QByteArray picture;
+    QByteArray thumbnail;
+    int thumbnailWidth = 0;
+    int thumbnailHeight = 0;
+};
+
+// One file of an act's photo folder, in the order `photos` lists them.
+struct PhotoLink
+{
+    enum Kind
+    {
+        Linked = 0,     // a picture of the defect at `position`
+        Unlinked = 1,   // a picture of no defect
+        Missing = 2,    // named by the index, not in the folder
+        Unreadable = 3, // `reason` says why
+    };
+    int kind = Linked;
+    int position = -1; // of the defect in its act, from 0
+    QString file;
+    bool after = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    QByteArray digest; // of a Linked picture that was prepared
+    DayNumber taken = 0;
+    QString reason; // of an Unreadable file, or of a Linked picture that could not be prepared
+};
+
+// What the last sync saw of an act's photo folder.
+struct StoredPhotoFolder
+{
+    qint64 actId = 0;
+    QByteArray signature;
+    QString problems; // lines as `photos` reports them, "\n" between them
+};
 
 // One entry found by a search, with its act and unit.
 struct FoundEntry
@@ -174,8 +218,9 @@ public:
     virtual bool begin() = 0;
     virtual bool commit() = 0;
     virtual void rollback() = 0;
-    // Adds the act with its entries (removing the one it replaces).
-    virtual bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) = 0;
+    // Adds the act with its entries (removing the one it replaces); `id` is its new number.
+    virtual bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries,
+                        qint64& id) = 0;
     // The act's file was touched but holds the same bytes.
     virtual bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) = 0;
     virtual bool removeAct(qint64 actId) = 0;
@@ -211,6 +256,34 @@ public:
     bool search(const SearchRequest& request, const std::function<void(const FoundEntry&)>& visit);
     // The act of that number (`found` false when there is none).
     bool actById(qint64 id, StoredAct& out, bool& found);
+
+    // The photos of the acts (PhotoReads.cpp).
+    bool photoFolders(qint64 unitId, std::vector<StoredPhotoFolder>& out);
+    // The unit's stored pictures: a file of the same name, size and time is the same picture.
+    bool photoFiles(qint64 unitId, const std::function<void(const PhotoLink&)>& visit);
+    // Which of `digests` have their picture stored.
+    bool presentBlobs(const std::vector<QByteArray>& digests, std::vector<QByteArray>& present);
+    // In a write transaction: a picture kept once (one already there stays).
+    bool putPhotoBlob(const PhotoBlob& blob);
+    // In a write transaction: the act's photo folder as seen now, replacing what was stored.
+    bool putActPhotos(qint64 actId, qint64 unitId, const StoredPhotoFolder& folder,
+                      const std::vector<PhotoLink>& links);
+    bool removeActPhotos(qint64 actId);
+    // Pictures that no act's folder holds any more; `removed` counts them.
+    bool removeOrphanBlobs(qint64& removed);
+    // Makes the photo writes of this transaction wait for a sweep of another sync (shared),
+    // or the sweep wait for them (exclusive); SQLite's write transactions wait anyway.
+    virtual bool lockPhotos(bool exclusive);
+    // The act's folder as stored (`found` false when the act had none) and its files.
+    bool actPhotos(qint64 actId, StoredPhotoFolder& folder, std::vector<PhotoLink>& links,
+                   bool& found);
+    // The prepared picture or its thumbnail (`found` false when not stored).
+    bool photoBlob(const QByteArray& digest, bool thumbnail, PhotoBlob& out, bool& found);
+    // The units whose acts hold the picture, by name.
+    bool photoUnits(const QByteArray& digest, QStringList& units);
+    // The acts of that path (relative to its unit's folder) in the units, with their units.
+    bool actsByPath(const QString& path, const std::vector<StoredUnit>& units,
+                    std::vector<std::pair<qint64, QString>>& out);
 
     // The web service's accounts, sessions and failed sign-ins (AccountReads.cpp).
     bool account(const QString& name, Account& out, bool& found);
@@ -258,6 +331,8 @@ public:
 
 protected:
     virtual Dialect dialect() const = 0;
+    // Ends a bulk load in progress before a statement of the photos runs beside it.
+    virtual bool endBulk() { return true; }
     // Runs one statement (Sql() text) with its values; each row of its result goes to `rows`
     // when given. False with m_error set to the database's reason.
     virtual bool run(const QByteArray& sql, const SqlParams& params, const RowVisitor* rows) = 0;

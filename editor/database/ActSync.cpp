@@ -4,11 +4,15 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <thread>
 #include <utility>
 
 namespace dorvant {
@@ -58,12 +62,14 @@ public:
         m_changes = 0;
         return m_open;
     }
-    // After each change; `loaded` and `removed` count what it did.
-    bool changed(int loaded = 0, int removed = 0)
+    // After each change; `loaded` and `removed` count what it did, `weight` how much it
+    // wrote (an act's pictures count one each).
+    bool changed(int loaded = 0, int removed = 0, int weight = 1)
     {
         m_loaded += loaded;
         m_removed += removed;
-        return ++m_changes < kChanges || commit();
+        m_changes += weight;
+        return m_changes < kChanges || commit();
     }
     bool commit()
     {
@@ -115,7 +121,62 @@ struct PendingAct
     const StoredActFile* before = nullptr;
     Step step = Put;
     ActContent content;
+    PhotoPlan photos;
 };
+
+// The entries of an act whose file was not read (its photo folder changed): for matching
+// its pictures to its defects; none when it cannot be read.
+void readEntries(const ListedFile& file, PendingAct& p)
+{
+    QByteArray bytes;
+    QString error;
+    ActContent content;
+    if (ReadActFileBytes(file.native, file.path, bytes, error) == ActLoadResult::Loaded &&
+        ReadActBytes(bytes, file.path, content, error)) {
+        p.content = std::move(content);
+    }
+}
+
+// What becomes of the act's photo folder, decided beside the reading of the act.
+void planPhotos(const ListedFile& file, PendingAct& p, const StoredPhotoFolder* stored,
+                const KnownPhotoFiles& known, const PhotoPreparer& preparer)
+{
+    QByteArray signature;
+    if (!PhotoFolderSignature(file.path, signature)) {
+        // A replaced act's photos go with it.
+        p.photos.step = stored && p.step != PendingAct::Put ? PhotoPlan::Remove : PhotoPlan::None;
+        return;
+    }
+    if (p.step != PendingAct::Put && stored && stored->signature == signature) {
+        p.photos.step = PhotoPlan::Same;
+        p.photos.folder = *stored;
+        return;
+    }
+    if (p.step == PendingAct::Unchanged || p.step == PendingAct::Touch) {
+        readEntries(file, p);
+    }
+    PlanPhotoFolder(file.path, p.content.entries, signature, known, preparer, p.photos);
+}
+
+// Runs `work(i)` for i below `count` on every core.
+void onEveryCore(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i);
+        }
+    };
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads && t < count; ++t) {
+        pool.emplace_back(run);
+    }
+    run();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+}
 
 bool sameFile(const StoredActFile* before, const ActRecord& act)
 {
@@ -155,13 +216,21 @@ void readPending(const ListedFile& file, PendingAct& p)
 } // namespace
 
 bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, SyncReport& report,
-              QString& error)
+              QString& error, const PhotoPreparer& photos)
 {
     qint64 unitId = 0;
     std::vector<StoredActFile> stored;
-    if (!store.unit(unitName, true, unitId) || !store.actFiles(unitId, stored)) {
+    std::vector<StoredPhotoFolder> photoFolders;
+    KnownPhotoFiles knownPhotos;
+    if (!store.unit(unitName, true, unitId) || !store.actFiles(unitId, stored) ||
+        !store.photoFolders(unitId, photoFolders) ||
+        !store.photoFiles(unitId, [&](const PhotoLink& link) { knownPhotos.add(link); })) {
         error = store.error();
         return false;
+    }
+    QHash<qint64, const StoredPhotoFolder*> photoFolderOf;
+    for (const StoredPhotoFolder& f : photoFolders) {
+        photoFolderOf.insert(f.actId, &f);
     }
     QHash<QByteArray, const StoredActFile*> storedByPath;
     for (const StoredActFile& act : stored) {
@@ -213,6 +282,8 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
             p.before = before[i];
             act.replaces = p.before ? p.before->id : 0;
             readPending(file, p);
+            planPhotos(file, p, p.before ? photoFolderOf.value(p.before->id) : nullptr, knownPhotos,
+                       photos);
         }
         return chunk;
     };
@@ -226,10 +297,140 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
             ahead.wait();
         }
     });
+    // Digests whose pictures this sync found stored or stored itself, and those that could
+    // not be prepared, with the reason the document gives.
+    QSet<QByteArray> storedDigests;
+    QHash<QByteArray, QString> failedDigests;
+    bool photoRowsChanged = false;
+    // The pictures of a chunk's folders that the database lacks, prepared on every core a
+    // few at a time (bounded memory) and stored outside the acts' transactions, so that no
+    // write lock is held while pictures are decoded.
+    const auto preparePictures = [&](const std::vector<PendingAct>& chunk) {
+        std::vector<QByteArray> digests;
+        QHash<QByteArray, QString> paths;
+        for (const PendingAct& p : chunk) {
+            if (p.photos.step != PhotoPlan::Write) {
+                continue;
+            }
+            for (const PhotoLink& link : p.photos.links) {
+                if (link.kind == PhotoLink::Linked && !link.digest.isEmpty() &&
+                    !storedDigests.contains(link.digest) && !failedDigests.contains(link.digest) &&
+                    !paths.contains(link.digest)) {
+                    paths.insert(link.digest, QDir(p.photos.folderPath).filePath(link.file));
+                    digests.push_back(link.digest);
+                }
+            }
+        }
+        std::vector<QByteArray> present;
+        if (digests.empty() || !store.presentBlobs(digests, present)) {
+            return digests.empty();
+        }
+        for (const QByteArray& digest : present) {
+            storedDigests.insert(digest);
+            paths.remove(digest);
+        }
+        std::erase_if(digests, [&](const QByteArray& d) { return !paths.contains(d); });
+        if (digests.empty()) {
+            return true;
+        }
+        if (!batch.commit()) {
+            return false;
+        }
+        constexpr std::size_t kAtOnce = 16;
+        for (std::size_t from = 0; from < digests.size(); from += kAtOnce) {
+            struct Made
+            {
+                QString path;
+                PhotoBlob blob;
+                QString problem;
+                bool ok = false;
+            };
+            std::vector<Made> made(std::min(kAtOnce, digests.size() - from));
+            for (std::size_t i = 0; i < made.size(); ++i) {
+                made[i].path = paths.value(digests[from + i]);
+            }
+            onEveryCore(made.size(), [&](std::size_t i) {
+                made[i].ok =
+                    photos.prepare && photos.prepare(made[i].path, made[i].blob, made[i].problem);
+            });
+            if (!batch.open() || !store.lockPhotos(false)) {
+                return false;
+            }
+            for (std::size_t i = 0; i < made.size(); ++i) {
+                const QByteArray& digest = digests[from + i];
+                if (!made[i].ok) {
+                    failedDigests.insert(digest, made[i].problem);
+                    continue;
+                }
+                made[i].blob.digest = digest;
+                if (!store.putPhotoBlob(made[i].blob)) {
+                    return false;
+                }
+                storedDigests.insert(digest);
+                ++report.photosPrepared;
+            }
+            if (!batch.commit()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The act's folder as planned, in the act's transaction. A picture another sync's sweep
+    // removed since it was found stored is prepared again here.
+    const auto writePhotos = [&](qint64 actId, PhotoPlan plan) {
+        std::vector<QByteArray> digests;
+        for (PhotoLink& link : plan.links) {
+            if (const auto failure = failedDigests.constFind(link.digest);
+                !link.digest.isEmpty() && failure != failedDigests.constEnd()) {
+                link.reason = *failure;
+                link.digest.clear();
+            }
+            if (!link.digest.isEmpty()) {
+                digests.push_back(link.digest);
+            }
+        }
+        std::vector<QByteArray> present;
+        if (!store.lockPhotos(false) || !store.presentBlobs(digests, present)) {
+            return false;
+        }
+        const QSet<QByteArray> there(present.begin(), present.end());
+        for (PhotoLink& link : plan.links) {
+            if (link.digest.isEmpty() || there.contains(link.digest)) {
+                continue;
+            }
+            PhotoBlob blob;
+            QString problem;
+            const QString path = QDir(plan.folderPath).filePath(link.file);
+            if (!photos.prepare || !photos.prepare(path, blob, problem)) {
+                link.reason = problem;
+                link.digest.clear();
+                continue;
+            }
+            blob.digest = link.digest;
+            if (!store.putPhotoBlob(blob)) {
+                return false;
+            }
+            ++report.photosPrepared;
+        }
+        photoRowsChanged = true;
+        ++report.photoFolders;
+        return store.putActPhotos(actId, unitId, plan.folder, plan.links);
+    };
+    const auto tellProblems = [&](const PhotoPlan& plan) {
+        if (!plan.folder.problems.isEmpty()) {
+            report.photoProblems << plan.folder.problems.split(QLatin1Char('\n'));
+        }
+    };
+    const auto hadPhotos = [&](const StoredActFile* act) {
+        return act && photoFolderOf.contains(act->id);
+    };
     for (std::size_t from = 0; from < files.size(); from += kChunk) {
         const std::vector<PendingAct> chunk = ahead.get();
         if (from + kChunk < files.size()) {
             ahead = std::async(std::launch::async, readChunk, from + kChunk);
+        }
+        if (!preparePictures(chunk)) {
+            return failed();
         }
         for (std::size_t k = 0; k < chunk.size(); ++k) {
             const PendingAct& p = chunk[k];
@@ -249,25 +450,66 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
                 }
                 ++report.unchanged;
                 break;
-            case PendingAct::Put:
+            case PendingAct::Put: {
                 if (!p.act.error.isNull()) {
                     report.damaged.push_back({file.path, p.act.error});
                 }
-                if (!batch.open() || !store.putAct(unitId, p.act, p.content.entries) ||
-                    !batch.changed(1, 0)) {
+                qint64 id = 0;
+                if (!batch.open() ||
+                    (hadPhotos(p.before) && !store.removeActPhotos(p.before->id)) ||
+                    !store.putAct(unitId, p.act, p.content.entries, id) ||
+                    (p.photos.step == PhotoPlan::Write && !writePhotos(id, p.photos)) ||
+                    !batch.changed(1, 0, 1 + int(p.photos.links.size()))) {
                     return failed();
                 }
+                photoRowsChanged = photoRowsChanged || hadPhotos(p.before);
+                tellProblems(p.photos);
+                continue;
+            }
+            }
+            // The photo folder of an act kept as it was.
+            switch (p.photos.step) {
+            case PhotoPlan::None:
+                break;
+            case PhotoPlan::Same:
+                tellProblems(p.photos);
+                break;
+            case PhotoPlan::Remove:
+                photoRowsChanged = true;
+                if (!batch.open() || !store.removeActPhotos(p.before->id) || !batch.changed()) {
+                    return failed();
+                }
+                break;
+            case PhotoPlan::Write:
+                if (!batch.open() || !writePhotos(p.before->id, p.photos) ||
+                    !batch.changed(0, 0, 1 + int(p.photos.links.size()))) {
+                    return failed();
+                }
+                tellProblems(p.photos);
                 break;
             }
         }
     }
     for (const StoredActFile* gone : std::as_const(storedByPath)) {
-        if (!batch.open() || !store.removeAct(gone->id) || !batch.changed(0, 1)) {
+        if (!batch.open() || (hadPhotos(gone) && !store.removeActPhotos(gone->id)) ||
+            !store.removeAct(gone->id) || !batch.changed(0, 1)) {
             return failed();
         }
+        photoRowsChanged = photoRowsChanged || hadPhotos(gone);
     }
     if (!batch.commit() || !store.markSynced(unitId, QDateTime::currentSecsSinceEpoch())) {
         return failed();
+    }
+    // Pictures that no act holds any more, once the acts that held them are committed; the
+    // sweep waits for other syncs' photo writes and they for it.
+    if (photoRowsChanged || report.photosPrepared > 0) {
+        if (!store.begin() || !store.lockPhotos(true) ||
+            !store.removeOrphanBlobs(report.photosRemoved) || !store.commit()) {
+            const QString kept = store.error();
+            store.rollback();
+            error = kept;
+            return false;
+        }
     }
     const std::size_t changed = std::size_t(report.loaded + report.removed);
     return !statisticsStale(changed, std::max(stored.size(), files.size()), stored.empty()) ||

@@ -2,6 +2,7 @@
 
 #include "editor/analysis/ActScan.h"
 #include "editor/database/ActStore.h"
+#include "editor/database/PhotoSync.h"
 
 namespace dorvant {
 
@@ -13,14 +14,21 @@ struct SyncReport
     int removed = 0;   // gone from the folder, gone from the database
     // Every file that could not be read, stored without entries (new or not).
     std::vector<DamagedAct> damaged;
+    int photoFolders = 0;     // photo folders stored anew
+    int photosPrepared = 0;   // pictures prepared and stored
+    qint64 photosRemoved = 0; // pictures no act holds any more, gone from the database
+    // The photo folders' problems, as `photos` reports them (also of unchanged folders).
+    QStringList photoProblems;
 };
 
 // Brings the unit's acts in the database in line with its folder tree (the acts folder and
 // every sub-folder, "Отработанные" too): each new or changed act in a transaction of its own,
-// so an interrupted sync leaves every act either as before or as now. False with `error`
-// when the database fails; what was stored until then stays.
+// so an interrupted sync leaves every act either as before or as now. The acts' photo folders
+// go with them: their files as `photos` lists them and each picture of a defect prepared by
+// `photos` once per digest. False with `error` when the database fails; what was stored until
+// then stays.
 bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, SyncReport& report,
-              QString& error);
+              QString& error, const PhotoPreparer& photos);
 
 // Which acts a query reads: the unit's own folder, or its whole tree.
 enum class StoredScope

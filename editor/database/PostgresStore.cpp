@@ -100,9 +100,17 @@ public:
         m_error = kept;
     }
 
-    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries) override
+    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& entries, qint64& id) override
     {
-        return writeAct(unitId, act, entries);
+        return writeAct(unitId, act, entries, id);
+    }
+
+    bool lockPhotos(bool exclusive) override
+    {
+        return endBulk() && (m_db.run(exclusive ? "SELECT pg_advisory_xact_lock(2903172815)"
+                                                : "SELECT pg_advisory_xact_lock_shared(2903172815)",
+                                      {}, PGRES_TUPLES_OK, QStringLiteral("блокировка снимков")) ||
+                             lastError());
     }
 
     bool touchAct(qint64 actId, qint64 size, qint64 modifiedNs) override
@@ -138,6 +146,9 @@ public:
 
 protected:
     Dialect dialect() const override { return Dialect::Postgres; }
+
+    // Statements cannot run while the entries' COPY is open.
+    bool endBulk() override { return !m_copying || endEntryCopy(); }
 
     // Inside a transaction the rows come through a cursor, a few thousand at a time, and
     // are never held whole.
@@ -242,7 +253,7 @@ private:
 
     bool command(const char* sql) { return run(sql, {}, nullptr); }
 
-    bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list)
+    bool writeAct(qint64 unitId, const ActRecord& act, const EntryList& list, qint64& id)
     {
         if (act.replaces != 0) {
             m_removed.push_back(act.replaces);
@@ -265,6 +276,7 @@ private:
         }
         const qint64 actId = m_ids.back();
         m_ids.pop_back();
+        id = actId;
         qint64 open = 0;
         for (const DefectEntry& e : list) {
             open += e.EliminationDate == 0 ? 1 : 0;

@@ -127,6 +127,43 @@ const Table kTables[] = {
     at {bigint} NOT NULL,
     PRIMARY KEY (person_name, unit_name, day)
 )"},
+    // Photos of the acts' defects. A picture is kept once by the SHA-256 of its file, as the
+    // act document prepares it (JPEG) with a thumbnail; sizes in pixels.
+    {"photo_blobs", R"(
+    digest {bytes} PRIMARY KEY,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    picture {bytes} NOT NULL,
+    thumbnail {bytes} NOT NULL,
+    thumbnail_width INTEGER NOT NULL,
+    thumbnail_height INTEGER NOT NULL
+)"},
+    // An act's photo folder as its last sync saw it: what its files were (so that an unchanged
+    // folder is not read again) and the lines its problems are reported with.
+    {"photo_folders", R"(
+    act_id {bigint} PRIMARY KEY,
+    unit_id {bigint} NOT NULL,
+    signature {bytes} NOT NULL,
+    problems TEXT NOT NULL
+)"},
+    // The folder's files in the order `photos` lists them: kind 0 a picture of the defect at
+    // `position` (its digest, or the reason it could not be prepared), 1 a picture of no
+    // defect, 2 named by the index but missing, 3 unreadable (the reason); stage 1 "после".
+    {"act_photos", R"(
+    act_id {bigint} NOT NULL,
+    seq INTEGER NOT NULL,
+    unit_id {bigint} NOT NULL,
+    kind {smallint} NOT NULL,
+    position INTEGER NOT NULL,
+    file TEXT NOT NULL,
+    stage {smallint} NOT NULL,
+    size {bigint} NOT NULL,
+    modified_ns {bigint} NOT NULL,
+    digest {bytes},
+    taken_day INTEGER NOT NULL,
+    reason TEXT,
+    PRIMARY KEY (act_id, seq)
+)"},
 };
 
 const Statement kActIndexes[] = {
@@ -189,6 +226,13 @@ const Statement kAccountIndexes[] = {
     {"CREATE INDEX sessions_expiry ON sessions (expires_at)"},
 };
 
+const Statement kPhotoIndexes[] = {
+    {"CREATE INDEX photo_folders_unit ON photo_folders (unit_id)"},
+    // The orphan sweep and the rights of a picture's address look a digest up.
+    {"CREATE INDEX act_photos_digest ON act_photos (digest) WHERE digest IS NOT NULL"},
+    {"CREATE INDEX act_photos_unit ON act_photos (unit_id)"},
+};
+
 QByteArray tableSql(Dialect dialect, const char* name)
 {
     for (const Table& table : kTables) {
@@ -224,6 +268,14 @@ void appendPeople(std::vector<QByteArray>& out, Dialect dialect)
     for (const char* name : {"people", "reminders"}) {
         out.push_back(tableSql(dialect, name));
     }
+}
+
+void appendPhotos(std::vector<QByteArray>& out, Dialect dialect)
+{
+    for (const char* name : {"photo_blobs", "photo_folders", "act_photos"}) {
+        out.push_back(tableSql(dialect, name));
+    }
+    append(out, dialect, kPhotoIndexes);
 }
 
 // Statements of a script, split where a line ends in ";".
@@ -379,8 +431,16 @@ SchemaStep addPeople(Dialect dialect)
     return step;
 }
 
+// The photos of the acts' defects.
+SchemaStep addPhotos(Dialect dialect)
+{
+    SchemaStep step;
+    appendPhotos(step.statements, dialect);
+    return step;
+}
+
 // Every step, the first from schema 1; a new one is appended here.
-SchemaStep (*const kSteps[])(Dialect) = {step1To2, step2To3, step3To4, addPeople};
+SchemaStep (*const kSteps[])(Dialect) = {step1To2, step2To3, step3To4, addPeople, addPhotos};
 
 } // namespace
 
@@ -401,6 +461,7 @@ std::vector<QByteArray> CreateSchemaStatements(Dialect dialect)
     append(out, dialect, kSearchIndex);
     appendAccounts(out, dialect);
     appendPeople(out, dialect);
+    appendPhotos(out, dialect);
     out.push_back("INSERT INTO schema_version (version) VALUES (" +
                   QByteArray::number(CurrentSchemaVersion()) + ")");
     return out;

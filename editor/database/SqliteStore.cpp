@@ -253,7 +253,7 @@ public:
 
     // Each act and its entries by prepared inserts, a few hundred acts per transaction;
     // the entries' words into the search table from the rows just written.
-    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& list) override
+    bool putAct(qint64 unitId, const ActRecord& act, const EntryList& list, qint64& id) override
     {
         if (act.replaces != 0 && !removeAct(act.replaces)) {
             return false;
@@ -283,6 +283,7 @@ public:
             return failed(QStringLiteral("запись акта"), false);
         }
         const qint64 actId = sqlite3_last_insert_rowid(m_db);
+        id = actId;
         static const QByteArray insertEntry =
             QByteArray("INSERT INTO entries (") + kEntryInsertColumns + ") VALUES (?" +
             QByteArray(", ?").repeated(kEntryInsertColumnCount - 1) + ")";
@@ -493,8 +494,11 @@ private:
     }
 
     static inline const QStringList kServiceTables = {
-        QStringLiteral("accounts"), QStringLiteral("account_units"), QStringLiteral("sessions"),
-        QStringLiteral("login_failures")};
+        QStringLiteral("accounts"),    QStringLiteral("account_units"),
+        QStringLiteral("sessions"),    QStringLiteral("login_failures"),
+        QStringLiteral("photo_blobs"), QStringLiteral("photo_folders"),
+        QStringLiteral("act_photos"),  QStringLiteral("people"),
+        QStringLiteral("reminders")};
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -140,7 +140,7 @@ std::vector<PreparedPicture> preparePictures(const QStringList& paths, double ma
     const auto work = [&] {
         for (int i = next++; i < paths.size(); i = next++) {
             PreparedPicture& result = out[static_cast<std::size_t>(i)];
-            if (QFileInfo::exists(paths[i])) {
+            if (photos.exists ? photos.exists(paths[i]) : QFileInfo::exists(paths[i])) {
                 result.picture = photos.prepare(paths[i], maxWidth, maxHeight, result.problem);
                 if (result.picture) {
                     result.taken = photos.takenOn ? photos.takenOn(paths[i])

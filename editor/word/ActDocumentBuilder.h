@@ -62,6 +62,8 @@ struct PhotoAppendix
     PicturePreparer prepare;
     // The day a picture was taken, for its caption; the file's date when unset.
     std::function<QDate(const QString& path)> takenOn;
+    // Whether a picture is there to prepare; the file is looked for when unset.
+    std::function<bool(const QString& path)> exists;
     // What of the folder could not be read (told to the user, not put into the document).
     QStringList problems;
     // Heights in points as the page renderer lays things out, so that the appendix breaks its

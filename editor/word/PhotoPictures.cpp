@@ -311,29 +311,88 @@ QStringList PictureProblems(const QStringList& paths)
     return problems;
 }
 
-PicturePtr PreparePhoto(const QString& path, double maxWidth, double maxHeight, QString& problem)
+namespace {
+
+bool writeJpeg(const QImage& image, int quality, QByteArray& out, QString& why)
+{
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
+        why = writer.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The document's picture of a photo: upright, scaled while read, JPEG. Every path that puts
+// a photo into a document or the database goes through here.
+bool documentJpeg(const QString& path, QImage& image, QByteArray& jpeg, QString& problem)
 {
     RegularFileReader file;
     if (!openPhoto(path, file, problem)) {
-        return nullptr;
+        return false;
     }
-    const QImage image = readScaled(file, nameOf(path), DocumentPhotoPixels, problem);
+    image = readScaled(file, nameOf(path), DocumentPhotoPixels, problem);
     if (image.isNull()) {
-        return nullptr;
+        return false;
     }
+    // The resolution written into the JPEG is the screen's under a GUI application and Qt's
+    // default without one: fixed, so that every program makes the same bytes.
+    constexpr int kDotsPerMeter96Dpi = 3780;
+    image.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    image.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    QString why;
+    if (!writeJpeg(image, 85, jpeg, why)) {
+        problem = QStringLiteral("«%1»: %2").arg(nameOf(path), why);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PicturePtr PictureOfPrepared(const QByteArray& jpeg, QSize pixels, double maxWidth,
+                             double maxHeight)
+{
     auto picture = std::make_shared<Picture>();
-    QBuffer buffer(&picture->bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(85);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
-        problem = QStringLiteral("«%1»: %2").arg(nameOf(path), writer.errorString());
+    picture->bytes = jpeg;
+    const double scale = std::min(maxWidth / pixels.width(), maxHeight / pixels.height());
+    picture->width = pixels.width() * scale;
+    picture->height = pixels.height() * scale;
+    return picture;
+}
+
+PicturePtr PreparePhoto(const QString& path, double maxWidth, double maxHeight, QString& problem)
+{
+    QImage image;
+    QByteArray jpeg;
+    if (!documentJpeg(path, image, jpeg, problem)) {
         return nullptr;
     }
-    const double scale = std::min(maxWidth / image.width(), maxHeight / image.height());
-    picture->width = image.width() * scale;
-    picture->height = image.height() * scale;
-    return picture;
+    return PictureOfPrepared(jpeg, image.size(), maxWidth, maxHeight);
+}
+
+bool PreparePhotoWhole(const QString& path, int thumbnailPixels, PreparedPhoto& out,
+                       QString& problem)
+{
+    QImage image;
+    if (!documentJpeg(path, image, out.jpeg, problem)) {
+        return false;
+    }
+    out.size = image.size();
+    const QImage small = image.width() > thumbnailPixels || image.height() > thumbnailPixels
+                             ? image.scaled(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio,
+                                            Qt::SmoothTransformation)
+                             : image;
+    out.thumbnailSize = small.size();
+    QString why;
+    if (!writeJpeg(small, 80, out.thumbnail, why)) {
+        problem = QStringLiteral("«%1»: %2").arg(nameOf(path), why);
+        return false;
+    }
+    return true;
 }
 
 QDate PhotoTakenOn(const QString& path)
@@ -357,10 +416,16 @@ PhotoAppendix PhotoAppendixOf(const QString& actPath, const EntryList& entries)
     photos.problems = listing.problems(photos.folder);
     photos.prepare = PreparePhoto;
     photos.takenOn = PhotoTakenOn;
+    MeasureAppendixAsRenderer(photos);
+    return photos;
+}
+
+void MeasureAppendixAsRenderer(PhotoAppendix& photos)
+{
     // Measuring needs fonts, which only a GUI application has; without one the appendix
     // estimates. Made at the first measure: an act without photos needs no fonts.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return photos;
+        return;
     }
     auto measure = std::make_shared<std::unique_ptr<LayoutMeasure>>();
     const auto measurer = [measure]() -> const LayoutMeasure& {
@@ -375,7 +440,6 @@ PhotoAppendix PhotoAppendixOf(const QString& actPath, const EntryList& entries)
     photos.rowHeight = [measurer](const Table& t, const TableRow& row) {
         return measurer().rowHeight(t, row);
     };
-    return photos;
 }
 
 QImage PhotoThumbnail(const QString& path, int size, QString* problem)

@@ -4,6 +4,7 @@
 #include "editor/word/DocumentModel.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,25 @@ QStringList PictureProblems(const QStringList& paths);
 // DocumentPhotoPixels (a 50-megapixel picture is never held whole), JPEG-encoded, sized to fit
 // `maxWidth` × `maxHeight` points.
 PicturePtr PreparePhoto(const QString& path, double maxWidth, double maxHeight, QString& problem);
+
+// A photo prepared exactly as PreparePhoto prepares it for a document, kept whole for the
+// directorate's database: its JPEG and size in pixels, and a JPEG thumbnail at most
+// `thumbnailPixels` on its longest side. False with the reason a document would caption.
+struct PreparedPhoto
+{
+    QByteArray jpeg;
+    QSize size;
+    QByteArray thumbnail;
+    QSize thumbnailSize;
+};
+bool PreparePhotoWhole(const QString& path, int thumbnailPixels, PreparedPhoto& out,
+                       QString& problem);
+// A picture PreparePhoto made before (its JPEG and pixels), sized as PreparePhoto sizes it.
+PicturePtr PictureOfPrepared(const QByteArray& jpeg, QSize pixels, double maxWidth,
+                             double maxHeight);
+// An appendix measured as the page renderer lays it out, when the program has fonts (a GUI
+// application); else it estimates.
+void MeasureAppendixAsRenderer(PhotoAppendix& photos);
 
 // The day a photo of a photo folder was taken: its own EXIF date when it has one, else the
 // date of its file. Invalid when it cannot be read.

@@ -12,6 +12,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace dorvant::server {
 
 namespace {
@@ -21,6 +23,19 @@ const char* const kHeaderLabels[] = {
     "Должность",     "Член комиссии",  "Должность",        "Член комиссии",   "Должность",
 };
 static_assert(std::size(kHeaderLabels) == ActHeader::FieldCount);
+
+// The caption of a picture as the act document gives it: the stage and the day it was taken,
+// or the reason it could not be prepared.
+QString photoCaption(const PhotoLink& link)
+{
+    const QString stage = link.after ? QStringLiteral("после") : QStringLiteral("до");
+    if (link.digest.isEmpty()) {
+        return stage + QStringLiteral(": ") + link.reason;
+    }
+    return link.taken > 0 ? stage + QStringLiteral(", ") +
+                                dateOf(link.taken).toString(QStringLiteral("dd.MM.yyyy"))
+                          : stage;
+}
 
 const char* stateClass(EntryStatus status)
 {
@@ -72,8 +87,76 @@ bool WebApp::actAsked(const httplib::Request& request, httplib::Response& respon
     return true;
 }
 
+bool WebApp::photoAsked(const httplib::Request& request, httplib::Response& response,
+                        const SignedIn& who, bool thumbnail, PhotoBlob& photo)
+{
+    const QByteArray digest = QByteArray::fromHex(QByteArray::fromStdString(request.matches[1]));
+    const QString missing = QStringLiteral("Снимка с таким адресом нет.");
+    QString error;
+    ActStore* store = m_directorate.store(error);
+    QStringList units;
+    if (!store || !store->photoUnits(digest, units)) {
+        failed(response, store ? store->error() : error, &who, false);
+        return false;
+    }
+    if (units.isEmpty()) {
+        refuse(response, 404, missing, who, false);
+        return false;
+    }
+    if (std::none_of(units.begin(), units.end(),
+                     [&](const QString& unit) { return who.account.sees(unit); })) {
+        refuse(response, 403, QStringLiteral("Нет доступа к этому снимку."), who, false);
+        return false;
+    }
+    bool found = false;
+    if (!store->photoBlob(digest, thumbnail, photo, found)) {
+        failed(response, store->error(), &who, false);
+        return false;
+    }
+    if (!found) {
+        refuse(response, 404, missing, who, false);
+        return false;
+    }
+    return true;
+}
+
+bool WebApp::actPhotosOf(const StoredAct& act, httplib::Response& response, const SignedIn& who,
+                         StoredActPhotos& out)
+{
+    QString error;
+    ActStore* store = m_directorate.store(error);
+    bool found = false;
+    if (!store || !store->actPhotos(act.id, out.folder, out.links, found)) {
+        failed(response, store ? store->error() : error, &who, false);
+        return false;
+    }
+    return true;
+}
+
 void WebApp::installActPages(httplib::Server& server)
 {
+    // A picture of an act's defect and its thumbnail, by the digest of its file: an address
+    // that names its content, so a browser keeps it as long as it likes (for this account).
+    const auto picture = [this](const httplib::Request& request, httplib::Response& response,
+                                bool thumbnail) {
+        const std::optional<SignedIn> who = requireSession(request, response);
+        PhotoBlob photo;
+        if (!who || !photoAsked(request, response, *who, thumbnail, photo)) {
+            return;
+        }
+        const QByteArray& bytes = thumbnail ? photo.thumbnail : photo.picture;
+        response.set_header("Cache-Control", "private, max-age=31536000, immutable");
+        response.set_content(bytes.constData(), static_cast<size_t>(bytes.size()), "image/jpeg");
+    };
+    server.Get(R"(/photos/([0-9a-f]{64}))",
+               [picture](const httplib::Request& request, httplib::Response& response) {
+                   picture(request, response, false);
+               });
+    server.Get(R"(/photos/([0-9a-f]{64})/thumb)",
+               [picture](const httplib::Request& request, httplib::Response& response) {
+                   picture(request, response, true);
+               });
+
     server.Get(R"(/api/acts/(\d{1,18}))",
                [this](const httplib::Request& request, httplib::Response& response) {
                    const std::optional<SignedIn> who = requireSession(request, response);
@@ -129,11 +212,33 @@ void WebApp::installActPages(httplib::Server& server)
         data.set("header", header);
         DayNumber inspection = 0;
         tryParseShortDate(QByteArrayView(h.InspectionDate), inspection);
+        StoredActPhotos photos;
+        if (!actPhotosOf(act, response, *who, photos)) {
+            return;
+        }
+        // Each defect's pictures in the order of the act document's appendix.
+        std::vector<PageData> photosOf(act.content.entries.size(), PageData::type::list);
+        for (const PhotoLink& link : photos.links) {
+            if (link.kind != PhotoLink::Linked || link.position < 0 ||
+                std::size_t(link.position) >= photosOf.size()) {
+                continue;
+            }
+            PageData item;
+            item.set("caption", text(photoCaption(link)));
+            if (!link.digest.isEmpty()) {
+                const QString address =
+                    QStringLiteral("/photos/") + QString::fromLatin1(link.digest.toHex());
+                item.set("full", text(address));
+                item.set("thumb", text(address + QStringLiteral("/thumb")));
+            }
+            photosOf[std::size_t(link.position)].push_back(item);
+        }
         const PhraseTable& phrases = PhraseTable::fromCaptionData();
         PageData entries = PageData::type::list;
         int number = 0;
         for (const DefectEntry& e : act.content.entries) {
             PageData item;
+            item.set("photos", photosOf[std::size_t(number)]);
             item.set("number", server::number(++number));
             item.set("station", text(fromCp1251(e.Station)));
             item.set("place", text(fromCp1251(e.Place)));
@@ -155,9 +260,31 @@ void WebApp::installActPages(httplib::Server& server)
         if (!who || !actAsked(request, response, *who, false, act)) {
             return;
         }
+        StoredActPhotos photos;
+        if (!actPhotosOf(act, response, *who, photos)) {
+            return;
+        }
+        // The prepared pictures are read here, on the thread that holds the connection.
+        QString error;
+        ActStore* store = m_directorate.store(error);
+        for (const PhotoLink& link : photos.links) {
+            if (link.kind != PhotoLink::Linked || link.digest.isEmpty() ||
+                photos.pictures.count(link.digest)) {
+                continue;
+            }
+            PhotoBlob blob;
+            bool found = false;
+            if (!store || !store->photoBlob(link.digest, false, blob, found)) {
+                failed(response, store ? store->error() : error, &*who, false);
+                return;
+            }
+            if (found) {
+                photos.pictures.emplace(link.digest, std::move(blob));
+            }
+        }
         QByteArray bytes;
         QString message;
-        if (!ActDocumentBytes(act, pdf, bytes, message)) {
+        if (!ActDocumentBytes(act, photos, pdf, bytes, message)) {
             sendError(response, 422, message, &*who);
             return;
         }

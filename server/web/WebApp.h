@@ -2,6 +2,7 @@
 
 #include "common/text/Dates.h"
 #include "editor/database/QueryAnswers.h"
+#include "server/web/ActDocuments.h"
 #include "server/web/Directorate.h"
 #include "server/web/PageTemplates.h"
 #include "server/web/SignIn.h"
@@ -93,6 +94,13 @@ private:
     void installActPages(httplib::Server& server);
     bool actAsked(const httplib::Request& request, httplib::Response& response, const SignedIn& who,
                   bool api, StoredAct& act);
+    // The picture of the address's digest (or its thumbnail) when the account sees a unit
+    // whose act holds it; false after answering 404 or 403.
+    bool photoAsked(const httplib::Request& request, httplib::Response& response,
+                    const SignedIn& who, bool thumbnail, PhotoBlob& photo);
+    // The act's photo folder as stored; false after answering.
+    bool actPhotosOf(const StoredAct& act, httplib::Response& response, const SignedIn& who,
+                     StoredActPhotos& out);
 
     AppOptions m_options;
     Directorate m_directorate;

@@ -7,6 +7,7 @@
 #include "tests/support/HostileFolder.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -318,7 +319,8 @@ protected:
         ASSERT_EQ(sync(folder).exitCode, 0);
         QString script = u("CREATE SCHEMA src;");
         for (const char* table : {"schema_version", "units", "acts", "entries", "login_failures",
-                                  "sessions", "account_units", "accounts", "people", "reminders"}) {
+                                  "sessions", "account_units", "accounts", "people", "reminders",
+                                  "photo_blobs", "photo_folders", "act_photos"}) {
             script += QStringLiteral("ALTER TABLE %1 SET SCHEMA src;").arg(QLatin1String(table));
         }
         script +=
@@ -511,6 +513,161 @@ TEST_P(DatabaseCli, IncrementalSyncFollowsTheFolder)
     EXPECT_TRUE(emptied.err.contains(QStringLiteral("База не изменена")))
         << emptied.err.toStdString();
     EXPECT_EQ(query(QStringLiteral("analyze"), QStringLiteral("unit")).out, before.out);
+}
+
+namespace {
+
+struct PhotoCounts
+{
+    int folders = 0, prepared = 0, removed = 0;
+    bool operator==(const PhotoCounts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PhotoCounts& c)
+{
+    return out << "folders " << c.folders << " prepared " << c.prepared << " removed " << c.removed;
+}
+
+// What a sync says of the photos; nothing said is nothing done.
+PhotoCounts photoCountsOf(const CliRun& run)
+{
+    static const QRegularExpression line(
+        QStringLiteral("папок снимков обновлено (\\d+), снимков подготовлено (\\d+), удалено "
+                       "из базы (\\d+)"));
+    const QRegularExpressionMatch m = line.match(run.out);
+    return m.hasMatch()
+               ? PhotoCounts{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()}
+               : PhotoCounts{};
+}
+
+// An act of `count` distinct defects.
+ActContent actOf(int count)
+{
+    ActContent act;
+    act.header.InspectionDate = "01.03.2008";
+    act.header.SectionNo = "3";
+    for (int i = 0; i < count; ++i) {
+        DefectEntry e;
+        e.Station = cp("Луга");
+        e.Place = cp("Стр.") + QByteArray::number(i + 1);
+        e.PhraseCode = 5;
+        e.Deadline = kTodayDay + i;
+        e.SectionNo = "3";
+        act.entries.push_back(e);
+    }
+    return act;
+}
+
+} // namespace
+
+// Photo folders through sync, each step followed by query photos against photos --json of
+// the folder, the pictures the database holds, and a second sync that finds nothing to do.
+TEST_P(DatabaseCli, PhotosTravelWithSync)
+{
+    const QString unit = dir.filePath(QStringLiteral("unit"));
+    const QString a = unit + u("/ПД-1.cod");
+    const QString b = unit + u("/ПД-2.cod");
+    const QString archived = unit + u("/Отработанные/ПД-1.cod");
+    ASSERT_TRUE(save(a, actOf(3)));
+    ASSERT_TRUE(save(b, actOf(2)));
+    const QString red = dir.filePath(u("red.jpg"));
+    const QString blue = dir.filePath(u("blue.jpg"));
+    const QString green = dir.filePath(u("green.jpg"));
+    ASSERT_TRUE(WritePicture(red, EncodedPicture(64, 48, "jpeg", QColor(200, 30, 30))));
+    ASSERT_TRUE(WritePicture(blue, DatedJpeg(48, 64, "2008:02:27 10:00:00")));
+    ASSERT_TRUE(WritePicture(green, EncodedPicture(64, 64, "jpeg", QColor(30, 200, 30))));
+    const auto attach = [](const QString& act, const char* number, const QString& file,
+                           bool after = false) {
+        QStringList args{u("attach"), act, u(number), file};
+        if (after) {
+            args << u("--after");
+        }
+        return cli(args).exitCode == 0;
+    };
+    const QString folderA = unit + u("/ПД-1.фото");
+    QByteArray goodIndex;
+    struct Step
+    {
+        const char* name;
+        std::function<bool()> change;
+        PhotoCounts expected;
+        int blobs;        // pictures the database holds after it
+        QStringList acts; // with their photo folders, relative to the unit
+    };
+    const std::vector<Step> steps = {
+        {"new",
+         [&] { return attach(a, "1", red) && attach(a, "2", blue, true); },
+         {1, 2, 0},
+         2,
+         {u("ПД-1.cod")}},
+        {"unchanged", [] { return true; }, {0, 0, 0}, 2, {u("ПД-1.cod")}},
+        {"a picture replaced",
+         [&] { return WritePicture(folderA + u("/red.jpg"), readAll(green)); },
+         {1, 1, 1},
+         2,
+         {u("ПД-1.cod")}},
+        {"a picture removed",
+         [&] { return QFile::remove(folderA + u("/blue.jpg")); },
+         {1, 0, 1},
+         1,
+         {u("ПД-1.cod")}},
+        {"the same picture in two acts",
+         [&] { return attach(b, "2", green); },
+         {1, 0, 0},
+         1,
+         {u("ПД-1.cod"), u("ПД-2.cod")}},
+        {"a damaged index, the act changed",
+         [&] {
+             goodIndex = readAll(folderA + u("/Фото.json"));
+             return save(a, actOf(4)) && writeAll(folderA + u("/Фото.json"), "{\"Photos\": [");
+         },
+         {1, 0, 0},
+         1,
+         {u("ПД-1.cod"), u("ПД-2.cod")}},
+        {"moved into the worked-out folder",
+         [&] {
+             return writeAll(folderA + u("/Фото.json"), goodIndex) &&
+                    QDir().mkpath(unit + u("/Отработанные")) && QFile::rename(a, archived) &&
+                    QDir().rename(folderA, unit + u("/Отработанные/ПД-1.фото"));
+         },
+         {1, 0, 0},
+         1,
+         {u("Отработанные/ПД-1.cod"), u("ПД-2.cod")}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.change()) << step.name;
+        const CliRun run = sync(unit);
+        ASSERT_EQ(run.exitCode, 0) << step.name << ": " << run.err.toStdString();
+        EXPECT_EQ(photoCountsOf(run), step.expected) << step.name << "\n" << run.out.toStdString();
+        EXPECT_EQ(rows("SELECT count(*) FROM photo_blobs").trimmed().toInt(), step.blobs)
+            << step.name;
+        QString problems;
+        for (const QString& act : step.acts) {
+            const CliRun folder = cli({u("photos"), unit + u("/") + act, u("--json")});
+            const CliRun stored = cli({u("query"), u("--db"), db, u("photos"), act});
+            ASSERT_EQ(stored.exitCode, 0) << step.name << ": " << stored.err.toStdString();
+            EXPECT_EQ(stored.out.toStdString(), folder.out.toStdString()) << step.name;
+            EXPECT_EQ(stored.err.toStdString(), folder.err.toStdString()) << step.name;
+            problems += folder.err;
+        }
+        // A damaged index is told by sync as photos tells it, every time it syncs.
+        EXPECT_EQ(problems.contains(u("Список фотографий")),
+                  QLatin1String(step.name).contains(u("damaged")))
+            << step.name << ": " << problems.toStdString();
+        EXPECT_TRUE(run.err.contains(problems)) << step.name << ": " << run.err.toStdString();
+        const CliRun again = sync(unit);
+        EXPECT_EQ(photoCountsOf(again), PhotoCounts{}) << step.name;
+        EXPECT_TRUE(again.err.contains(problems)) << step.name;
+    }
+    // The act with the damaged index was stored with its entries.
+    EXPECT_EQ(rows("SELECT entry_count FROM acts WHERE path = 'Отработанные/ПД-1.cod'").trimmed(),
+              u("4"));
+    const CliRun damagedStep = cli({u("photos"), archived, u("--json")});
+    EXPECT_TRUE(damagedStep.err.isEmpty()) << damagedStep.err.toStdString();
+
+    const CliRun missing = cli({u("query"), u("--db"), db, u("photos"), u("ПД-9.cod")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(u("«ПД-9.cod» нет в базе"))) << missing.err.toStdString();
 }
 
 // A sync killed, or left by its server, while it loads leaves every stored act whole; the

@@ -6,9 +6,11 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/WebClient.h"
 #include "tests/support/ZipParts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -96,6 +98,26 @@ protected:
                     {entry("Луговая", "Стр.1", -2, 0, 1), entry("Сосновка", "Путь 2", 1, 0, 4)}));
         ASSERT_TRUE(saveAct(two + QStringLiteral("/ПД-7 03.03.2008.cod"), "03.03.2008",
                             {entry("Мга", "Стр.5", -4, 0, 0), entry("Мга", "Стр.6", 3, 0, 2)}));
+        // Photos of two defects of the first unit's act and one of the second unit's.
+        const QString red = s_dir->filePath(QStringLiteral("red.jpg"));
+        const QString blue = s_dir->filePath(QStringLiteral("blue.jpg"));
+        ASSERT_TRUE(WritePicture(red, DatedJpeg(64, 48, "2008:03:02 09:30:00")));
+        ASSERT_TRUE(WritePicture(blue, EncodedPicture(48, 64, "jpeg", QColor(30, 30, 200))));
+        s_photo1 = QCryptographicHash::hash(readAll(red), QCryptographicHash::Sha256)
+                       .toHex()
+                       .toStdString();
+        s_photo2 = QCryptographicHash::hash(readAll(blue), QCryptographicHash::Sha256)
+                       .toHex()
+                       .toStdString();
+        for (const QStringList& attach :
+             {QStringList{one + QStringLiteral("/ПД-3 01.03.2008.cod"), QStringLiteral("1"), red},
+              QStringList{one + QStringLiteral("/ПД-3 01.03.2008.cod"), QStringLiteral("3"), red,
+                          QStringLiteral("--after")},
+              QStringList{two + QStringLiteral("/ПД-7 03.03.2008.cod"), QStringLiteral("2"),
+                          blue}}) {
+            const CliRun run = cli(QStringList{QStringLiteral("attach")} + attach);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        }
         s_db = s_dir->filePath(QStringLiteral("acts.sqlite"));
         for (const QString& unit : {one, two}) {
             const CliRun sync = cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), s_db});
@@ -149,8 +171,13 @@ protected:
     static QTemporaryDir* s_dir;
     static QString s_db;
     static ServerProcess* s_server;
+    // The digests of the pictures of ПЧ-1 and of ПЧ-2, as their addresses name them.
+    static std::string s_photo1;
+    static std::string s_photo2;
 };
 
+std::string ServerPages::s_photo1;
+std::string ServerPages::s_photo2;
 QTemporaryDir* ServerPages::s_dir = nullptr;
 QString ServerPages::s_db;
 ServerProcess* ServerPages::s_server = nullptr;
@@ -189,6 +216,12 @@ TEST_F(ServerPages, WhoMaySeeWhat)
         {"/acts/" + a2 + ".docx", 303, 200, 403},
         {"/acts/" + a2 + ".pdf", 303, 200, 403},
         {"/acts/999999", 303, 404, 404},
+        {"/photos/" + s_photo1, 303, 200, 200},
+        {"/photos/" + s_photo1 + "/thumb", 303, 200, 200},
+        {"/photos/" + s_photo2, 303, 200, 403},
+        {"/photos/" + s_photo2 + "/thumb", 303, 200, 403},
+        {"/photos/" + std::string(64, 'a'), 303, 404, 404},
+        {"/photos/" + s_photo2.substr(0, 63), 404, 404, 404}, // no such address at all
         {"/password", 303, 200, 200},
         {"/people", 303, 200, 403},
         {"/api/units", 401, 200, 200},
@@ -218,6 +251,22 @@ TEST_F(ServerPages, WhoMaySeeWhat)
             EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"),
                       std::string::npos);
         }
+    }
+    // A picture is a JPEG its address names for good, kept by this browser only.
+    auto thumb = chief.get("/photos/" + s_photo1 + "/thumb");
+    EXPECT_EQ(thumb->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(thumb->get_header_value("Cache-Control"), "private, max-age=31536000, immutable");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(thumb->body), "jpeg").size(),
+              QSize(64, 48));
+    // The act's page shows each defect's thumbnails with their stage and day, linked to the
+    // picture.
+    auto page = chief.get("/acts/" + a1);
+    for (const std::string& shown : {"<a class=\"photo-link\" href=\"/photos/" + s_photo1 +
+                                         "\"><img class=\"photo-thumb\" "
+                                         "src=\"/photos/" +
+                                         s_photo1 + "/thumb\" alt=\"до, 02.03.2008\">",
+                                     std::string("<figcaption>после, 02.03.2008</figcaption>")}) {
+        EXPECT_NE(page->body.find(shown), std::string::npos) << shown;
     }
     // The unit account's start page and its list of everything it sees hold only its unit.
     auto start = chief.get("/");
@@ -552,8 +601,16 @@ TEST_F(ServerPages, DownloadsAreTheCommandLinesDocuments)
                    QStringLiteral("-o"), made})
                   .exitCode,
               0);
-    EXPECT_EQ(zip_parts::parts(served).value(QStringLiteral("word/document.xml")),
-              zip_parts::parts(made).value(QStringLiteral("word/document.xml")));
+    // The same document with the same "Фотографии": the pictures, their order and captions.
+    const auto servedAct = zip_parts::parts(served);
+    const auto madeAct = zip_parts::parts(made);
+    EXPECT_EQ(servedAct.keys(), madeAct.keys());
+    EXPECT_EQ(madeAct.keys().filter(QStringLiteral("word/media/")).size(), 2);
+    for (const QString& name : madeAct.keys()) {
+        EXPECT_EQ(servedAct.value(name), madeAct.value(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(QString::fromUtf8(madeAct.value(QStringLiteral("word/document.xml")))
+                    .contains(QStringLiteral("после, 02.03.2008")));
     auto pdf = boss.get("/acts/" + std::to_string(id) + ".pdf");
     ASSERT_EQ(pdf->status, 200);
     EXPECT_EQ(pdf->body.rfind("%PDF-", 0), 0u);

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The web service in a real browser (headless Chromium through WebDriver), as a directorate
 engineer and a unit chief use it: sign in, the start page against `query analyze` and `query due`,
-a unit's charts against `query stats`, a list against `query overdue`, an act's document
-downloaded and opened, sign out.
+a unit's charts against `query stats`, a list against `query overdue`, an act's page with the
+thumbnails of its photos (a click opens the picture), its document downloaded and opened, sign
+out.
 
 browser_test.py DORVANT_CLI DORVANT_SERVER MAKE_ACTS [SCREENSHOT_FOLDER]"""
 
+import base64
 import json
 import os
 import re
@@ -26,6 +28,11 @@ from selenium.webdriver.support.ui import WebDriverWait
 CLI, SERVER, MAKE_ACTS = sys.argv[1:4]
 SHOTS = sys.argv[4] if len(sys.argv) > 4 else None
 TODAY = "12.03.2008"
+# Two small JPEGs (60 x 40 and 40 x 60) attached to an act's defects.
+PICTURES = [base64.b64decode(
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAoHBwgHBgoICAgLCgoLDhgQDg0NDh0VFhEYIx8lJCIfIiEmKzcvJik0KSEiMEExNDk7Pj4+JS5ESUM8SDc9Pjv/2wBDAQoLCw4NDhwQEBw7KCIoOzs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozv/wAARCAAoADwDASIAAhEBAxEB/8QAFQABAQAAAAAAAAAAAAAAAAAAAAX/xAAWEAEBAQAAAAAAAAAAAAAAAAAAFGH/xAAWAQEBAQAAAAAAAAAAAAAAAAAABgX/xAAaEQACAgMAAAAAAAAAAAAAAAAAExRhAQIS/9oADAMBAAIRAxEAPwCzXpXqLXpXqKg0Uji1XpXqLXpXpBoOLVeleotelekGg4tV6V6i16V6QaDiLVpVqJVpVq1g0ZLi3VpVqJVpVpBoOLdWlWolWlWkGg4t1aVaiVaVaQaDiNVpVoK1OhmdZFWlWgJ0HWRVpVoCdB1kVaVaAnQdZP/Z"),
+    base64.b64decode(
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAoHBwgHBgoICAgLCgoLDhgQDg0NDh0VFhEYIx8lJCIfIiEmKzcvJik0KSEiMEExNDk7Pj4+JS5ESUM8SDc9Pjv/2wBDAQoLCw4NDhwQEBw7KCIoOzs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozs7Ozv/wAARCAA8ACgDASIAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAAAAUG/8QAGRABAQEAAwAAAAAAAAAAAAAAABRhAhJR/8QAFwEBAQEBAAAAAAAAAAAAAAAAAAQFBv/EABURAQEAAAAAAAAAAAAAAAAAAAAS/9oADAMBAAIRAxEAPwDOzk6pPhPjBlzUJc5OqT4T4SQlzipPgSQpz4T4qT4T4qlXCXPhPipPhPhJCXPgqT4EkKc+E+Kk+E+KZWQlz4T4qT4T4SQlz4Kk+BJCnPhPij04+HTj4olXKdPhPij04+HTj4SSnT4KPTj4Ekv/2Q==")]
 
 
 def run(*args, stdin=None):
@@ -176,11 +183,28 @@ def main():
         shot(driver, "web-list")
         check_list(driver, db, "ПЧ-1")
 
-        # An act of the list's unit: its page and its document.
+        # An act of the list's unit with photos of its first defect: its page shows their
+        # thumbnails, a click opens the picture; then its document.
         first = sorted_act_ids(db)[0]
+        attach_photos(db, os.path.join(work, "ПЧ-1"), first, work)
         driver.get(base + "/acts/%d" % first)
         assert driver.find_elements(By.CSS_SELECTOR, "#entries tbody tr"), "the act's page shows no entry"
+        WebDriverWait(driver, 20).until(lambda d: d.execute_script(
+            "const t = [...document.querySelectorAll('#entries img.photo-thumb')];"
+            "return t.length == 2 && t.every(i => i.complete && i.naturalWidth > 0);"))
+        captions = [f.text for f in driver.find_elements(By.CSS_SELECTOR, "#entries figcaption")]
+        assert len(captions) == 2 and captions[0].startswith("до, ") and captions[1].startswith("после, "), captions
         shot(driver, "web-act")
+        link = driver.find_elements(By.CSS_SELECTOR, "#entries a.photo-link")[1]
+        picture = link.get_attribute("href")
+        link.click()
+        WebDriverWait(driver, 20).until(lambda d: d.current_url == picture)
+        WebDriverWait(driver, 20).until(lambda d: d.execute_script(
+            "return document.images.length == 1 && document.images[0].naturalWidth > 0"))
+        size = driver.execute_script("return [document.images[0].naturalWidth, document.images[0].naturalHeight]")
+        assert size == [40, 60], size
+        driver.back()
+        WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#entries"))
         driver.find_element(By.PARTIAL_LINK_TEXT, ".docx").click()
         document = wait_for_download(downloads, ".docx")
         with zipfile.ZipFile(document) as parts:
@@ -207,6 +231,25 @@ def main():
         if service:
             service.stop()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def attach_photos(db, folder, act_id, work):
+    """Attaches the two pictures to the act's first defect (the second "после") and syncs."""
+    import sqlite3
+    con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
+    try:
+        path = con.execute("SELECT path FROM acts WHERE id = ?", (act_id,)).fetchone()[0]
+    finally:
+        con.close()
+    files = []
+    for n, data in enumerate(PICTURES):
+        files.append(os.path.join(work, "photo%d.jpg" % n))
+        with open(files[-1], "wb") as out:
+            out.write(data)
+    act = os.path.join(folder, path)
+    run(CLI, "attach", act, "1", files[0])
+    run(CLI, "attach", act, "1", files[1], "--after")
+    run(CLI, "sync", folder, "--db", db)
 
 
 def sorted_act_ids(db):
