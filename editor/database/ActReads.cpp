@@ -136,9 +136,9 @@ bool ActStore::entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& cou
 }
 
 bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
-                            const std::function<void(const DefectEntry&)>& visit)
+                            const std::function<void(const DefectEntry&, qint64 actId)>& visit)
 {
-    QByteArray sql = QByteArray("SELECT ") + kEntryColumns +
+    QByteArray sql = QByteArray("SELECT a.id, ") + kEntryColumns +
                      " FROM entries e JOIN acts a ON a.id = e.act_id WHERE e.unit_id = ? "
                      "AND NOT a.archived AND a.sort_key >= ? AND ";
     SqlParams params{unitId, SqlValue::blob(sortKey)};
@@ -153,7 +153,7 @@ bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const Entr
     return select(
         sql.constData(), params,
         [&](const SqlRow& row) {
-            visit(entryOf(row, 0));
+            visit(entryOf(row, 1), row.integer(0));
             return true;
         },
         kReadingEntries);
@@ -187,6 +187,7 @@ bool ActStore::readActs(qint64 unitId, bool wholeTree,
                 }
                 have = true;
                 current = id;
+                act.id = id;
                 act.path = row.text(1);
                 act.error = row.textOrNull(2);
                 for (int i = 0; i < ActHeader::FieldCount; ++i) {
@@ -247,14 +248,17 @@ bool ActStore::search(const SearchRequest& request,
         return true; // no word: nothing holds it
     }
     // The entries found are chosen by their acts alone; only those shown are read.
-    QByteArray sql = "SELECT u.name, a.path" + headerColumns("a.") + ", e.position, " +
+    QByteArray sql = "SELECT a.id, u.name, a.path" + headerColumns("a.") + ", e.position, " +
                      kEntryColumns +
                      " FROM (SELECT hit.act, hit.pos FROM {search_hits} hit "
                      "JOIN acts a ON a.id = hit.act WHERE a.inspection_day BETWEEN ? AND ?";
     SqlParams params{NormalizeSearchText(request.words), qint64(request.from), qint64(request.to)};
-    if (request.unitId != 0) {
-        sql += " AND a.unit_id = ?";
-        params.push_back(request.unitId);
+    if (!request.unitIds.empty()) {
+        sql += " AND a.unit_id IN (?";
+        sql += QByteArray(", ?").repeated(qsizetype(request.unitIds.size()) - 1) + ')';
+        for (const qint64 id : request.unitIds) {
+            params.push_back(id);
+        }
     }
     const char* const order = " ORDER BY a.inspection_day DESC, a.unit_id, a.sort_key, ";
     sql += order +
@@ -267,14 +271,15 @@ bool ActStore::search(const SearchRequest& request,
         return false;
     }
     FoundEntry found;
-    constexpr int kEntry = 3 + ActHeader::FieldCount;
+    constexpr int kEntry = 4 + ActHeader::FieldCount;
     const bool ok = select(
         sql.constData(), params,
         [&](const SqlRow& row) {
-            found.unit = row.text(0);
-            found.path = row.text(1);
+            found.actId = row.integer(0);
+            found.unit = row.text(1);
+            found.path = row.text(2);
             for (int i = 0; i < ActHeader::FieldCount; ++i) {
-                found.header.field(i) = row.bytes(2 + i);
+                found.header.field(i) = row.bytes(3 + i);
             }
             found.position = row.integer(kEntry - 1);
             found.entry = entryOf(row, kEntry);

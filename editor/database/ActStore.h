@@ -43,6 +43,7 @@ struct ActRecord
 // An act read back, in scan order, with its entries in their file order.
 struct ReadBackAct
 {
+    qint64 id = 0;
     QString path;
     QString error;
     ActContent content;
@@ -76,6 +77,7 @@ struct EntryWords;      // Schema.h
 // One entry found by a search, with its act and unit.
 struct FoundEntry
 {
+    qint64 actId = 0; // the number an act's page uses
     QString unit;
     QString path;
     ActHeader header;
@@ -106,12 +108,12 @@ struct UnitSummary
     qint64 dueSoon = 0;
 };
 
-// What a search looks for: the normalised words (SearchText.h), the unit (0: every unit),
-// the acts' inspection days from `from` to `to`, and at most `limit` entries.
+// What a search looks for: the normalised words (SearchText.h), the units (none: every
+// unit), the acts' inspection days from `from` to `to`, and at most `limit` entries.
 struct SearchRequest
 {
     QString words;
-    qint64 unitId = 0;
+    std::vector<qint64> unitIds;
     DayNumber from = 0;
     DayNumber to = 0;
     qint64 limit = 0;
@@ -160,8 +162,9 @@ public:
     // The entries of the acts of the unit's own folder from `sortKey` on.
     bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count);
     // The entries of those acts that pass `filter`, in scan order.
+    // Each entry with the number of its act.
     bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
-                      const std::function<void(const DefectEntry&)>& visit);
+                      const std::function<void(const DefectEntry&, qint64 actId)>& visit);
     // The whole tree of the unit in scan order as the dashboard counts it: each act (its
     // path, why it is damaged, its inspection day), then its entries. Reads no other column.
     bool readDashboard(qint64 unitId,

@@ -107,11 +107,13 @@ void WebApp::installListPages(httplib::Server& server)
                     "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
                 return;
             }
+            std::vector<qint64> acts;
+            query.rowActs = &acts;
             if (!answer(query, json, error)) {
                 failed(response, error, &*who, false);
                 return;
             }
-            ListTable table = ListTableOf(kind.list, json);
+            ListTable table = ListTableOf(kind.list, json, std::move(acts));
             const QString sort = param(request, "sort");
             const bool descending = param(request, "dir") == QLatin1String("desc");
             SortListTable(table, sort, descending);
@@ -186,7 +188,7 @@ void WebApp::installListPages(httplib::Server& server)
                 columns.push_back(item);
             }
             data.set("columns", columns);
-            data.set("columnCount", number(static_cast<qint64>(table.columns.size())));
+            data.set("columnCount", number(static_cast<qint64>(table.columns.size()) + 1));
             PageData rows = PageData::type::list;
             const int first = (page - 1) * kRowsPerPage;
             for (int r = first; r < std::min(count, first + kRowsPerPage); ++r) {
@@ -200,6 +202,10 @@ void WebApp::installListPages(httplib::Server& server)
                 }
                 PageData rowData;
                 rowData.set("cells", cells);
+                if (!table.acts.empty()) {
+                    rowData.set("link", text(QStringLiteral("/acts/%1")
+                                                 .arg(table.acts[static_cast<std::size_t>(r)])));
+                }
                 rows.push_back(rowData);
             }
             data.set("rows", rows);

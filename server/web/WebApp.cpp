@@ -27,6 +27,7 @@ void WebApp::install(httplib::Server& server)
     installAccountPages(server);
     installUnitPages(server);
     installActPages(server);
+    installSearchPages(server);
 }
 
 DayNumber WebApp::today() const

@@ -88,6 +88,13 @@ private:
     bool actAsked(const httplib::Request& request, httplib::Response& response, const SignedIn& who,
                   bool api, StoredAct& act);
 
+    // The search (SearchPages.cpp).
+    void installSearchPages(httplib::Server& server);
+    bool searchAsked(const httplib::Request& request, httplib::Response& response,
+                     const SignedIn& who, bool api, SearchRequest& out, QString& message);
+    bool search(const SearchRequest& request, QByteArray& json, std::vector<qint64>& acts,
+                QString& error);
+
     AppOptions m_options;
     Directorate m_directorate;
     SignIn m_signIn;
