@@ -197,6 +197,9 @@ public:
     // When the unit's last sync went through, seconds since 1970 (0: never).
     bool unitSyncedAt(qint64 unitId, qint64& seconds);
     bool markSynced(qint64 unitId, qint64 seconds);
+    // A text that changes whenever a sync has gone through or an act was written since it was
+    // read (the web service keeps answers until it does).
+    virtual bool dataStamp(QByteArray& stamp);
 
     // The reason of the last failure, never with a password in it.
     QString error() const;

@@ -107,6 +107,19 @@ ListTable ListTableOf(QueryList list, const QByteArray& json, std::vector<qint64
     return table;
 }
 
+qint64 AnswerBytes(const ListTable& table)
+{
+    // A row's list and each cell's text with their headers and malloc's own overhead.
+    qint64 bytes = qint64(table.acts.size()) * 8;
+    for (const QStringList& row : table.rows) {
+        bytes += 96;
+        for (const QString& cell : row) {
+            bytes += 64 + cell.size() * 2;
+        }
+    }
+    return bytes;
+}
+
 void SortListTable(ListTable& table, const QString& key, bool descending)
 {
     const auto found =

@@ -30,6 +30,9 @@ struct ListTable
 // of each row (QueryRequest::rowActs) when given.
 ListTable ListTableOf(QueryList list, const QByteArray& json, std::vector<qint64> acts = {});
 
+// What a table weighs, roughly (the service keeps tables between requests).
+qint64 AnswerBytes(const ListTable& table);
+
 // Sorted by the column `key` (the query's order when empty or unknown), stable.
 void SortListTable(ListTable& table, const QString& key, bool descending);
 

@@ -96,6 +96,7 @@ bool WebApp::search(const SearchRequest& request, QByteArray& json, std::vector<
     if (!store) {
         return false;
     }
+    const ReadingSlot slot(m_reading);
     JsonStream stream(json);
     if (!AnswerSearch(*store, request, today(), stream, error, &acts)) {
         return false;

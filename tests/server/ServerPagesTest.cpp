@@ -633,3 +633,59 @@ TEST_F(ServerPages, ListRowsLinkToTheirActs)
         EXPECT_EQ(shown, c.rows) << c.address.toStdString();
     }
 }
+
+// The service keeps answers between requests: a sync is seen by the very next request, also
+// one that ends in the same second as the sync before it and rewrites only the newest act.
+TEST(ServerAnswers, ASyncIsSeenByTheNextRequest)
+{
+    QTemporaryDir dir;
+    const QString unit = dir.filePath(QStringLiteral("ПЧ-5"));
+    const QString act = unit + QStringLiteral("/ПД-3 01.03.2008.cod");
+    const QString db = dir.filePath(QStringLiteral("acts.sqlite"));
+    ASSERT_TRUE(saveAct(act, "01.03.2008", {entry("Луговая", "Стр.1", -5, 0, 1)}));
+    ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+    ASSERT_EQ(
+        addUser(db,
+                {QStringLiteral("boss"), QStringLiteral("--role"), QStringLiteral("directorate")},
+                "пароль-дирекции"),
+        0);
+    ServerProcess server;
+    QString error;
+    ASSERT_TRUE(server.start(
+        {QStringLiteral("--db"), db, QStringLiteral("--today"), QStringLiteral("12.03.2008")},
+        error))
+        << error.toStdString();
+    WebClient boss(server.port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    const std::string list = path(QStringLiteral("/lists/overdue?unit=ПЧ-5"));
+    const std::string query = path(QStringLiteral("/api/query/overdue?unit=ПЧ-5"));
+    // Each step rewrites the one act and syncs at once; the pages must follow every time.
+    const struct
+    {
+        int overdue;
+        int late;
+    } steps[] = {{2, 0}, {1, 1}, {3, 1}};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NE(boss.get(list)->body.find("Строк: 1."), std::string::npos);
+        for (const auto& step : steps) {
+            EntryList entries;
+            for (int i = 0; i < step.overdue; ++i) {
+                entries.push_back(entry("Луговая", "Стр.1", -5 - i, 0, 1));
+            }
+            for (int i = 0; i < step.late; ++i) {
+                entries.push_back(entry("Сосновка", "Путь 1", -6, -1, 2));
+            }
+            ASSERT_TRUE(saveAct(act, "01.03.2008", entries));
+            ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+            const std::string expected = "Строк: " + std::to_string(step.overdue) + ".";
+            EXPECT_NE(boss.get(list)->body.find(expected), std::string::npos) << expected;
+            const CliRun fresh =
+                cli({QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("overdue"),
+                     QStringLiteral("--unit"), QStringLiteral("ПЧ-5"), QStringLiteral("--today"),
+                     QStringLiteral("12.03.2008")});
+            EXPECT_EQ(QString::fromStdString(boss.get(query)->body), fresh.out);
+        }
+        ASSERT_TRUE(saveAct(act, "01.03.2008", {entry("Луговая", "Стр.1", -5, 0, 1)}));
+        ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+    }
+}
