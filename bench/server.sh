@@ -42,9 +42,8 @@ cookie="$(curl -s -D - -o /dev/null -H 'Content-Type: application/json' \
 fetch() { # path: the time of one request, in s
     curl -s -o /dev/null -w '%{time_total}\n' -H "Cookie: $cookie" "$base$1"
 }
-p95() { # label, path: the first request, then the 95th percentile of 40, in ms
-    local first
-    first="$(fetch "$2")"
+p95() { # label, path, the time of its first request: then the 95th percentile of 40, in ms
+    local first="$3"
     for _ in $(seq 40); do fetch "$2"; done | sort -n |
         awk -v label="$1" -v first="$first" '{ t[NR] = $1 }
             END { printf "%s: first %.0f ms, then p95 %.0f ms\n", label, first * 1000, t[int(NR * 0.95)] * 1000 }'
@@ -52,11 +51,18 @@ p95() { # label, path: the first request, then the 95th percentile of 40, in ms
 qtime() { # label, query arguments: wall time of dorvant-cli query
     /usr/bin/time -f "$1: %e s" "$cli" query --db "$db" "${@:2}" --today 12.03.2008 >/dev/null
 }
+warm() { # every serving thread opens its connection (the first 64 requests are read afresh)
+    wrk -t2 -c64 -d3s -H "Cookie: $cookie" "$base/" >/dev/null
+}
 quote() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1"; }
 unit="$(quote ПЧ-1)"
-p95 "start page" "/"
-p95 "unit page" "/units/$unit"
-p95 "overdue list, 50 rows" "/lists/overdue?unit=$unit"
+first_start="$(fetch "/")"
+first_unit="$(fetch "/units/$unit")"
+first_list="$(fetch "/lists/overdue?unit=$unit")"
+warm
+p95 "start page" "/" "$first_start"
+p95 "unit page" "/units/$unit" "$first_unit"
+p95 "overdue list, 50 rows" "/lists/overdue?unit=$unit" "$first_list"
 for d in $(seq 1 40); do fetch "/lists/overdue?unit=$unit&today=$(printf '%02d' $((d % 28 + 1))).0$((d / 28 + 1)).2008"; done |
     sort -n | awk '{ t[NR] = $1 } END { printf "overdue list, 40 days, each read: p95 %.0f ms\n", t[int(NR * 0.95)] * 1000 }'
 qtime "query analyze (one unit)" analyze --unit ПЧ-1

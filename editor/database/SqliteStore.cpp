@@ -420,7 +420,8 @@ protected:
 
     // SQLite also says whether another connection committed since this one last looked,
     // which the counts and times miss when a sync rewrites only the newest act in the same
-    // second as the one before. A connection's first look counts as a change: it cannot tell.
+    // second as the one before. A connection's first look counts as a change, since it cannot
+    // tell (the service's first requests, one per serving thread, so read afresh).
     bool dataStamp(QByteArray& stamp) override
     {
         if (!ActStore::dataStamp(stamp)) {
