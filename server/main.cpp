@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     // Many serving threads, each with little of its own: a few malloc arenas shared by all
     // instead of one per thread, and 2 MB stacks instead of 8 (the documents' drawing runs on
     // the main thread, whose stack stays as it is).
-    mallopt(M_ARENA_MAX, 4);
+    mallopt(M_ARENA_MAX, 2);
     pthread_attr_t threads;
     pthread_attr_init(&threads);
     pthread_attr_setstacksize(&threads, 2 * 1024 * 1024);

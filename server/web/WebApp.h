@@ -164,7 +164,7 @@ private:
     Directorate m_directorate;
     SignIn m_signIn;
     PageTemplates m_templates;
-    AnswerCache m_cache{32 * 1024 * 1024, 10 * 1000};
+    AnswerCache m_cache{24 * 1024 * 1024, 60 * 1000};
     std::counting_semaphore<> m_reading{2};
 };
 
