@@ -202,7 +202,9 @@ int runQuery(const QStringList& args)
     }
     JsonStream json(stdout);
     if (search) {
-        request.unitId = names.isEmpty() ? 0 : units.front().id;
+        if (!names.isEmpty()) {
+            request.unitIds = {units.front().id};
+        }
         if (!AnswerSearch(*store, request, today, json, error)) {
             return fail(QStringLiteral("query: %1").arg(error));
         }

@@ -7,7 +7,7 @@ fonts-liberation qt6-translations-l10n qt6-image-formats-plugins qt6-svg-dev xvf
 appstream shared-mime-info poppler-utils \
 locales python3-openpyxl \
 libcpp-httplib-dev libssl-dev libsodium-dev libcurl4-openssl-dev libkainjow-mustache-dev libjs-bootstrap5 libjs-chart.js \
-chromium chromium-driver python3-selenium wrk nginx-light openssl python3-aiosmtpd"
+chromium chromium-driver python3-selenium wrk nginx-light openssl python3-aiosmtpd systemd"
 
 # The fuzzing build (below) compiles with these.
 DORVANT_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"

@@ -13,6 +13,8 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <malloc.h>
+#include <pthread.h>
 #include <thread>
 
 using namespace dorvant;
@@ -48,6 +50,15 @@ int fail(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Many serving threads, each with little of its own: a few malloc arenas shared by all
+    // instead of one per thread, and 2 MB stacks instead of 8 (the documents' drawing runs on
+    // the main thread, whose stack stays as it is).
+    mallopt(M_ARENA_MAX, 2);
+    pthread_attr_t threads;
+    pthread_attr_init(&threads);
+    pthread_attr_setstacksize(&threads, 2 * 1024 * 1024);
+    pthread_setattr_default_np(&threads);
+    pthread_attr_destroy(&threads);
     // The PDF of an act is drawn with fonts and the overdue list's chart with the widgets'
     // graphics items: both need a (screenless) application.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

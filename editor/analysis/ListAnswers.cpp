@@ -229,12 +229,33 @@ bool AnswerDefectList(DefectListKind kind, DayNumber today, int dueWithin, const
 
 bool AnswerRepeats(const TreeFeed& feed, JsonStream& json, std::vector<DamagedAct>& damaged)
 {
+    return AnswerRepeats(
+        [&](const std::function<void(const DefectEntry&, qint64)>& visit,
+            std::vector<DamagedAct>& out) {
+            return feed([&](const DefectEntry& entry) { visit(entry, 0); }, out);
+        },
+        json, damaged, nullptr);
+}
+
+bool AnswerRepeats(const TaggedTreeFeed& feed, JsonStream& json, std::vector<DamagedAct>& damaged,
+                   std::vector<qint64>* rowTags)
+{
     const PhraseTable phrases = PhraseTable::fromCaptionData();
     RepeatCounter repeats(phrases);
-    if (!feed([&](const DefectEntry& entry) { repeats.add(entry); }, damaged)) {
+    if (!feed([&](const DefectEntry& entry, qint64 tag) { repeats.add(entry, tag); }, damaged)) {
         return false;
     }
     writeRepeatsJson(json, repeats);
+    if (rowTags) {
+        // The rows as writeRepeatsJson writes them: the defects seen twice or more.
+        for (const RepeatCounter::Defect& defect : repeats.defects()) {
+            if (defect.occurrences.size() >= 2) {
+                for (const RepeatCounter::Occurrence& seen : defect.occurrences) {
+                    rowTags->push_back(seen.tag);
+                }
+            }
+        }
+    }
     return true;
 }
 

@@ -36,5 +36,11 @@ bool AnswerDefectList(DefectListKind kind, DayNumber today, int dueWithin, const
 using TreeFeed = std::function<bool(const std::function<void(const DefectEntry&)>& visit,
                                     std::vector<DamagedAct>& damaged)>;
 bool AnswerRepeats(const TreeFeed& feed, JsonStream& json, std::vector<DamagedAct>& damaged);
+// The same with a tag for each entry; `rowTags` gets the tag of each row in the answer's order.
+using TaggedTreeFeed =
+    std::function<bool(const std::function<void(const DefectEntry&, qint64 tag)>& visit,
+                       std::vector<DamagedAct>& damaged)>;
+bool AnswerRepeats(const TaggedTreeFeed& feed, JsonStream& json, std::vector<DamagedAct>& damaged,
+                   std::vector<qint64>* rowTags);
 
 } // namespace dorvant

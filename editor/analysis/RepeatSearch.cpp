@@ -35,7 +35,7 @@ size_t qHash(const RepeatCounter::Key& key, size_t seed)
     return hashDefect(*key.entry, seed);
 }
 
-void RepeatCounter::add(const DefectEntry& entry)
+void RepeatCounter::add(const DefectEntry& entry, qint64 tag)
 {
     Defect* defect = m_byKey.value(Key{&entry}, nullptr);
     if (!defect) {
@@ -48,7 +48,7 @@ void RepeatCounter::add(const DefectEntry& entry)
     // The text is made of compared fields but for a phrase completed by a free text: then
     // every occurrence reads as the first.
     if (!seen.empty() && (entry.PhraseCode == 0 || !usesFreeText(entry.PhraseCode))) {
-        seen.push_back({entry.Deadline, seen.front().text});
+        seen.push_back({tag, entry.Deadline, seen.front().text});
         return;
     }
     QByteArray text = DefectText(entry, m_phrases);
@@ -56,7 +56,7 @@ void RepeatCounter::add(const DefectEntry& entry)
     if (!seen.empty() && seen.back().text == text) {
         text = seen.back().text;
     }
-    seen.push_back({entry.Deadline, std::move(text)});
+    seen.push_back({tag, entry.Deadline, std::move(text)});
 }
 
 bool SameDefect(const DefectEntry& a, const DefectEntry& b)

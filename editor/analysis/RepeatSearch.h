@@ -34,10 +34,12 @@ class RepeatCounter
 {
 public:
     explicit RepeatCounter(const PhraseTable& phrases) : m_phrases(phrases) {}
-    void add(const DefectEntry& entry);
+    // `tag` is kept with the occurrence for the caller (the web service: its act).
+    void add(const DefectEntry& entry, qint64 tag = 0);
 
     struct Occurrence
     {
+        qint64 tag = 0;
         DayNumber deadline = 0;
         QByteArray text; // DefectText
     };

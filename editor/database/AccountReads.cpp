@@ -238,6 +238,22 @@ bool ActStore::unitSyncedAt(qint64 unitId, qint64& seconds)
         QStringLiteral("чтение подразделений"));
 }
 
+bool ActStore::dataStamp(QByteArray& stamp)
+{
+    stamp.clear();
+    return select(
+        "SELECT (SELECT count(*) FROM units), (SELECT coalesce(sum(synced_at), 0) FROM units), "
+        "(SELECT coalesce(max(synced_at), 0) FROM units), (SELECT coalesce(max(id), 0) FROM acts)",
+        {},
+        [&](const SqlRow& row) {
+            for (int i = 0; i < 4; ++i) {
+                stamp += QByteArray::number(row.integer(i)) + ':';
+            }
+            return false;
+        },
+        QStringLiteral("чтение подразделений"));
+}
+
 bool ActStore::markSynced(qint64 unitId, qint64 seconds)
 {
     return exec("UPDATE units SET synced_at = ? WHERE id = ?", {seconds, unitId},

@@ -143,13 +143,13 @@ bool ActStore::entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& cou
 }
 
 bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
-                            const std::function<void(const DefectEntry&)>& visit)
+                            const std::function<void(const DefectEntry&, qint64 actId)>& visit)
 {
     // The unit's acts in their order (acts_listed), each act's listed entries from a covering
     // index (entries_open_rows, entries_late_rows): no table page and no sort. CROSS JOIN
     // keeps SQLite's loop on the acts: with the statistics of a big table it otherwise
     // scans the open entries by deadline and sorts them.
-    QByteArray sql = QByteArray("SELECT ") + kEntryColumns +
+    QByteArray sql = QByteArray("SELECT a.id, ") + kEntryColumns +
                      " FROM acts a CROSS JOIN entries e WHERE e.act_id = a.id AND a.unit_id = ? "
                      "AND a.archived = FALSE AND a.sort_key >= ? AND ";
     SqlParams params{unitId, SqlValue::blob(sortKey)};
@@ -166,8 +166,8 @@ bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const Entr
     return select(
         sql.constData(), params,
         [&](const SqlRow& row) {
-            readEntry(row, 0, entry, scratch);
-            visit(entry);
+            readEntry(row, 1, entry, scratch);
+            visit(entry, row.integer(0));
             return true;
         },
         kReadingEntries);
@@ -201,6 +201,7 @@ bool ActStore::readActs(qint64 unitId, bool wholeTree,
                 }
                 have = true;
                 current = id;
+                act.id = id;
                 act.path = row.text(1);
                 act.error = row.textOrNull(2);
                 for (int i = 0; i < ActHeader::FieldCount; ++i) {
@@ -266,16 +267,19 @@ bool ActStore::search(const SearchRequest& request,
     const QString words = NormalizeSearchText(request.words);
     QByteArray where = " WHERE a.inspection_day BETWEEN ? AND ?";
     SqlParams filter{qint64(request.from), qint64(request.to)};
-    if (request.unitId != 0) {
-        where += " AND a.unit_id = ?";
-        filter.push_back(request.unitId);
+    if (!request.unitIds.empty()) {
+        where += " AND a.unit_id IN (?";
+        where += QByteArray(", ?").repeated(qsizetype(request.unitIds.size()) - 1) + ')';
+        for (const qint64 id : request.unitIds) {
+            filter.push_back(id);
+        }
     }
     const QByteArray order = " ORDER BY a.inspection_day DESC, a.unit_id, a.sort_key";
     // The entries found are chosen by their acts alone (`chosen` gives act and pos); only
     // those shown are read.
     const auto query = [&](const QByteArray& chosen) {
-        return "SELECT u.name, a.path" + headerColumns("a.") + ", e.position, " + kEntryColumns +
-               " FROM (" + chosen +
+        return "SELECT a.id, u.name, a.path" + headerColumns("a.") + ", e.position, " +
+               kEntryColumns + " FROM (" + chosen +
                ") top JOIN acts a ON a.id = top.act "
                "JOIN entries e ON e.act_id = top.act AND e.position = top.pos "
                "JOIN units u ON u.id = a.unit_id" +
@@ -284,15 +288,16 @@ bool ActStore::search(const SearchRequest& request,
     std::vector<FoundEntry> rows;
     const auto read = [&](const QByteArray& sql, const SqlParams& params) {
         rows.clear();
-        constexpr int kEntry = 3 + ActHeader::FieldCount;
+        constexpr int kEntry = 4 + ActHeader::FieldCount;
         return select(
             sql.constData(), params,
             [&](const SqlRow& row) {
                 FoundEntry& found = rows.emplace_back();
-                found.unit = row.text(0);
-                found.path = row.text(1);
+                found.actId = row.integer(0);
+                found.unit = row.text(1);
+                found.path = row.text(2);
                 for (int i = 0; i < ActHeader::FieldCount; ++i) {
-                    found.header.field(i) = row.bytes(2 + i);
+                    found.header.field(i) = row.bytes(3 + i);
                 }
                 found.position = row.integer(kEntry - 1);
                 found.entry = entryOf(row, kEntry);

@@ -45,6 +45,7 @@ struct ActRecord
 // An act read back, in scan order, with its entries in their file order.
 struct ReadBackAct
 {
+    qint64 id = 0;
     QString path;
     QString error;
     ActContent content;
@@ -120,6 +121,7 @@ struct StoredPhotoFolder
 // One entry found by a search, with its act and unit.
 struct FoundEntry
 {
+    qint64 actId = 0; // the number an act's page uses
     QString unit;
     QString path;
     ActHeader header;
@@ -150,12 +152,12 @@ struct UnitSummary
     qint64 dueSoon = 0;
 };
 
-// What a search looks for: the normalised words (SearchText.h), the unit (0: every unit),
-// the acts' inspection days from `from` to `to`, and at most `limit` entries.
+// What a search looks for: the normalised words (SearchText.h), the units (none: every
+// unit), the acts' inspection days from `from` to `to`, and at most `limit` entries.
 struct SearchRequest
 {
     QString words;
-    qint64 unitId = 0;
+    std::vector<qint64> unitIds;
     DayNumber from = 0;
     DayNumber to = 0;
     qint64 limit = 0;
@@ -244,8 +246,9 @@ public:
     // The entries of the acts of the unit's own folder from `sortKey` on.
     bool entriesFrom(qint64 unitId, const QByteArray& sortKey, qint64& count);
     // The entries of those acts that pass `filter`, in scan order.
+    // Each entry with the number of its act.
     bool readFiltered(qint64 unitId, const QByteArray& sortKey, const EntryFilter& filter,
-                      const std::function<void(const DefectEntry&)>& visit);
+                      const std::function<void(const DefectEntry&, qint64 actId)>& visit);
     // The whole tree of the unit in scan order as the dashboard counts it: each act (its
     // path, why it is damaged, its inspection day), then its entries. Reads no other column.
     bool readDashboard(qint64 unitId,
@@ -306,6 +309,9 @@ public:
     // When the unit's last sync went through, seconds since 1970 (0: never).
     bool unitSyncedAt(qint64 unitId, qint64& seconds);
     bool markSynced(qint64 unitId, qint64 seconds);
+    // A text that changes whenever a sync has gone through or an act was written since it was
+    // read (the web service keeps answers until it does).
+    virtual bool dataStamp(QByteArray& stamp);
 
     // The responsible people's addresses (PeopleReads.cpp), by name and unit.
     bool people(std::vector<Person>& out);

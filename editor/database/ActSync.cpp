@@ -520,6 +520,14 @@ bool ReadUnitsList(ActStore& store, const std::vector<StoredUnit>& units, const 
                    const std::function<void(const DefectEntry&)>& visit, StoredList& list,
                    QString& error)
 {
+    return ReadUnitsList(
+        store, units, filter, [&](const DefectEntry& e, qint64) { visit(e); }, list, error);
+}
+
+bool ReadUnitsList(ActStore& store, const std::vector<StoredUnit>& units, const EntryFilter& filter,
+                   const std::function<void(const DefectEntry&, qint64 actId)>& visit,
+                   StoredList& list, QString& error)
+{
     if (!store.beginRead()) {
         error = store.error();
         return false;

@@ -56,5 +56,9 @@ struct StoredList
 bool ReadUnitsList(ActStore& store, const std::vector<StoredUnit>& units, const EntryFilter& filter,
                    const std::function<void(const DefectEntry&)>& visit, StoredList& list,
                    QString& error);
+// The same with the number of each entry's act.
+bool ReadUnitsList(ActStore& store, const std::vector<StoredUnit>& units, const EntryFilter& filter,
+                   const std::function<void(const DefectEntry&, qint64 actId)>& visit,
+                   StoredList& list, QString& error);
 
 } // namespace dorvant

@@ -115,7 +115,7 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
     switch (request.list) {
     case QueryList::Repeats:
         return AnswerRepeats(
-            [&](const std::function<void(const DefectEntry&)>& visit,
+            [&](const std::function<void(const DefectEntry&, qint64)>& visit,
                 std::vector<DamagedAct>& out) {
                 return ReadUnits(
                     store, request.units, StoredScope::Tree,
@@ -125,13 +125,13 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
                         }
                         for (const DefectEntry& entry : act.content.entries) {
                             if (kept(entry)) {
-                                visit(entry);
+                                visit(entry, act.id);
                             }
                         }
                     },
                     error);
             },
-            json, damaged);
+            json, damaged, request.rowActs);
     case QueryList::Analyze:
         return AnswerAnalysis(
             request.today,
@@ -191,9 +191,13 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
             StoredList stored;
             if (!ReadUnitsList(
                     store, request.units, filter,
-                    [&](const DefectEntry& e) {
+                    [&](const DefectEntry& e, qint64 act) {
                         if (kept(e)) {
+                            const int listed = collector.table().listed;
                             collector.add(e);
+                            if (request.rowActs && collector.table().listed != listed) {
+                                request.rowActs->push_back(act);
+                            }
                         }
                     },
                     stored, error)) {
@@ -209,7 +213,7 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
 // {"Found": N, "Rows": [{"Act": {"Path", "header"}, "Entry": {...}, "Unit"}]}: the entry's
 // fields as `show --json` names them, its number in its act.
 bool AnswerSearch(ActStore& store, const SearchRequest& request, DayNumber today, JsonStream& json,
-                  QString& error)
+                  QString& error, std::vector<qint64>* actIds)
 {
     static const PhraseTable phrases = PhraseTable::fromCaptionData();
     json.beginObject();
@@ -218,6 +222,9 @@ bool AnswerSearch(ActStore& store, const SearchRequest& request, DayNumber today
     QByteArray text;
     const bool ok = store.search(request, [&](const FoundEntry& row) {
         ++found;
+        if (actIds) {
+            actIds->push_back(row.actId);
+        }
         const DefectEntry& e = row.entry;
         DayNumber inspection = 0;
         const bool dated = tryParseShortDate(QByteArrayView(row.header.InspectionDate), inspection);

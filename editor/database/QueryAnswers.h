@@ -40,6 +40,9 @@ struct QueryRequest
     // Of the listed entries only those it keeps (the web service's filters); all when empty.
     // The counts of the lists stay those of the whole list.
     std::function<bool(const DefectEntry&)> keep;
+    // When set: the number of the act of each entry row of a list, in the answer's order
+    // (overdue, late, due, repeats), for the web service's links.
+    std::vector<qint64>* rowActs = nullptr;
 };
 
 // The kind of list of overdue, late or due.
@@ -60,8 +63,9 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
 
 // The entries found by `request` as `query search` prints them:
 // {"Found": N, "Rows": [{"Act": {"Path", "header"}, "Entry": {...}, "Unit"}]}, the entry's
-// fields as `show --json` names them, its number in its act.
+// fields as `show --json` names them, its number in its act. `actIds`, when given, gets the
+// act of each row in the same order (the web service links the rows to their acts).
 bool AnswerSearch(ActStore& store, const SearchRequest& request, DayNumber today, JsonStream& json,
-                  QString& error);
+                  QString& error, std::vector<qint64>* actIds = nullptr);
 
 } // namespace dorvant

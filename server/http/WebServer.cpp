@@ -19,7 +19,11 @@ namespace {
 
 constexpr size_t kMaxBody = 64 * 1024; // sign-in and password forms only
 constexpr size_t kMaxHeaders = 64;
-constexpr size_t kWorkers = 32;
+// cpp-httplib keeps a worker per open connection until it is idle for the keep-alive time:
+// more workers than the clients a directorate has at once (50), each with a small stack
+// (main() sets it) and little of its own, and idle connections let go after 2 s.
+constexpr size_t kWorkers = 64;
+constexpr time_t kKeepAliveSeconds = 2;
 // The log's user, by the request it belongs to; a request is answered by one thread.
 thread_local QByteArray t_loggedUser;
 
@@ -114,7 +118,7 @@ void WebServer::installCommon()
     m_server->set_read_timeout(10);
     m_server->set_write_timeout(30);
     m_server->set_keep_alive_max_count(100);
-    m_server->set_keep_alive_timeout(5);
+    m_server->set_keep_alive_timeout(kKeepAliveSeconds);
     m_server->set_tcp_nodelay(true);
     m_server->set_logger(writeAccessLog);
     m_server->set_pre_routing_handler(

@@ -63,9 +63,10 @@ bool contains(const QByteArray& cp1251, const QString& part)
 
 } // namespace
 
-ListTable ListTableOf(QueryList list, const QByteArray& json)
+ListTable ListTableOf(QueryList list, const QByteArray& json, std::vector<qint64> acts)
 {
     ListTable table;
+    table.acts = std::move(acts);
     const QJsonObject root = QJsonDocument::fromJson(json).object();
     if (list == QueryList::Repeats) {
         table.columns = kRepeatColumns;
@@ -76,6 +77,9 @@ ListTable ListTableOf(QueryList list, const QByteArray& json)
                                       row.toObject().value(QStringLiteral("DefectText")).toString(),
                                       row.toObject().value(QStringLiteral("Deadline")).toString()});
             }
+        }
+        if (table.acts.size() != table.rows.size()) {
+            table.acts.clear();
         }
         return table;
     }
@@ -97,7 +101,23 @@ ListTable ListTableOf(QueryList list, const QByteArray& json)
         }
         table.rows.push_back(cells);
     }
+    if (table.acts.size() != table.rows.size()) {
+        table.acts.clear(); // a row without its act gets no link rather than a wrong one
+    }
     return table;
+}
+
+qint64 AnswerBytes(const ListTable& table)
+{
+    // A row's list and each cell's text with their headers and malloc's own overhead.
+    qint64 bytes = qint64(table.acts.size()) * 8;
+    for (const QStringList& row : table.rows) {
+        bytes += 96;
+        for (const QString& cell : row) {
+            bytes += 64 + cell.size() * 2;
+        }
+    }
+    return bytes;
 }
 
 void SortListTable(ListTable& table, const QString& key, bool descending)
@@ -108,6 +128,7 @@ void SortListTable(ListTable& table, const QString& key, bool descending)
     if (found == table.columns.end()) {
         if (descending) {
             std::reverse(table.rows.begin(), table.rows.end());
+            std::reverse(table.acts.begin(), table.acts.end());
         }
         return;
     }
@@ -117,24 +138,42 @@ void SortListTable(ListTable& table, const QString& key, bool descending)
     const auto value = [&](const QStringList& row, DayNumber& day) {
         return date ? (tryParseShortDate(row[column], day) ? day : DayNumber(0)) : DayNumber(0);
     };
-    std::stable_sort(table.rows.begin(), table.rows.end(),
-                     [&](const QStringList& a, const QStringList& b) {
-                         int order = 0;
-                         if (numeric) {
-                             const qint64 x = a[column].toLongLong();
-                             const qint64 y = b[column].toLongLong();
-                             order = x < y ? -1 : x > y ? 1 : 0;
-                         } else if (date) {
-                             DayNumber da = 0;
-                             DayNumber db = 0;
-                             const DayNumber x = value(a, da);
-                             const DayNumber y = value(b, db);
-                             order = x < y ? -1 : x > y ? 1 : 0;
-                         } else {
-                             order = a[column].localeAwareCompare(b[column]);
-                         }
-                         return descending ? order > 0 : order < 0;
-                     });
+    // The rows and their acts move together: sorted as a permutation.
+    std::vector<std::size_t> index(table.rows.size());
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        index[i] = i;
+    }
+    const auto before = [&](const QStringList& a, const QStringList& b) {
+        int order = 0;
+        if (numeric) {
+            const qint64 x = a[column].toLongLong();
+            const qint64 y = b[column].toLongLong();
+            order = x < y ? -1 : x > y ? 1 : 0;
+        } else if (date) {
+            DayNumber da = 0;
+            DayNumber db = 0;
+            const DayNumber x = value(a, da);
+            const DayNumber y = value(b, db);
+            order = x < y ? -1 : x > y ? 1 : 0;
+        } else {
+            order = a[column].localeAwareCompare(b[column]);
+        }
+        return descending ? order > 0 : order < 0;
+    };
+    std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
+        return before(table.rows[a], table.rows[b]);
+    });
+    std::vector<QStringList> rows;
+    std::vector<qint64> acts;
+    rows.reserve(index.size());
+    for (const std::size_t i : index) {
+        rows.push_back(std::move(table.rows[i]));
+        if (!table.acts.empty()) {
+            acts.push_back(table.acts[i]);
+        }
+    }
+    table.rows = std::move(rows);
+    table.acts = std::move(acts);
 }
 
 bool ListFilter::keeps(const DefectEntry& entry) const

@@ -23,10 +23,15 @@ struct ListTable
 {
     std::vector<ListColumn> columns;
     std::vector<QStringList> rows; // one text per column
+    std::vector<qint64> acts;      // the act of each row, when known (else empty)
 };
 
-// The columns of a list and its rows read from the JSON `query` gives for it.
-ListTable ListTableOf(QueryList list, const QByteArray& json);
+// The columns of a list and its rows read from the JSON `query` gives for it, with the act
+// of each row (QueryRequest::rowActs) when given.
+ListTable ListTableOf(QueryList list, const QByteArray& json, std::vector<qint64> acts = {});
+
+// What a table weighs, roughly (the service keeps tables between requests).
+qint64 AnswerBytes(const ListTable& table);
 
 // Sorted by the column `key` (the query's order when empty or unknown), stable.
 void SortListTable(ListTable& table, const QString& key, bool descending);

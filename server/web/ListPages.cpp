@@ -95,6 +95,7 @@ void WebApp::installListPages(httplib::Server& server)
             }
             if (download == Download::Document) {
                 QByteArray docx;
+                const ReadingSlot slot(m_reading);
                 if (!ListDocumentBytes(*store, query, docx, message)) {
                     sendError(response, 422, message, &*who);
                     return;
@@ -107,14 +108,35 @@ void WebApp::installListPages(httplib::Server& server)
                     "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
                 return;
             }
-            if (!answer(query, json, error)) {
+            const QString sort = param(request, "sort");
+            const bool descending = param(request, "dir") == QLatin1String("desc");
+            // The sorted table of these filters, kept while the database does not change.
+            QByteArray key = QByteArray("list\n") + kind.path + '\n' +
+                             QByteArray::number(query.today) + '\n' +
+                             QByteArray::number(query.dueWithin) + '\n' +
+                             (QStringList{filter.person, filter.station, filter.text, sort,
+                                          descending ? QStringLiteral("desc") : QString()} +
+                              names)
+                                 .join(QLatin1Char('\n'))
+                                 .toUtf8();
+            const std::shared_ptr<const ListTable> kept = cached<ListTable>(
+                key,
+                [&](ListTable& out, QString& why) {
+                    std::vector<qint64> acts;
+                    query.rowActs = &acts;
+                    if (!answer(query, json, why)) {
+                        return false;
+                    }
+                    out = ListTableOf(kind.list, json, std::move(acts));
+                    SortListTable(out, sort, descending);
+                    return true;
+                },
+                error);
+            if (!kept) {
                 failed(response, error, &*who, false);
                 return;
             }
-            ListTable table = ListTableOf(kind.list, json);
-            const QString sort = param(request, "sort");
-            const bool descending = param(request, "dir") == QLatin1String("desc");
-            SortListTable(table, sort, descending);
+            const ListTable& table = *kept;
             const QString scope =
                 request.has_param("unit")
                     ? QStringLiteral("Подразделение «%1»").arg(names.front())
@@ -186,7 +208,7 @@ void WebApp::installListPages(httplib::Server& server)
                 columns.push_back(item);
             }
             data.set("columns", columns);
-            data.set("columnCount", number(static_cast<qint64>(table.columns.size())));
+            data.set("columnCount", number(static_cast<qint64>(table.columns.size()) + 1));
             PageData rows = PageData::type::list;
             const int first = (page - 1) * kRowsPerPage;
             for (int r = first; r < std::min(count, first + kRowsPerPage); ++r) {
@@ -200,6 +222,10 @@ void WebApp::installListPages(httplib::Server& server)
                 }
                 PageData rowData;
                 rowData.set("cells", cells);
+                if (!table.acts.empty()) {
+                    rowData.set("link", text(QStringLiteral("/acts/%1")
+                                                 .arg(table.acts[static_cast<std::size_t>(r)])));
+                }
                 rows.push_back(rowData);
             }
             data.set("rows", rows);

@@ -76,6 +76,29 @@ QString syncText(qint64 seconds)
 
 bool WebApp::answer(const QueryRequest& request, QByteArray& json, QString& error)
 {
+    // A filtered list or one asked for its rows' acts is made afresh (the list page keeps
+    // its own table).
+    if (request.keep || request.rowActs) {
+        return readAnswer(request, json, error);
+    }
+    QByteArray key = "query\n" + QByteArray::number(int(request.list)) + '\n' +
+                     QByteArray::number(request.today) + '\n' +
+                     QByteArray::number(request.dueWithin) + '\n' +
+                     QByteArray::number(request.months);
+    for (const StoredUnit& unit : request.units) {
+        key += '\n' + unit.name.toUtf8();
+    }
+    const std::shared_ptr<const QByteArray> kept = cached<QByteArray>(
+        key, [&](QByteArray& out, QString& why) { return readAnswer(request, out, why); }, error);
+    if (!kept) {
+        return false;
+    }
+    json = *kept;
+    return true;
+}
+
+bool WebApp::readAnswer(const QueryRequest& request, QByteArray& json, QString& error)
+{
     ActStore* store = m_directorate.store(error);
     if (!store) {
         return false;
@@ -91,6 +114,22 @@ bool WebApp::answer(const QueryRequest& request, QByteArray& json, QString& erro
 
 bool WebApp::unitRows(const QStringList& names, DayNumber day, std::vector<UnitRow>& rows,
                       QString& error)
+{
+    const QByteArray key =
+        "units\n" + QByteArray::number(day) + '\n' + names.join(QLatin1Char('\n')).toUtf8();
+    const std::shared_ptr<const std::vector<UnitRow>> kept = cached<std::vector<UnitRow>>(
+        key,
+        [&](std::vector<UnitRow>& out, QString& why) { return readUnitRows(names, day, out, why); },
+        error);
+    if (!kept) {
+        return false;
+    }
+    rows = *kept;
+    return true;
+}
+
+bool WebApp::readUnitRows(const QStringList& names, DayNumber day, std::vector<UnitRow>& rows,
+                          QString& error)
 {
     ActStore* store = m_directorate.store(error);
     if (!store) {

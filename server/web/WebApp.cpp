@@ -6,7 +6,12 @@
 
 #include <httplib.h>
 
+#include <malloc.h>
+
+#include <atomic>
+
 #include <QDate>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -15,6 +20,16 @@ namespace dorvant::server {
 WebApp::WebApp(const AppOptions& options)
     : m_options(options), m_directorate(options.database), m_signIn(m_directorate)
 {
+}
+
+void WebApp::ReturnFreedMemory()
+{
+    static std::atomic<qint64> last{0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 before = last.load();
+    if (now - before >= 1000 && last.compare_exchange_strong(before, now)) {
+        malloc_trim(0);
+    }
 }
 
 bool WebApp::load(QString& error)
@@ -28,6 +43,7 @@ void WebApp::install(httplib::Server& server)
     installUnitPages(server);
     installActPages(server);
     installPeoplePages(server);
+    installSearchPages(server);
 }
 
 DayNumber WebApp::today() const

@@ -2,6 +2,7 @@
 
 #include "common/text/Dates.h"
 #include "editor/database/QueryAnswers.h"
+#include "server/logic/AnswerCache.h"
 #include "server/web/ActDocuments.h"
 #include "server/web/Directorate.h"
 #include "server/web/PageTemplates.h"
@@ -9,7 +10,9 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <semaphore>
 
 namespace httplib {
 class Server;
@@ -27,6 +30,16 @@ struct AppOptions
     DayNumber today = 0;
 };
 
+// What an answer kept between requests weighs, roughly.
+inline qint64 AnswerBytes(const QByteArray& answer)
+{
+    return answer.size();
+}
+inline qint64 AnswerBytes(const std::vector<UnitRow>& rows)
+{
+    return qint64(rows.size()) * 256;
+}
+
 // The pages and the JSON of the service, on the routes of a WebServer.
 class WebApp
 {
@@ -36,6 +49,27 @@ public:
     void install(httplib::Server& server);
 
 private:
+    // What answers' making freed goes back to the system rather than staying in malloc's
+    // pools; at most once a second, since it walks them all.
+    static void ReturnFreedMemory();
+    // A few requests read the database and build their answers at once, the others wait:
+    // the work is bound by the processors, and each answer being built holds its memory.
+    class ReadingSlot
+    {
+    public:
+        explicit ReadingSlot(std::counting_semaphore<>& gate) : m_slots(gate) { m_slots.acquire(); }
+        ~ReadingSlot()
+        {
+            ReturnFreedMemory();
+            m_slots.release();
+        }
+        ReadingSlot(const ReadingSlot&) = delete;
+        ReadingSlot& operator=(const ReadingSlot&) = delete;
+
+    private:
+        std::counting_semaphore<>& m_slots;
+    };
+
     // Pages that need a session: the account, or an answer already given (sign-in page
     // for a page, 401 for /api/).
     std::optional<SignedIn> requireSession(const httplib::Request& request,
@@ -69,9 +103,40 @@ private:
     void installListPages(httplib::Server& server);
     // The answer of `query` for `request`, as it prints it.
     bool answer(const QueryRequest& request, QByteArray& json, QString& error);
+    bool readAnswer(const QueryRequest& request, QByteArray& json, QString& error);
     // The start page's numbers of the units named, most overdue first.
     bool unitRows(const QStringList& names, DayNumber day, std::vector<UnitRow>& rows,
                   QString& error);
+    bool readUnitRows(const QStringList& names, DayNumber day, std::vector<UnitRow>& rows,
+                      QString& error);
+
+public:
+    // The answer of `key` made by `make` (bool(T&, QString&)), or the one an earlier request
+    // made while the database has not changed since; null with `error`.
+    template <typename T, typename Make>
+    std::shared_ptr<const T> cached(QByteArray key, const Make& make, QString& error)
+    {
+        ActStore* store = m_directorate.store(error);
+        QByteArray stamp;
+        if (!store || !store->dataStamp(stamp)) {
+            if (store) {
+                error = store->error();
+            }
+            return nullptr;
+        }
+        key += '\n' + stamp;
+        return m_cache.find<T>(key, [&](qint64& bytes) -> std::shared_ptr<const T> {
+            const ReadingSlot slot(m_reading);
+            auto made = std::make_shared<T>();
+            if (!make(*made, error)) {
+                return nullptr;
+            }
+            bytes = AnswerBytes(*made);
+            return made;
+        });
+    }
+
+private:
     // The units a request asks for (?unit=, or all the account sees); false after answering.
     bool unitsAsked(const httplib::Request& request, httplib::Response& response,
                     const SignedIn& who, bool api, QStringList& names);
@@ -102,10 +167,19 @@ private:
     bool actPhotosOf(const StoredAct& act, httplib::Response& response, const SignedIn& who,
                      StoredActPhotos& out);
 
+    // The search (SearchPages.cpp).
+    void installSearchPages(httplib::Server& server);
+    bool searchAsked(const httplib::Request& request, httplib::Response& response,
+                     const SignedIn& who, bool api, SearchRequest& out, QString& message);
+    bool search(const SearchRequest& request, QByteArray& json, std::vector<qint64>& acts,
+                QString& error);
+
     AppOptions m_options;
     Directorate m_directorate;
     SignIn m_signIn;
     PageTemplates m_templates;
+    AnswerCache m_cache{24 * 1024 * 1024, 60 * 1000};
+    std::counting_semaphore<> m_reading{2};
 };
 
 } // namespace dorvant::server

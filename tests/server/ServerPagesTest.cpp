@@ -1,6 +1,7 @@
 // The web service's pages and answers for a directorate account, a unit account and no
 // account: who may see what, the CSRF tokens, the sign-in throttle, expired sessions, hostile
-// input, and the JSON against `dorvant-cli query` and `show --json`.
+// input, the search and the lists' links to their acts, and the JSON against `dorvant-cli
+// query` and `show --json`.
 #include "common/text/Cp1251.h"
 #include "editor/storage/ActFile.h"
 #include "tests/support/CliRunner.h"
@@ -13,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -231,6 +233,12 @@ TEST_F(ServerPages, WhoMaySeeWhat)
         {"/api/query/nothing" + u1, 401, 404, 404},
         {"/api/acts/" + a2, 401, 200, 403},
         {"/api/acts/999999", 401, 404, 404},
+        {"/search", 303, 200, 200},
+        {path(QStringLiteral("/search?text=Мга")), 303, 200, 200},
+        {path(QStringLiteral("/search?text=Мга&unit=ПЧ-2")), 303, 200, 403},
+        {path(QStringLiteral("/api/search?text=Мга")), 401, 200, 200},
+        {path(QStringLiteral("/api/search?text=Мга&unit=ПЧ-2")), 401, 200, 403},
+        {path(QStringLiteral("/api/search?text=Мга&unit=ПЧ-9")), 401, 404, 403},
     };
     WebClient none(s_server->port());
     WebClient boss(s_server->port());
@@ -620,4 +628,212 @@ TEST_F(ServerPages, DownloadsAreTheCommandLinesDocuments)
     ASSERT_TRUE(writeAll(book, QByteArray::fromStdString(xlsx->body)));
     EXPECT_TRUE(
         zip_parts::parts(book).value(QStringLiteral("xl/sharedStrings.xml")).contains("Стр.1"));
+}
+
+// The search answers what `query search` prints, for every unit the account sees and no
+// other, whatever the words or the address hold; its page links each hit to its act.
+TEST_F(ServerPages, SearchAnswersAsQueryWithinTheAccountsUnits)
+{
+    WebClient boss(s_server->port());
+    WebClient chief(s_server->port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    ASSERT_EQ(chief.signIn("chief1", "пароль-пч-1"), 303);
+    struct Case
+    {
+        WebClient* client;
+        QString text;
+        QStringList options; // of the command line, as the address carries them too
+        QString unitSeen;    // the unit the command line is asked for on the account's behalf
+        int found;
+    };
+    const QString one = QStringLiteral("ПЧ-1");
+    const Case cases[] = {
+        {&boss, QStringLiteral("посторонние"), {}, {}, 7},
+        {&boss, QStringLiteral("Мга"), {}, {}, 2},
+        {&boss, QStringLiteral("луговой"), {QStringLiteral("--unit"), one}, {}, 3},
+        {&boss,
+         QStringLiteral("предметы"),
+         {QStringLiteral("--from"), QStringLiteral("02.03.2008"), QStringLiteral("--to"),
+          QStringLiteral("05.03.2008")},
+         {},
+         4},
+        {&boss, QStringLiteral("убрать"), {QStringLiteral("--limit"), QStringLiteral("2")}, {}, 2},
+        {&boss, QStringLiteral("абракадабра"), {}, {}, 0},
+        {&boss, QStringLiteral("'; DROP TABLE acts; --"), {}, {}, 0},
+        {&boss, QStringLiteral("\"Сосновка\" OR 1=1 NEAR(Мга)"), {}, {}, 0},
+        {&boss, QStringLiteral("\"Сосновка*\"'"), {}, {}, 2},
+        {&boss, QStringLiteral("<script>alert(1)</script>"), {}, {}, 0},
+        // A unit account searches its own units, and an address cannot widen that.
+        {&chief, QStringLiteral("посторонние"), {}, one, 5},
+        {&chief, QStringLiteral("Мга"), {}, one, 0},
+    };
+    for (const Case& c : cases) {
+        QStringList args{QStringLiteral("query"),
+                         QStringLiteral("--db"),
+                         s_db,
+                         QStringLiteral("search"),
+                         c.text,
+                         QStringLiteral("--today"),
+                         QStringLiteral("12.03.2008")};
+        QString address = QStringLiteral("/api/search?text=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(c.text));
+        for (qsizetype i = 0; i + 1 < c.options.size(); i += 2) {
+            address += QLatin1Char('&') + c.options[i].mid(2) + QLatin1Char('=') +
+                       QString::fromLatin1(QUrl::toPercentEncoding(c.options[i + 1]));
+        }
+        args += c.options;
+        if (!c.unitSeen.isEmpty()) {
+            args << QStringLiteral("--unit") << c.unitSeen;
+        }
+        const CliRun expected = cli(args);
+        ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+        auto r = c.client->get(address.toStdString());
+        ASSERT_TRUE(r) << address.toStdString();
+        EXPECT_EQ(r->status, 200) << address.toStdString();
+        EXPECT_EQ(QString::fromStdString(r->body), expected.out) << address.toStdString();
+        EXPECT_TRUE(expected.out.contains(QStringLiteral("\"Found\": %1").arg(c.found)))
+            << address.toStdString() << expected.out.toStdString();
+    }
+
+    // Bad parameters are told, never searched.
+    const struct
+    {
+        const char* address;
+        int status;
+        const char* says;
+    } refused[] = {
+        {"/api/search", 400, "text"},
+        {"/api/search?text=x&from=31.02.2008", 400, "31.02.2008"},
+        {"/api/search?text=x&to=2008-03-01", 400, "дд.ММ.гггг"},
+        {"/api/search?text=x&limit=0", 400, "limit"},
+        {"/api/search?text=x&limit=10001", 400, "limit"},
+        {"/api/search?text=x&unit=%27%20OR%201%3D1%20--", 404, "нет в базе"},
+        {"/search?text=x&from=32.01.2008", 400, "ожидается дата"},
+    };
+    for (const auto& c : refused) {
+        auto r = boss.get(c.address);
+        ASSERT_TRUE(r) << c.address;
+        EXPECT_EQ(r->status, c.status) << c.address;
+        EXPECT_NE(r->body.find(c.says), std::string::npos) << c.address << r->body;
+    }
+
+    // The page: each hit links to its act; the unit account's page shows no other unit.
+    const std::string other = "/acts/" + std::to_string(actId("ПД-7 03.03.2008.cod"));
+    auto found = boss.get(path(QStringLiteral("/search?text=Мга")));
+    ASSERT_EQ(found->status, 200);
+    EXPECT_NE(found->body.find("href=\"" + other + "\""), std::string::npos);
+    auto hidden = chief.get(path(QStringLiteral("/search?text=Мга")));
+    ASSERT_EQ(hidden->status, 200);
+    EXPECT_EQ(hidden->body.find(other), std::string::npos);
+    EXPECT_NE(hidden->body.find("Ничего не найдено"), std::string::npos);
+    auto hostile = boss.get("/search?text=%3Cscript%3E%22%27&unit=&from=&to=");
+    ASSERT_EQ(hostile->status, 200);
+    EXPECT_EQ(hostile->body.find("<script>"), std::string::npos);
+}
+
+// Every row of a list links to the act that holds its entry, however the list is sorted.
+TEST_F(ServerPages, ListRowsLinkToTheirActs)
+{
+    WebClient boss(s_server->port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    const qint64 first = actId("ПД-3 01.03.2008.cod");
+    const qint64 second = actId("ПД-3 05.03.2008.cod");
+    const qint64 other = actId("ПД-7 03.03.2008.cod");
+    struct Case
+    {
+        QString address;
+        std::vector<std::pair<QString, qint64>> rows; // deadline, act, in the page's order
+    };
+    const QString unit = QStringLiteral("?unit=ПЧ-1");
+    const Case cases[] = {
+        {QStringLiteral("/lists/overdue") + unit,
+         {{QStringLiteral("07.03.2008"), first}, {QStringLiteral("10.03.2008"), second}}},
+        {QStringLiteral("/lists/overdue") + unit + QStringLiteral("&sort=Deadline&dir=desc"),
+         {{QStringLiteral("10.03.2008"), second}, {QStringLiteral("07.03.2008"), first}}},
+        {QStringLiteral("/lists/overdue?sort=Days"),
+         {{QStringLiteral("10.03.2008"), second},
+          {QStringLiteral("08.03.2008"), other},
+          {QStringLiteral("07.03.2008"), first}}},
+        {QStringLiteral("/lists/late") + unit, {{QStringLiteral("09.03.2008"), first}}},
+        {QStringLiteral("/lists/due") + unit,
+         {{QStringLiteral("14.03.2008"), first}, {QStringLiteral("13.03.2008"), second}}},
+        {QStringLiteral("/lists/repeats") + unit,
+         {{QStringLiteral("07.03.2008"), first}, {QStringLiteral("10.03.2008"), second}}},
+        {QStringLiteral("/lists/repeats") + unit + QStringLiteral("&sort=Deadline&dir=desc"),
+         {{QStringLiteral("10.03.2008"), second}, {QStringLiteral("07.03.2008"), first}}},
+    };
+    const QRegularExpression rowPattern(QStringLiteral("<tr>(.*?)</tr>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression datePattern(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4}"));
+    const QRegularExpression linkPattern(QStringLiteral("href=\"/acts/(\\d+)\""));
+    for (const Case& c : cases) {
+        auto r = boss.get(path(c.address));
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200) << c.address.toStdString();
+        const QString body = QString::fromStdString(r->body);
+        const QString table = body.mid(body.indexOf(QStringLiteral("<tbody>")));
+        std::vector<std::pair<QString, qint64>> shown;
+        for (const QRegularExpressionMatch& row : rowPattern.globalMatch(table)) {
+            const QRegularExpressionMatch date = datePattern.match(row.captured(1));
+            const QRegularExpressionMatch link = linkPattern.match(row.captured(1));
+            shown.emplace_back(date.captured(0), link.captured(1).toLongLong());
+        }
+        EXPECT_EQ(shown, c.rows) << c.address.toStdString();
+    }
+}
+
+// The service keeps answers between requests: a sync is seen by the very next request, also
+// one that ends in the same second as the sync before it and rewrites only the newest act.
+TEST(ServerAnswers, ASyncIsSeenByTheNextRequest)
+{
+    QTemporaryDir dir;
+    const QString unit = dir.filePath(QStringLiteral("ПЧ-5"));
+    const QString act = unit + QStringLiteral("/ПД-3 01.03.2008.cod");
+    const QString db = dir.filePath(QStringLiteral("acts.sqlite"));
+    ASSERT_TRUE(saveAct(act, "01.03.2008", {entry("Луговая", "Стр.1", -5, 0, 1)}));
+    ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+    ASSERT_EQ(
+        addUser(db,
+                {QStringLiteral("boss"), QStringLiteral("--role"), QStringLiteral("directorate")},
+                "пароль-дирекции"),
+        0);
+    ServerProcess server;
+    QString error;
+    ASSERT_TRUE(server.start(
+        {QStringLiteral("--db"), db, QStringLiteral("--today"), QStringLiteral("12.03.2008")},
+        error))
+        << error.toStdString();
+    WebClient boss(server.port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    const std::string list = path(QStringLiteral("/lists/overdue?unit=ПЧ-5"));
+    const std::string query = path(QStringLiteral("/api/query/overdue?unit=ПЧ-5"));
+    // Each step rewrites the one act and syncs at once; the pages must follow every time.
+    const struct
+    {
+        int overdue;
+        int late;
+    } steps[] = {{2, 0}, {1, 1}, {3, 1}};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NE(boss.get(list)->body.find("Строк: 1."), std::string::npos);
+        for (const auto& step : steps) {
+            EntryList entries;
+            for (int i = 0; i < step.overdue; ++i) {
+                entries.push_back(entry("Луговая", "Стр.1", -5 - i, 0, 1));
+            }
+            for (int i = 0; i < step.late; ++i) {
+                entries.push_back(entry("Сосновка", "Путь 1", -6, -1, 2));
+            }
+            ASSERT_TRUE(saveAct(act, "01.03.2008", entries));
+            ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+            const std::string expected = "Строк: " + std::to_string(step.overdue) + ".";
+            EXPECT_NE(boss.get(list)->body.find(expected), std::string::npos) << expected;
+            const CliRun fresh =
+                cli({QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("overdue"),
+                     QStringLiteral("--unit"), QStringLiteral("ПЧ-5"), QStringLiteral("--today"),
+                     QStringLiteral("12.03.2008")});
+            EXPECT_EQ(QString::fromStdString(boss.get(query)->body), fresh.out);
+        }
+        ASSERT_TRUE(saveAct(act, "01.03.2008", {entry("Луговая", "Стр.1", -5, 0, 1)}));
+        ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+    }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The web service in a real browser (headless Chromium through WebDriver), as a directorate
 engineer and a unit chief use it: sign in, the start page against `query analyze` and `query due`,
-a unit's charts against `query stats`, a list against `query overdue`, an act's page with the
+a unit's charts against `query stats`, a list against `query overdue` and a row followed to its
+act, a search against `query search` and a hit followed to its act, an act's page with the
 thumbnails of its photos (a click opens the picture), its document downloaded and opened, sign
 out.
 
@@ -151,6 +152,45 @@ def check_list(driver, db, unit):
             and cells[5] == row["Responsible"], (cells, row)
 
 
+def check_row_link(driver, base, unit):
+    """An overdue row's link opens the act that holds that entry."""
+    driver.get(base + "/lists/overdue?unit=" + urllib.parse.quote(unit) + "&sort=Deadline&dir=desc")
+    link = driver.find_element(By.CSS_SELECTOR, "#list tbody tr td:last-child a")
+    cells = [td.text for td in link.find_element(By.XPATH, "./ancestor::tr").find_elements(By.TAG_NAME, "td")]
+    link.click()
+    WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.ID, "entries"))
+    entries = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
+               for tr in driver.find_elements(By.CSS_SELECTOR, "#entries tbody tr")]
+    assert any(e[3] == cells[2] and e[4] == cells[3] and e[5] == cells[5] for e in entries), (cells, entries)
+
+
+def check_search(driver, db, base, words, unit=None):
+    """The search page's hits are `query search`'s rows, in its order; the first hit opens its
+    act, which holds the entry found."""
+    driver.find_element(By.LINK_TEXT, "Поиск").click()
+    field = WebDriverWait(driver, 20).until(lambda d: d.find_element(By.NAME, "text"))
+    field.send_keys(words)
+    field.submit()
+    WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.ID, "found"))
+    args = ["search", words, "--limit", "50"] + (["--unit", unit] if unit else [])
+    expected = query(db, *args)["Rows"]
+    hits = driver.find_elements(By.CSS_SELECTOR, "#hits tbody tr")
+    assert expected and len(hits) == len(expected), (len(hits), len(expected))
+    for tr, row in zip(hits, expected):
+        cells = [td.text for td in tr.find_elements(By.TAG_NAME, "td")]
+        assert cells[1] == row["Unit"] and cells[4] == row["Entry"]["DefectText"] \
+            and row["Act"]["Path"] in cells[0], (cells, row)
+    shot(driver, "web-search")
+    first = expected[0]
+    hits[0].find_element(By.TAG_NAME, "a").click()
+    WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.ID, "entries"))
+    assert first["Act"]["Path"] in driver.page_source
+    numbers = [tr.find_element(By.TAG_NAME, "td").text
+               for tr in driver.find_elements(By.CSS_SELECTOR, "#entries tbody tr")]
+    assert str(first["Entry"]["Number"]) in numbers, numbers
+    return expected
+
+
 def main():
     work = tempfile.mkdtemp(prefix="dorvant-browser-")
     service = None
@@ -182,6 +222,8 @@ def main():
         driver.get(base + "/lists/overdue?unit=" + urllib.parse.quote("ПЧ-1"))
         shot(driver, "web-list")
         check_list(driver, db, "ПЧ-1")
+        check_row_link(driver, base, "ПЧ-1")
+        check_search(driver, db, base, "Сосновка")
 
         # An act of the list's unit with photos of its first defect: its page shows their
         # thumbnails, a click opens the picture; then its document.
@@ -223,6 +265,10 @@ def main():
         assert units == ["ПЧ-2"], units
         driver.get(base + "/units/" + urllib.parse.quote("ПЧ-1"))
         assert "Нет доступа" in driver.page_source
+        found = check_search(driver, db, base, "Сосновка", unit="ПЧ-2")
+        assert {row["Unit"] for row in found} == {"ПЧ-2"}, found
+        driver.get(base + "/search?text=" + urllib.parse.quote("Сосновка") + "&unit=" + urllib.parse.quote("ПЧ-1"))
+        assert "Нет доступа" in driver.page_source and not driver.find_elements(By.ID, "hits")
         print("browser test passed")
         return 0
     finally:

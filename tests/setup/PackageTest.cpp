@@ -1,5 +1,5 @@
-// The Debian package as Debian's own tools and a desktop see it, built from this build's
-// programs.
+// The Debian packages (the editor's and the web service's) as Debian's own tools and a
+// desktop see them, built from this build's programs.
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -99,7 +99,7 @@ TEST(ManualPages, DescribeEverySubcommandAndExitCode)
     }
 }
 
-// The package of this build, packed once by cpack into a folder of its own, and its files.
+// The packages of this build, packed once by cpack into a folder of their own, and their files.
 class Package : public ::testing::Test
 {
 protected:
@@ -115,12 +115,21 @@ protected:
                        out->path());
         ASSERT_EQ(cpack.exitCode, 0) << cpack.out.toStdString() << cpack.err.toStdString();
         const QStringList debs = QDir(out->path()).entryList({QStringLiteral("*.deb")});
-        ASSERT_EQ(debs.size(), 1) << cpack.out.toStdString();
-        deb = out->filePath(debs.first());
+        ASSERT_EQ(debs.size(), 2) << cpack.out.toStdString();
+        for (const QString& name : debs) {
+            (name.startsWith(QStringLiteral("dorvant-server_")) ? serverDeb : deb) =
+                out->filePath(name);
+        }
+        ASSERT_FALSE(deb.isEmpty());
+        ASSERT_FALSE(serverDeb.isEmpty());
         root = out->filePath(QStringLiteral("root"));
-        const ProgramRun unpack =
-            runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root});
-        ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+        serverRoot = out->filePath(QStringLiteral("server-root"));
+        for (const auto& [package, folder] :
+             {std::pair{deb, root}, std::pair{serverDeb, serverRoot}}) {
+            const ProgramRun unpack =
+                runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, folder});
+            ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+        }
     }
     static void TearDownTestSuite()
     {
@@ -138,6 +147,8 @@ protected:
     static inline QTemporaryDir* out = nullptr;
     static inline QString deb;
     static inline QString root;
+    static inline QString serverDeb;
+    static inline QString serverRoot;
 };
 
 TEST_F(Package, LintianFindsNothingToSay)
@@ -154,14 +165,108 @@ TEST_F(Package, LintianFindsNothingToSay)
     EXPECT_TRUE(field.out.contains(QStringLiteral("inspection acts"))) << field.out.toStdString();
     EXPECT_TRUE(field.out.contains(u("актов комиссионного осмотра"))) << field.out.toStdString();
 
-    const ProgramRun lintian =
-        runProgram(QStringLiteral("lintian"),
-                   {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
-                    QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb});
-    EXPECT_EQ(lintian.exitCode, 0) << lintian.out.toStdString() << lintian.err.toStdString();
-    const QRegularExpression complaint(QStringLiteral("^[EW]: "),
-                                       QRegularExpression::MultilineOption);
-    EXPECT_FALSE(complaint.match(lintian.out).hasMatch()) << lintian.out.toStdString();
+    EXPECT_TRUE(
+        QFileInfo(serverDeb).fileName().startsWith(QStringLiteral("dorvant-server_1.2.0-1_")))
+        << serverDeb.toStdString();
+    for (const QString& package : {deb, serverDeb}) {
+        const ProgramRun lintian =
+            runProgram(QStringLiteral("lintian"),
+                       {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                        QStringLiteral("--tag-display-limit"), QStringLiteral("0"), package});
+        EXPECT_EQ(lintian.exitCode, 0) << lintian.out.toStdString() << lintian.err.toStdString();
+        const QRegularExpression complaint(QStringLiteral("^[EW]: "),
+                                           QRegularExpression::MultilineOption);
+        EXPECT_FALSE(complaint.match(lintian.out).hasMatch()) << lintian.out.toStdString();
+    }
+}
+
+// The web service's package: the program with what it reads from other packages named as
+// dependencies, a systemd unit that systemd accepts, the nginx example, the manual pages of
+// every option, maintainer scripts that parse, and no file of the editor's package.
+TEST_F(Package, TheServerPackageHoldsTheServiceAndItsUnit)
+{
+    const ProgramRun depends = runProgram(
+        QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), serverDeb, QStringLiteral("Depends")});
+    for (const char* needed : {"libjs-bootstrap5", "libjs-chart.js", "adduser", "libcpp-httplib",
+                               "libsodium", "libqt6core6"}) {
+        EXPECT_TRUE(depends.out.contains(QLatin1String(needed)))
+            << needed << " in " << depends.out.toStdString();
+    }
+    const QString program = serverRoot + QStringLiteral("/usr/bin/dorvant-server");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    for (const char* path : {"/usr/share/doc/dorvant-server/examples/nginx-dorvant.conf",
+                             "/usr/share/doc/dorvant-server/copyright",
+                             "/usr/share/doc/dorvant-server/changelog.Debian.gz"}) {
+        EXPECT_TRUE(QFileInfo::exists(serverRoot + QLatin1String(path))) << path;
+    }
+
+    // The unit as systemd reads it (pointed at the unpacked program): no unknown key, and
+    // the service runs as its own account with the system read-only.
+    const QString unit = serverRoot + QStringLiteral("/lib/systemd/system/dorvant-server.service");
+    const QString text = QString::fromUtf8(readAll(unit));
+    for (const char* line :
+         {"ExecStart=/usr/bin/dorvant-server --db", "User=dorvant", "ProtectSystem=strict",
+          "StateDirectory=dorvant", "NoNewPrivileges=yes", "WantedBy=multi-user.target"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+    }
+    const QString verified = out->filePath(QStringLiteral("dorvant-server.service"));
+    QString pointed = text;
+    ASSERT_TRUE(writeAll(
+        verified, pointed.replace(QStringLiteral("/usr/bin/dorvant-server"), program).toUtf8()));
+    const ProgramRun verify =
+        runProgram(QStringLiteral("systemd-analyze"),
+                   {QStringLiteral("verify"), QStringLiteral("--man=no"), verified});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err.toStdString();
+    // Each complaint names the unit's file (an unknown key is only a complaint).
+    EXPECT_FALSE(verify.err.contains(QStringLiteral("dorvant-server.service:")))
+        << verify.err.toStdString();
+
+    // Every option of --help is in both manual pages.
+    const ProgramRun help = runProgram(program, {QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    const QRegularExpression option(QStringLiteral("--[a-z-]+"));
+    QSet<QString> options;
+    for (const QRegularExpressionMatch& m : option.globalMatch(help.out)) {
+        options << m.captured(0);
+    }
+    EXPECT_GE(options.size(), 6);
+    for (const char* page : {"/usr/share/man/man1/dorvant-server.1.gz",
+                             "/usr/share/man/ru/man1/dorvant-server.1.gz"}) {
+        const QString manual = runProgram(QStringLiteral("gzip"),
+                                          {QStringLiteral("-dc"), serverRoot + QLatin1String(page)})
+                                   .out.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        for (const QString& name : options) {
+            EXPECT_TRUE(manual.contains(name)) << page << " " << name.toStdString();
+        }
+    }
+
+    const QString control = out->filePath(QStringLiteral("server-control"));
+    ASSERT_EQ(
+        runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), serverDeb, control}).exitCode,
+        0);
+    for (const char* script : {"postinst", "prerm", "postrm"}) {
+        const QString file = control + QLatin1Char('/') + QLatin1String(script);
+        ASSERT_TRUE(QFileInfo(file).isExecutable()) << script;
+        EXPECT_EQ(runProgram(QStringLiteral("sh"), {QStringLiteral("-n"), file}).exitCode, 0)
+            << script;
+    }
+
+    // The two packages install side by side: no file is in both.
+    const auto files = [](const QString& package) {
+        QSet<QString> names;
+        const ProgramRun list =
+            runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), package});
+        for (const QString& line : list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.endsWith(QLatin1Char('/'))) {
+                names << line.section(QStringLiteral(" ./"), 1);
+            }
+        }
+        return names;
+    };
+    const QSet<QString> editorFiles = files(deb);
+    const QSet<QString> serverFiles = files(serverDeb);
+    EXPECT_GE(serverFiles.size(), 8);
+    EXPECT_TRUE(QSet<QString>(editorFiles).intersect(serverFiles).isEmpty());
 }
 
 // Software centres read the metainfo with the desktop entry it names; both are checked as

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+namespace dorvant::server {
+
+// Answers of the database kept between requests, by what was asked and the database's stamp
+// (ActStore::dataStamp, which every sync moves): a list or the start page is read once per
+// change of the data, however many people open it, and while one request reads it the others
+// asking for it wait for that answer instead of reading it too. An answer is kept `maxAgeMs`
+// at most (the stamp misses a sync that ends in the same second as the one before and only
+// rewrites the newest act). The least recently used go first, within a budget of bytes; an
+// answer larger than half of it is not kept.
+class AnswerCache
+{
+public:
+    AnswerCache(qint64 budget, qint64 maxAgeMs) : m_budget(budget), m_maxAgeMs(maxAgeMs) {}
+
+    // The answer kept under `key`, or the one `make` returns (null: failed, nothing kept).
+    // `make` sets what the answer weighs. The key names the answer's type.
+    template <typename T>
+    std::shared_ptr<const T> find(const QByteArray& key,
+                                  const std::function<std::shared_ptr<const T>(qint64&)>& make)
+    {
+        return std::static_pointer_cast<const T>(findAny(
+            key, [&](qint64& bytes) -> std::shared_ptr<const void> { return make(bytes); }));
+    }
+
+    qint64 bytes() const;
+
+private:
+    using Make = std::function<std::shared_ptr<const void>(qint64& bytes)>;
+    std::shared_ptr<const void> findAny(const QByteArray& key, const Make& make);
+    std::shared_ptr<const void> keptLocked(const QByteArray& key);
+    void putLocked(const QByteArray& key, std::shared_ptr<const void> answer, qint64 bytes);
+
+    struct Entry
+    {
+        QByteArray key;
+        std::shared_ptr<const void> answer;
+        qint64 bytes = 0;
+        qint64 madeMs = 0;
+    };
+    static qint64 nowMs();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_made;
+    QSet<QByteArray> m_making;
+    qint64 m_budget;
+    qint64 m_maxAgeMs;
+    qint64 m_bytes = 0;
+    std::list<Entry> m_order; // most recently used first
+    QHash<QByteArray, std::list<Entry>::iterator> m_byKey;
+};
+
+} // namespace dorvant::server
