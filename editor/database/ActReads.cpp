@@ -261,10 +261,10 @@ bool ActStore::readDashboard(
 bool ActStore::search(const SearchRequest& request,
                       const std::function<void(const FoundEntry&)>& visit)
 {
-    if (NormalizeSearchText(request.words).isEmpty()) {
+    const QString words = NormalizeSearchText(request.words);
+    if (words.isEmpty()) {
         return true; // no word: nothing holds it
     }
-    const QString words = NormalizeSearchText(request.words);
     QByteArray where = " WHERE a.inspection_day BETWEEN ? AND ?";
     SqlParams filter{qint64(request.from), qint64(request.to)};
     if (!request.unitIds.empty()) {

@@ -154,13 +154,10 @@ void WebApp::installAccountPages(httplib::Server& server)
 
     const auto signOut = [this](const httplib::Request& request, httplib::Response& response,
                                 bool api) {
-        const std::optional<SignedIn> who = requireSession(request, response);
+        // The JSON sign-out needs no token: no form of another site can send it.
+        const std::optional<SignedIn> who =
+            api ? requireSession(request, response) : requireForm(request, response);
         if (!who) {
-            return;
-        }
-        if (!api && !checkCsrf(request, *who)) {
-            sendError(response, 403,
-                      QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
             return;
         }
         QString error;
@@ -200,13 +197,8 @@ void WebApp::installAccountPages(httplib::Server& server)
     });
 
     server.Post("/password", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::optional<SignedIn> who = requireSession(request, response);
+        const std::optional<SignedIn> who = requireForm(request, response);
         if (!who) {
-            return;
-        }
-        if (!checkCsrf(request, *who)) {
-            sendError(response, 403,
-                      QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
             return;
         }
         QByteArray token;

@@ -78,60 +78,50 @@ void WebApp::installPeoplePages(httplib::Server& server)
                       QString::fromStdString(request.get_param_value("email")).trimmed()};
     };
 
-    server.Post("/people", [this, typed](const httplib::Request& request,
-                                         httplib::Response& response) {
-        const std::optional<SignedIn> who = requireSession(request, response);
-        if (!who || !directorateOnly(*who, response)) {
-            return;
-        }
-        if (!checkCsrf(request, *who)) {
-            sendError(response, 403,
-                      QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
-            return;
-        }
-        const Person person = typed(request);
-        if (const QString problem = PersonProblem(person); !problem.isEmpty()) {
-            peoplePage(response, *who, 400, problem, person);
-            return;
-        }
-        QString error;
-        ActStore* store = m_directorate.store(error);
-        bool added = false;
-        if (!store || !store->putPerson(person, added)) {
-            failed(response, store ? store->error() : error, &*who, false);
-            return;
-        }
-        peoplePage(
-            response, *who, 200,
-            (added ? QStringLiteral("Адрес «%1» записан.") : QStringLiteral("Адрес «%1» изменён."))
-                .arg(person.name),
-            {});
-    });
+    server.Post("/people",
+                [this, typed](const httplib::Request& request, httplib::Response& response) {
+                    const std::optional<SignedIn> who = requireForm(request, response);
+                    if (!who || !directorateOnly(*who, response)) {
+                        return;
+                    }
+                    const Person person = typed(request);
+                    if (const QString problem = PersonProblem(person); !problem.isEmpty()) {
+                        peoplePage(response, *who, 400, problem, person);
+                        return;
+                    }
+                    QString error;
+                    ActStore* store = m_directorate.store(error);
+                    bool added = false;
+                    if (!store || !store->putPerson(person, added)) {
+                        failed(response, store ? store->error() : error, &*who, false);
+                        return;
+                    }
+                    peoplePage(response, *who, 200,
+                               (added ? QStringLiteral("Адрес «%1» записан.")
+                                      : QStringLiteral("Адрес «%1» изменён."))
+                                   .arg(person.name),
+                               {});
+                });
 
-    server.Post("/people/remove", [this, typed](const httplib::Request& request,
-                                                httplib::Response& response) {
-        const std::optional<SignedIn> who = requireSession(request, response);
-        if (!who || !directorateOnly(*who, response)) {
-            return;
-        }
-        if (!checkCsrf(request, *who)) {
-            sendError(response, 403,
-                      QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
-            return;
-        }
-        const Person person = typed(request);
-        QString error;
-        ActStore* store = m_directorate.store(error);
-        bool removed = false;
-        if (!store || !store->removePerson(person.name, person.unit, removed)) {
-            failed(response, store ? store->error() : error, &*who, false);
-            return;
-        }
-        peoplePage(response, *who, removed ? 200 : 404,
-                   removed ? QStringLiteral("Адрес «%1» удалён.").arg(person.name)
-                           : QStringLiteral("Адреса «%1» уже нет.").arg(person.name),
-                   {});
-    });
+    server.Post("/people/remove",
+                [this, typed](const httplib::Request& request, httplib::Response& response) {
+                    const std::optional<SignedIn> who = requireForm(request, response);
+                    if (!who || !directorateOnly(*who, response)) {
+                        return;
+                    }
+                    const Person person = typed(request);
+                    QString error;
+                    ActStore* store = m_directorate.store(error);
+                    bool removed = false;
+                    if (!store || !store->removePerson(person.name, person.unit, removed)) {
+                        failed(response, store ? store->error() : error, &*who, false);
+                        return;
+                    }
+                    peoplePage(response, *who, removed ? 200 : 404,
+                               removed ? QStringLiteral("Адрес «%1» удалён.").arg(person.name)
+                                       : QStringLiteral("Адреса «%1» уже нет.").arg(person.name),
+                               {});
+                });
 }
 
 } // namespace dorvant::server

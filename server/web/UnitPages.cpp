@@ -72,6 +72,18 @@ QString syncText(qint64 seconds)
                               QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
+// A unit's counters as the start page shows them, for its row and for the totals.
+PageData countersOf(const UnitRow& row)
+{
+    PageData out;
+    out.set("acts", number(row.acts));
+    out.set("open", number(row.open));
+    out.set("overdue", number(row.overdue));
+    out.set("late", number(row.late));
+    out.set("dueSoon", number(row.dueSoon));
+    return out;
+}
+
 } // namespace
 
 bool WebApp::answer(const QueryRequest& request, QByteArray& json, QString& error)
@@ -232,14 +244,9 @@ void WebApp::installUnitPages(httplib::Server& server)
         PageData list = PageData::type::list;
         UnitRow total;
         for (const UnitRow& row : rows) {
-            PageData item;
+            PageData item = countersOf(row);
             item.set("name", text(row.name));
             item.set("link", text(unitLink(row.name)));
-            item.set("acts", number(row.acts));
-            item.set("open", number(row.open));
-            item.set("overdue", number(row.overdue));
-            item.set("late", number(row.late));
-            item.set("dueSoon", number(row.dueSoon));
             item.set("lastSync", text(syncText(row.lastSync)));
             if (row.lastSync == 0 || now - row.lastSync > 24 * 3600) {
                 item.set("stale", true);
@@ -251,15 +258,9 @@ void WebApp::installUnitPages(httplib::Server& server)
             total.late += row.late;
             total.dueSoon += row.dueSoon;
         }
-        PageData totals;
-        totals.set("acts", number(total.acts));
-        totals.set("open", number(total.open));
-        totals.set("overdue", number(total.overdue));
-        totals.set("late", number(total.late));
-        totals.set("dueSoon", number(total.dueSoon));
         PageData data;
         data.set("units", list);
-        data.set("total", totals);
+        data.set("total", countersOf(total));
         data.set("today", text(shortDateText(today())));
         data.set("dueDays", number(DueSoonWorkingDays));
         sendPage(response, 200, "units", QStringLiteral("Подразделения"), data, &*who);

@@ -98,6 +98,18 @@ bool WebApp::checkCsrf(const httplib::Request& request, const SignedIn& who)
     return SameToken(sent, who.csrf);
 }
 
+std::optional<SignedIn> WebApp::requireForm(const httplib::Request& request,
+                                            httplib::Response& response)
+{
+    std::optional<SignedIn> who = requireSession(request, response);
+    if (who && !checkCsrf(request, *who)) {
+        sendError(response, 403,
+                  QStringLiteral("Запрос отклонён: форма устарела. Обновите страницу."), &*who);
+        return std::nullopt;
+    }
+    return who;
+}
+
 void WebApp::sendPage(httplib::Response& response, int status, const char* name,
                       const QString& title, const PageData& data, const SignedIn* who)
 {

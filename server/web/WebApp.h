@@ -75,6 +75,9 @@ private:
     std::optional<SignedIn> requireSession(const httplib::Request& request,
                                            httplib::Response& response);
     bool checkCsrf(const httplib::Request& request, const SignedIn& who);
+    // A form's post: the session and its CSRF token (else 403, and nothing is done).
+    std::optional<SignedIn> requireForm(const httplib::Request& request,
+                                        httplib::Response& response);
     // The address the throttle counts: the peer, or the address a proxy on this machine
     // names (X-Real-IP), since the service listens on the loopback behind one.
     QString clientAddress(const httplib::Request& request) const;
