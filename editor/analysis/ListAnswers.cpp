@@ -81,13 +81,12 @@ private:
 void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectListCollector& list,
                          const PhraseTable& phrases)
 {
-    TextBuffer text;
     // Keys go in the order QJsonObject sorts them.
     json.beginObject();
     json.key("Entries").integer(list.table().entries);
     json.key("Listed").integer(list.table().listed);
     json.key("Rows").beginArray();
-    list.visitRows([&](const DefectListRow& row, const DefectEntry* e) {
+    VisitDefectListRows(list, phrases, [&](const DefectListRowTexts& row) {
         json.beginObject();
         if (row.group) {
             json.key("Group").cp1251(row.station);
@@ -100,12 +99,10 @@ void writeDefectListJson(JsonStream& json, DefectListKind kind, const DefectList
         } else {
             json.null();
         }
-        json.key("Deadline").cp1251(text([&](QByteArray& t) { AppendListDeadlineText(t, *e); }));
-        json.key("DefectText").cp1251(text([&](QByteArray& t) {
-            AppendDefectText(t, *e, phrases);
-        }));
+        json.key("Deadline").cp1251(row.deadline);
+        json.key("DefectText").cp1251(row.defect);
         json.key("Number").integer(row.number);
-        json.key("Responsible").cp1251(text([&](QByteArray& t) { AppendResponsibleLabel(t, *e); }));
+        json.key("Responsible").cp1251(row.responsible);
         json.endObject();
     });
     json.endArray();
@@ -201,6 +198,29 @@ void WriteEntryCounts(JsonStream& json, const EntryCountsResult& counts)
     json.key("Overdue").integer(counts.overdue);
     json.key("Total").integer(counts.total);
     json.endObject();
+}
+
+void VisitDefectListRows(const DefectListCollector& list, const PhraseTable& phrases,
+                         const std::function<void(const DefectListRowTexts&)>& visit)
+{
+    TextBuffer deadline;
+    TextBuffer defect;
+    TextBuffer responsible;
+    list.visitRows([&](const DefectListRow& row, const DefectEntry* e) {
+        DefectListRowTexts texts;
+        texts.group = row.group;
+        texts.station = row.station;
+        if (row.group) {
+            visit(texts);
+            return;
+        }
+        texts.number = row.number;
+        texts.days = row.days;
+        texts.deadline = deadline([&](QByteArray& t) { AppendListDeadlineText(t, *e); });
+        texts.defect = defect([&](QByteArray& t) { AppendDefectText(t, *e, phrases); });
+        texts.responsible = responsible([&](QByteArray& t) { AppendResponsibleLabel(t, *e); });
+        visit(texts);
+    });
 }
 
 bool AnswerAnalysis(DayNumber today, const AnalysisFeed& feed, JsonStream& json)

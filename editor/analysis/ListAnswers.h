@@ -4,6 +4,7 @@
 #include "editor/analysis/DefectLists.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dorvant {
@@ -29,6 +30,21 @@ bool AnswerAnalysis(DayNumber today, const AnalysisFeed& feed, JsonStream& json)
 // `feed` hands the entries of the merged list to `list` (or only those that may be listed,
 // setting the count of all) and lists what it could not read.
 using ListFeed = std::function<bool(DefectListCollector& list, std::vector<DamagedAct>& damaged)>;
+// A list's rows as its JSON and its page show them, texts in Windows-1251: a group row names
+// the station of the entry rows below it (its other fields stay unset).
+struct DefectListRowTexts
+{
+    bool group = false;
+    QByteArrayView station; // group rows only
+    int number = 0;
+    std::optional<int> days;
+    QByteArrayView deadline;
+    QByteArrayView defect;
+    QByteArrayView responsible;
+};
+class PhraseTable;
+void VisitDefectListRows(const DefectListCollector& list, const PhraseTable& phrases,
+                         const std::function<void(const DefectListRowTexts&)>& visit);
 bool AnswerDefectList(DefectListKind kind, DayNumber today, int dueWithin, const ListFeed& feed,
                       JsonStream& json, std::vector<DamagedAct>& damaged);
 

@@ -182,32 +182,42 @@ bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
         break;
     }
     const DefectListKind kind = DefectListKindOf(request.list);
-    // The database hands over only the entries that may be listed; the list's own rule
-    // decides on each.
     return AnswerDefectList(
         kind, request.today, request.dueWithin,
         [&](DefectListCollector& collector, std::vector<DamagedAct>& out) {
-            const EntryFilter filter = ListEntryFilter(kind, request.today, collector.dueLimit());
-            StoredList stored;
-            if (!ReadUnitsList(
-                    store, request.units, filter,
-                    [&](const DefectEntry& e, qint64 act) {
-                        if (kept(e)) {
-                            const int listed = collector.table().listed;
-                            collector.add(e);
-                            if (request.rowActs && collector.table().listed != listed) {
-                                request.rowActs->push_back(act);
-                            }
-                        }
-                    },
-                    stored, error)) {
-                return false;
-            }
-            collector.table().entries = int(stored.entries);
-            out = std::move(stored.damaged);
-            return true;
+            return ReadQueryList(store, request, collector, out, error);
         },
         json, damaged);
+}
+
+bool ReadQueryList(ActStore& store, const QueryRequest& request, DefectListCollector& collector,
+                   std::vector<DamagedAct>& damaged, QString& error)
+{
+    const auto kept = [&](const DefectEntry& entry) {
+        return !request.keep || request.keep(entry);
+    };
+    // The database hands over only the entries that may be listed; the list's own rule
+    // decides on each.
+    const EntryFilter filter =
+        ListEntryFilter(DefectListKindOf(request.list), request.today, collector.dueLimit());
+    StoredList stored;
+    if (!ReadUnitsList(
+            store, request.units, filter,
+            [&](const DefectEntry& e, qint64 act) {
+                if (kept(e)) {
+                    const int listed = collector.table().listed;
+                    collector.add(e);
+                    if (request.rowActs && collector.table().listed != listed) {
+                        request.rowActs->push_back(act);
+                    }
+                }
+            },
+            stored, error)) {
+        return false;
+    }
+    collector.table().entries = int(stored.entries);
+    damaged = std::move(stored.damaged);
+    return true;
 }
 
 // {"Found": N, "Rows": [{"Act": {"Path", "header"}, "Entry": {...}, "Unit"}]}: the entry's

@@ -61,6 +61,11 @@ bool SelectUnits(ActStore& store, const QStringList& names, std::vector<StoredUn
 bool AnswerQuery(ActStore& store, const QueryRequest& request, JsonStream& json,
                  std::vector<DamagedAct>& damaged, QString& error);
 
+// The list of overdue, late or due entries of `request` (as AnswerQuery prints it) into
+// `collector`, made for the request's kind, day and days ahead.
+bool ReadQueryList(ActStore& store, const QueryRequest& request, DefectListCollector& collector,
+                   std::vector<DamagedAct>& damaged, QString& error);
+
 // The entries found by `request` as `query search` prints them:
 // {"Found": N, "Rows": [{"Act": {"Path", "header"}, "Entry": {...}, "Unit"}]}, the entry's
 // fields as `show --json` names them, its number in its act. `actIds`, when given, gets the

@@ -2,6 +2,7 @@
 
 #include "common/text/Cp1251.h"
 #include "common/text/Dates.h"
+#include "editor/analysis/ListAnswers.h"
 #include "editor/catalogue/PhraseTable.h"
 #include "editor/storage/EntryRules.h"
 
@@ -48,132 +49,151 @@ const std::vector<ListColumn> kRepeatColumns = {
     {"Deadline", "Срок", false},
 };
 
-QString cell(const QJsonValue& value)
-{
-    if (value.isDouble()) {
-        return QString::number(value.toInteger());
-    }
-    return value.toString();
-}
-
 bool contains(const QByteArray& cp1251, const QString& part)
 {
     return part.isEmpty() || fromCp1251(cp1251).contains(part, Qt::CaseInsensitive);
 }
 
+QByteArray numberText(std::optional<int> value)
+{
+    return value ? QByteArray::number(*value) : QByteArray();
+}
+
 } // namespace
 
-ListTable ListTableOf(QueryList list, const QByteArray& json, std::vector<qint64> acts)
+void ListTable::addRow(std::initializer_list<QByteArrayView> cells, qint64 act)
 {
-    ListTable table;
-    table.acts = std::move(acts);
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    if (list == QueryList::Repeats) {
-        table.columns = kRepeatColumns;
-        for (const QJsonValue group : root.value(QStringLiteral("Groups")).toArray()) {
-            const QString station = group.toObject().value(QStringLiteral("Station")).toString();
-            for (const QJsonValue row : group.toObject().value(QStringLiteral("Rows")).toArray()) {
-                table.rows.push_back({station,
-                                      row.toObject().value(QStringLiteral("DefectText")).toString(),
-                                      row.toObject().value(QStringLiteral("Deadline")).toString()});
-            }
-        }
-        if (table.acts.size() != table.rows.size()) {
-            table.acts.clear();
-        }
-        return table;
+    for (const QByteArrayView cell : cells) {
+        m_text.append(cell);
+        m_ends.push_back(static_cast<quint32>(m_text.size()));
     }
-    table.columns = list == QueryList::Overdue ? kOverdueColumns
-                    : list == QueryList::Late  ? kLateColumns
-                                               : kDueColumns;
-    QString station;
-    for (const QJsonValue value : root.value(QStringLiteral("Rows")).toArray()) {
-        const QJsonObject row = value.toObject();
-        if (row.contains(QStringLiteral("Group"))) {
-            station = row.value(QStringLiteral("Group")).toString();
-            continue;
-        }
-        QStringList cells;
-        for (const ListColumn& column : table.columns) {
-            cells.append(qstrcmp(column.key, "Station") == 0
-                             ? station
-                             : cell(row.value(QLatin1String(column.key))));
-        }
-        table.rows.push_back(cells);
-    }
-    if (table.acts.size() != table.rows.size()) {
-        table.acts.clear(); // a row without its act gets no link rather than a wrong one
-    }
-    return table;
+    m_order.push_back(static_cast<quint32>(m_order.size()));
+    m_acts.push_back(act);
+    m_hasActs = m_hasActs && act != 0;
 }
 
-qint64 AnswerBytes(const ListTable& table)
+QByteArrayView ListTable::stored(std::size_t index, int column) const
 {
-    // A row's list and each cell's text with their headers and malloc's own overhead.
-    qint64 bytes = qint64(table.acts.size()) * 8;
-    for (const QStringList& row : table.rows) {
-        bytes += 96;
-        for (const QString& cell : row) {
-            bytes += 64 + cell.size() * 2;
-        }
-    }
-    return bytes;
+    const std::size_t at = index * columns.size() + static_cast<std::size_t>(column);
+    const quint32 begin = at == 0 ? 0 : m_ends[at - 1];
+    return QByteArrayView(m_text.constData() + begin, m_ends[at] - begin);
 }
 
-void SortListTable(ListTable& table, const QString& key, bool descending)
+QByteArrayView ListTable::cell(int row, int column) const
 {
-    const auto found =
-        std::find_if(table.columns.begin(), table.columns.end(),
-                     [&](const ListColumn& c) { return key == QLatin1String(c.key); });
-    if (found == table.columns.end()) {
+    return stored(m_order[static_cast<std::size_t>(row)], column);
+}
+
+QString ListTable::cellText(int row, int column) const
+{
+    return fromCp1251(cell(row, column).toByteArray());
+}
+
+qint64 ListTable::act(int row) const
+{
+    return m_hasActs ? m_acts[m_order[static_cast<std::size_t>(row)]] : 0;
+}
+
+qint64 ListTable::bytes() const
+{
+    return m_text.capacity() + qint64(m_ends.capacity()) * 4 + qint64(m_acts.capacity()) * 8 +
+           qint64(m_order.capacity()) * 4 + 256;
+}
+
+void ListTable::sort(const QString& key, bool descending)
+{
+    const auto found = std::find_if(columns.begin(), columns.end(), [&](const ListColumn& c) {
+        return key == QLatin1String(c.key);
+    });
+    if (found == columns.end()) {
         if (descending) {
-            std::reverse(table.rows.begin(), table.rows.end());
-            std::reverse(table.acts.begin(), table.acts.end());
+            std::reverse(m_order.begin(), m_order.end());
         }
         return;
     }
-    const auto column = static_cast<qsizetype>(found - table.columns.begin());
-    const bool numeric = found->numeric;
-    const bool date = qstrcmp(found->key, "Deadline") == 0;
-    const auto value = [&](const QStringList& row, DayNumber& day) {
-        return date ? (tryParseShortDate(row[column], day) ? day : DayNumber(0)) : DayNumber(0);
-    };
-    // The rows and their acts move together: sorted as a permutation.
-    std::vector<std::size_t> index(table.rows.size());
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        index[i] = i;
-    }
-    const auto before = [&](const QStringList& a, const QStringList& b) {
-        int order = 0;
-        if (numeric) {
-            const qint64 x = a[column].toLongLong();
-            const qint64 y = b[column].toLongLong();
-            order = x < y ? -1 : x > y ? 1 : 0;
-        } else if (date) {
-            DayNumber da = 0;
-            DayNumber db = 0;
-            const DayNumber x = value(a, da);
-            const DayNumber y = value(b, db);
-            order = x < y ? -1 : x > y ? 1 : 0;
-        } else {
-            order = a[column].localeAwareCompare(b[column]);
+    const int column = static_cast<int>(found - columns.begin());
+    const std::size_t count = m_order.size();
+    // Each row's value read once, then the rows sorted by it.
+    std::vector<qint64> numbers;
+    std::vector<QString> texts;
+    if (found->numeric || qstrcmp(found->key, "Deadline") == 0) {
+        numbers.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const QByteArrayView text = stored(i, column);
+            if (found->numeric) {
+                numbers[i] = text.toLongLong();
+            } else {
+                DayNumber day = 0;
+                numbers[i] = tryParseShortDate(text, day) ? day : 0;
+            }
         }
-        return descending ? order > 0 : order < 0;
+    } else {
+        texts.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            texts[i] = fromCp1251(stored(i, column).toByteArray());
+        }
+    }
+    const auto order = [&](quint32 a, quint32 b) {
+        if (!numbers.empty()) {
+            return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
+        }
+        return texts[a].localeAwareCompare(texts[b]);
     };
-    std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
-        return before(table.rows[a], table.rows[b]);
+    std::stable_sort(m_order.begin(), m_order.end(), [&](quint32 a, quint32 b) {
+        const int o = order(a, b);
+        return descending ? o > 0 : o < 0;
     });
-    std::vector<QStringList> rows;
-    std::vector<qint64> acts;
-    rows.reserve(index.size());
-    for (const std::size_t i : index) {
-        rows.push_back(std::move(table.rows[i]));
-        if (!table.acts.empty()) {
-            acts.push_back(table.acts[i]);
+}
+
+ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
+                      const std::vector<qint64>& acts)
+{
+    static const PhraseTable phrases = PhraseTable::fromCaptionData();
+    ListTable table;
+    table.columns = list == QueryList::Overdue ? kOverdueColumns
+                    : list == QueryList::Late  ? kLateColumns
+                                               : kDueColumns;
+    QByteArray station;
+    std::size_t row = 0;
+    // The columns' order: number, station, defect, deadline, days, responsible.
+    VisitDefectListRows(collector, phrases, [&](const DefectListRowTexts& r) {
+        if (r.group) {
+            station = r.station.toByteArray();
+            return;
+        }
+        // A row without its act gets no link rather than a wrong one.
+        const qint64 act = acts.size() == std::size_t(collector.table().listed) ? acts[row] : 0;
+        ++row;
+        table.addRow({QByteArray::number(r.number), station, r.defect, r.deadline,
+                      numberText(r.days), r.responsible},
+                     act);
+    });
+    return table;
+}
+
+ListTable RepeatsTableOf(const QByteArray& json, const std::vector<qint64>& acts)
+{
+    ListTable table;
+    table.columns = kRepeatColumns;
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    std::size_t row = 0;
+    std::size_t rows = 0;
+    const QJsonArray groups = root.value(QStringLiteral("Groups")).toArray();
+    for (const QJsonValue group : groups) {
+        rows += std::size_t(group.toObject().value(QStringLiteral("Rows")).toArray().size());
+    }
+    for (const QJsonValue group : groups) {
+        const QByteArray station =
+            toCp1251(group.toObject().value(QStringLiteral("Station")).toString());
+        for (const QJsonValue value : group.toObject().value(QStringLiteral("Rows")).toArray()) {
+            const QJsonObject r = value.toObject();
+            table.addRow({station, toCp1251(r.value(QStringLiteral("DefectText")).toString()),
+                          toCp1251(r.value(QStringLiteral("Deadline")).toString())},
+                         acts.size() == rows ? acts[row] : 0);
+            ++row;
         }
     }
-    table.rows = std::move(rows);
-    table.acts = std::move(acts);
+    return table;
 }
 
 bool ListFilter::keeps(const DefectEntry& entry) const
@@ -222,9 +242,9 @@ QByteArray ListWorkbook(const ListTable& table, const QString& title)
         worksheet_set_column(sheet, col, col, table.columns[c].numeric ? 10 : 30, nullptr);
     }
     lxw_row_t r = 3;
-    for (const QStringList& row : table.rows) {
+    for (int row = 0; row < table.rowCount(); ++row) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            const QString& text = row[static_cast<qsizetype>(c)];
+            const QString text = table.cellText(row, static_cast<int>(c));
             bool number = false;
             const double value = table.columns[c].numeric ? text.toDouble(&number) : 0;
             if (number) {

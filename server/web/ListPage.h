@@ -19,22 +19,47 @@ struct ListColumn
     bool numeric;
 };
 
-struct ListTable
+// Texts kept compact, one buffer for all cells in Windows-1251: a unit's late list holds some
+// ten thousand rows, and the service keeps many lists at once.
+class ListTable
 {
+public:
     std::vector<ListColumn> columns;
-    std::vector<QStringList> rows; // one text per column
-    std::vector<qint64> acts;      // the act of each row, when known (else empty)
+
+    void addRow(std::initializer_list<QByteArrayView> cells, qint64 act);
+    int rowCount() const { return static_cast<int>(m_order.size()); }
+    // The cells of the row shown at `row` (the sorted order).
+    QByteArrayView cell(int row, int column) const;
+    QString cellText(int row, int column) const;
+    // The act of the row shown at `row`, 0 when not known.
+    qint64 act(int row) const;
+    bool hasActs() const { return m_hasActs; }
+    // What the table weighs, roughly (the service keeps tables between requests).
+    qint64 bytes() const;
+    // Sorted by the column `key` (the query's order when empty or unknown), stable.
+    void sort(const QString& key, bool descending);
+
+private:
+    QByteArrayView stored(std::size_t index, int column) const;
+
+    QByteArray m_text;
+    std::vector<quint32> m_ends;  // of each cell, row after row in the query's order
+    std::vector<qint64> m_acts;   // of each row in the query's order
+    std::vector<quint32> m_order; // the rows shown, by their place in the query's order
+    bool m_hasActs = true;
 };
 
-// The columns of a list and its rows read from the JSON `query` gives for it, with the act
-// of each row (QueryRequest::rowActs) when given.
-ListTable ListTableOf(QueryList list, const QByteArray& json, std::vector<qint64> acts = {});
+// The columns of a list of overdue, late or due entries and its rows, with the act of each
+// row (QueryRequest::rowActs) when given.
+ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
+                      const std::vector<qint64>& acts);
+// The repeats' table read from the JSON `query repeats` gives.
+ListTable RepeatsTableOf(const QByteArray& json, const std::vector<qint64>& acts);
 
-// What a table weighs, roughly (the service keeps tables between requests).
-qint64 AnswerBytes(const ListTable& table);
-
-// Sorted by the column `key` (the query's order when empty or unknown), stable.
-void SortListTable(ListTable& table, const QString& key, bool descending);
+inline qint64 AnswerBytes(const ListTable& table)
+{
+    return table.bytes();
+}
 
 // The filters of a list page: an entry is kept when each given text is in its responsible
 // person, station and defect text (case aside).

@@ -124,11 +124,21 @@ void WebApp::installListPages(httplib::Server& server)
                 [&](ListTable& out, QString& why) {
                     std::vector<qint64> acts;
                     query.rowActs = &acts;
-                    if (!answer(query, json, why)) {
-                        return false;
+                    if (kind.list == QueryList::Repeats) {
+                        if (!answer(query, json, why)) {
+                            return false;
+                        }
+                        out = RepeatsTableOf(json, acts);
+                    } else {
+                        DefectListCollector list(DefectListKindOf(kind.list), query.today,
+                                                 query.dueWithin);
+                        std::vector<DamagedAct> damaged;
+                        if (!ReadQueryList(*store, query, list, damaged, why)) {
+                            return false;
+                        }
+                        out = ListTableOf(kind.list, list, acts);
                     }
-                    out = ListTableOf(kind.list, json, std::move(acts));
-                    SortListTable(out, sort, descending);
+                    out.sort(sort, descending);
                     return true;
                 },
                 error);
@@ -158,7 +168,7 @@ void WebApp::installListPages(httplib::Server& server)
                     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
                 return;
             }
-            const int count = static_cast<int>(table.rows.size());
+            const int count = table.rowCount();
             const int pages = std::max(1, (count + kRowsPerPage - 1) / kRowsPerPage);
             const int page = std::clamp(param(request, "page").toInt(), 1, pages);
 
@@ -213,18 +223,16 @@ void WebApp::installListPages(httplib::Server& server)
             const int first = (page - 1) * kRowsPerPage;
             for (int r = first; r < std::min(count, first + kRowsPerPage); ++r) {
                 PageData cells = PageData::type::list;
-                const QStringList& row = table.rows[static_cast<std::size_t>(r)];
-                for (qsizetype c = 0; c < row.size(); ++c) {
+                for (int c = 0; c < static_cast<int>(table.columns.size()); ++c) {
                     PageData cellData;
-                    cellData.set("text", text(row[c]));
+                    cellData.set("text", text(table.cellText(r, c)));
                     cellData.set("numeric", table.columns[static_cast<std::size_t>(c)].numeric);
                     cells.push_back(cellData);
                 }
                 PageData rowData;
                 rowData.set("cells", cells);
-                if (!table.acts.empty()) {
-                    rowData.set("link", text(QStringLiteral("/acts/%1")
-                                                 .arg(table.acts[static_cast<std::size_t>(r)])));
+                if (table.hasActs()) {
+                    rowData.set("link", text(QStringLiteral("/acts/%1").arg(table.act(r))));
                 }
                 rows.push_back(rowData);
             }
