@@ -7,8 +7,9 @@
 # all read from the database; and the service's peak memory.
 #   bench/server.sh BUILD_FOLDER [UNITS] [ACTS_PER_UNIT] [ENTRIES] [postgresql://ADDRESS]
 # The acts and the SQLite file go under a temporary folder that is removed at the end; with
-# DORVANT_BENCH_DB=FILE the SQLite file is that one, filled only when it does not exist yet and
-# kept (for runs at a size that takes long to make).
+# DORVANT_BENCH_DB=FILE the SQLite file is that one and kept (for runs at a size that takes long
+# to make). A database that already holds the account `bench` (a kept file, or the PostgreSQL
+# database of an earlier run) is measured as it is.
 set -euo pipefail
 build="$(realpath "$1")"
 units="${2:-10}"
@@ -22,7 +23,7 @@ work="$(mktemp -d)"
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 db="${target:-${DORVANT_BENCH_DB:-$work/acts.sqlite}}"
-if [ -n "$target" ] || [ ! -e "$db" ]; then
+if ! "$cli" user list --db "$db" 2>/dev/null | grep -qw bench; then
     for n in $(seq 1 "$units"); do
         python3 "$here/make_acts.py" "$work/ПЧ-$n" "$acts" "$entries" "$n" 0.05 >/dev/null
         "$cli" sync --db "$db" "$work/ПЧ-$n" >/dev/null

@@ -23,15 +23,85 @@ QByteArray bytesOf(const char* text, int length)
     return QByteArray(text, length);
 }
 
+// Type numbers of the columns read in binary (pg_type.oid).
+constexpr Oid kBool = 16;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kNumeric = 1700;
+
+qint64 bigEndian(const char* bytes, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    // Sign-extended from its width.
+    const int unused = 64 - 8 * size;
+    return unused == 0 ? qint64(value) : qint64(value << unused) >> unused;
+}
+
+// A whole number in numeric's binary form (what sum() of integers gives): digits of base
+// 10,000, the first at 10,000^weight.
+qint64 numericValue(const char* bytes, int size)
+{
+    if (size < 8) {
+        return 0;
+    }
+    const auto word = [&](int i) { return bigEndian(bytes + 2 * i, 2); };
+    const qint64 digits = word(0);
+    qint64 weight = word(1);
+    const bool negative = (word(2) & 0xFFFF) == 0x4000;
+    qint64 value = 0;
+    for (qint64 i = 0; i < digits && 8 + 2 * (i + 1) <= size && weight >= 0; ++i, --weight) {
+        value = value * 10000 + word(int(4 + i));
+    }
+    for (; weight >= 0; --weight) {
+        value *= 10000;
+    }
+    return negative ? -value : value;
+}
+
+// A row of a result in text form, or in binary form (the cursors' reads): bytea as its bytes
+// rather than twice as many hex digits, numbers as they are held.
 class PgRow final : public SqlRow
 {
 public:
     PgRow(PGresult* rows, int r) : m_rows(rows), m_r(r) {}
     bool isNull(int c) const override { return PQgetisnull(m_rows, m_r, c); }
-    qint64 integer(int c) const override { return std::atoll(PQgetvalue(m_rows, m_r, c)); }
+    qint64 integer(int c) const override
+    {
+        const char* value = PQgetvalue(m_rows, m_r, c);
+        if (PQfformat(m_rows, c) == 0) {
+            return std::atoll(value);
+        }
+        const int size = PQgetlength(m_rows, m_r, c);
+        switch (PQftype(m_rows, c)) {
+        case kInt8:
+        case kInt4:
+        case kInt2:
+        case kBool:
+            return bigEndian(value, size);
+        case kNumeric:
+            return numericValue(value, size);
+        default:
+            return std::atoll(QByteArray(value, size).constData());
+        }
+    }
     QByteArray bytes(int c) const override
     {
+        if (PQfformat(m_rows, c) != 0) {
+            return QByteArray(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
+        }
         return bytesOf(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
+    }
+    QByteArrayView view(int c, QByteArray& scratch) const override
+    {
+        if (PQfformat(m_rows, c) != 0) {
+            return QByteArrayView(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
+        }
+        scratch = bytes(c);
+        return scratch;
     }
     QString text(int c) const override
     {
@@ -177,8 +247,8 @@ protected:
             }
             return true;
         }
-        if (!m_db.run("DECLARE rows_read NO SCROLL CURSOR FOR " + sql, params, PGRES_COMMAND_OK,
-                      what)) {
+        if (!m_db.run("DECLARE rows_read BINARY NO SCROLL CURSOR FOR " + sql, params,
+                      PGRES_COMMAND_OK, what)) {
             return lastError();
         }
         for (bool more = true; more;) {
