@@ -44,6 +44,14 @@ std::shared_ptr<const void> AnswerCache::findAny(const QByteArray& key, const Ma
     return answer;
 }
 
+void AnswerCache::dropLocked(QHash<QByteArray, std::list<Entry>::iterator>::const_iterator found)
+{
+    const std::list<Entry>::iterator entry = *found;
+    m_bytes[entry->pool] -= entry->bytes;
+    m_order[entry->pool].erase(entry);
+    m_byKey.erase(found);
+}
+
 std::shared_ptr<const void> AnswerCache::keptLocked(const QByteArray& key)
 {
     const auto found = m_byKey.constFind(key);
@@ -51,41 +59,37 @@ std::shared_ptr<const void> AnswerCache::keptLocked(const QByteArray& key)
         return nullptr;
     }
     if (nowMs() - (*found)->madeMs > m_maxAgeMs) {
-        m_bytes -= (*found)->bytes;
-        m_order.erase(*found);
-        m_byKey.erase(found);
+        dropLocked(found);
         return nullptr;
     }
-    m_order.splice(m_order.begin(), m_order, *found);
+    std::list<Entry>& order = m_order[(*found)->pool];
+    order.splice(order.begin(), order, *found);
     return (*found)->answer;
 }
 
 void AnswerCache::putLocked(const QByteArray& key, std::shared_ptr<const void> answer, qint64 bytes)
 {
     bytes += key.size();
-    if (bytes > m_budget / 2) {
+    const int pool = bytes <= m_smallAnswer ? kSmall : kLarge;
+    if (bytes > m_budget[pool]) {
         return;
     }
     if (const auto found = m_byKey.constFind(key); found != m_byKey.constEnd()) {
-        m_bytes -= (*found)->bytes;
-        m_order.erase(*found);
-        m_byKey.erase(found);
+        dropLocked(found);
     }
-    m_order.push_front(Entry{key, std::move(answer), bytes, nowMs()});
-    m_byKey.insert(key, m_order.begin());
-    m_bytes += bytes;
-    while (m_bytes > m_budget) {
-        const Entry& last = m_order.back();
-        m_bytes -= last.bytes;
-        m_byKey.remove(last.key);
-        m_order.pop_back();
+    std::list<Entry>& order = m_order[pool];
+    order.push_front(Entry{key, std::move(answer), bytes, nowMs(), pool});
+    m_byKey.insert(key, order.begin());
+    m_bytes[pool] += bytes;
+    while (m_bytes[pool] > m_budget[pool]) {
+        dropLocked(m_byKey.constFind(order.back().key));
     }
 }
 
 qint64 AnswerCache::bytes() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_bytes;
+    return m_bytes[kSmall] + m_bytes[kLarge];
 }
 
 } // namespace dorvant::server

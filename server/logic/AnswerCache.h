@@ -17,12 +17,18 @@ namespace dorvant::server {
 // change of the data, however many people open it, and while one request reads it the others
 // asking for it wait for that answer instead of reading it too. An answer is kept `maxAgeMs`
 // at most (the stamp misses a sync that ends in the same second as the one before and only
-// rewrites the newest act). The least recently used go first, within a budget of bytes; an
-// answer larger than half of it is not kept.
+// rewrites the newest act). The least recently used go first, within a budget of bytes.
+// Small answers (a unit's numbers, a chart's JSON) have a budget of their own, so that a
+// stream of large lists, cheap to read again, never pushes out the many small ones that cost
+// as much to make. A large answer over the large budget is not kept.
 class AnswerCache
 {
 public:
-    AnswerCache(qint64 budget, qint64 maxAgeMs) : m_budget(budget), m_maxAgeMs(maxAgeMs) {}
+    // Answers up to `smallAnswer` bytes are small.
+    AnswerCache(qint64 smallBudget, qint64 largeBudget, qint64 smallAnswer, qint64 maxAgeMs)
+        : m_budget{smallBudget, largeBudget}, m_smallAnswer(smallAnswer), m_maxAgeMs(maxAgeMs)
+    {
+    }
 
     // The answer kept under `key`, or the one `make` returns (null: failed, nothing kept).
     // `make` sets what the answer weighs. The key names the answer's type.
@@ -48,16 +54,24 @@ private:
         std::shared_ptr<const void> answer;
         qint64 bytes = 0;
         qint64 madeMs = 0;
+        int pool = 0; // kSmall or kLarge
+    };
+    enum
+    {
+        kSmall,
+        kLarge
     };
     static qint64 nowMs();
+    void dropLocked(QHash<QByteArray, std::list<Entry>::iterator>::const_iterator found);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_made;
     QSet<QByteArray> m_making;
-    qint64 m_budget;
+    qint64 m_budget[2];
+    qint64 m_smallAnswer;
     qint64 m_maxAgeMs;
-    qint64 m_bytes = 0;
-    std::list<Entry> m_order; // most recently used first
+    qint64 m_bytes[2] = {0, 0};
+    std::list<Entry> m_order[2]; // by pool, most recently used first
     QHash<QByteArray, std::list<Entry>::iterator> m_byKey;
 };
 

@@ -181,7 +181,9 @@ private:
     Directorate m_directorate;
     SignIn m_signIn;
     PageTemplates m_templates;
-    AnswerCache m_cache{24 * 1024 * 1024, 60 * 1000};
+    // Small answers up to 256 KB within 8 MB, lists within 32 MB (every unit's overdue list of a
+    // directorate of 100 units is some 15 MB).
+    AnswerCache m_cache{8 << 20, 32 << 20, 256 << 10, 60 * 1000};
     std::counting_semaphore<> m_reading{2};
 };
 

@@ -1,5 +1,6 @@
 // The web service's rules that need no server.
 #include "server/logic/AccessLog.h"
+#include "server/logic/AnswerCache.h"
 #include "server/logic/ListenAddress.h"
 #include "server/logic/LoginThrottle.h"
 #include "server/logic/PasswordHash.h"
@@ -145,5 +146,57 @@ TEST(ListenAddress, ParsesAndRefuses)
         } else {
             EXPECT_FALSE(error.isEmpty());
         }
+    }
+}
+
+// Which answers are made again after a sequence of requests: a small answer stays while
+// large lists stream through, and an answer over its pool's budget is never kept.
+TEST(AnswerCache, SmallAnswersOutliveAStreamOfLists)
+{
+    struct Request
+    {
+        const char* key;
+        qint64 bytes;
+        bool made; // read afresh rather than found kept
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Request> requests;
+    };
+    // Small up to 100 bytes within 300; large within 1,000.
+    const Case cases[] = {
+        {"small stays while lists stream",
+         {{"unit-1", 50, true},
+          {"late-1", 600, true},
+          {"late-2", 600, true},
+          {"late-3", 600, true},
+          {"unit-1", 50, false},
+          {"late-1", 600, true}}},
+        {"least recently used small goes",
+         {{"a", 90, true},
+          {"b", 90, true},
+          {"a", 90, false},
+          {"c", 90, true},
+          {"d", 90, true},
+          {"a", 90, false},
+          {"b", 90, true}}},
+        {"over the large budget never kept",
+         {{"huge", 1200, true}, {"huge", 1200, true}, {"list", 900, true}, {"list", 900, false}}},
+    };
+    for (const Case& c : cases) {
+        AnswerCache cache(300, 1000, 100, 60 * 1000);
+        for (std::size_t i = 0; i < c.requests.size(); ++i) {
+            const Request& r = c.requests[i];
+            bool made = false;
+            const auto answer = cache.find<int>(r.key, [&](qint64& bytes) {
+                made = true;
+                bytes = r.bytes - qint64(qstrlen(r.key)); // the key counts too
+                return std::make_shared<const int>(int(i));
+            });
+            ASSERT_TRUE(answer) << c.name;
+            EXPECT_EQ(made, r.made) << c.name << ", request " << i << " (" << r.key << ")";
+        }
+        EXPECT_LE(cache.bytes(), 1300) << c.name;
     }
 }
