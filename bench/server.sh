@@ -4,7 +4,8 @@
 # the service answers from what it kept; and a list page for 40 different days, each read from
 # the database), beside the time of the `query` behind them; then 50 signed-in clients with wrk
 # on the loopback for 20 s each: pages of every kind across the units, and list pages that are
-# all read from the database; and the service's peak memory.
+# all read from the database (the mix twice: first as the pages are read for the first time,
+# then as kept); and the service's peak memory.
 #   bench/server.sh BUILD_FOLDER [UNITS] [ACTS_PER_UNIT] [ENTRIES] [postgresql://ADDRESS]
 # The acts and the SQLite file go under a temporary folder that is removed at the end; with
 # DORVANT_BENCH_DB=FILE the SQLite file is that one and kept (for runs at a size that takes long
@@ -100,9 +101,10 @@ function request()
     return wrk.format(nil, "/lists/overdue?unit=$unit&today=" .. day)
 end
 LUA
-for script in mixed fresh; do
+# The mix twice: its first run reads most pages for the first time.
+for script in mixed mixed fresh; do
     echo "wrk, 50 clients, 20 s, $script pages:"
-    wrk -t2 -c50 -d20s -s "$work/$script.lua" "$base" |
-        grep -E "Requests/sec|Non-2xx|Socket errors|Latency"
+    wrk -t2 -c50 -d20s --latency -s "$work/$script.lua" "$base" |
+        grep -E "Requests/sec|Non-2xx|Socket errors|Latency|99%"
 done
 echo "peak memory: $(grep VmHWM "/proc/$pid/status" | awk '{print $2 / 1024 " MB"}')"

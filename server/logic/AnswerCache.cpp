@@ -15,10 +15,14 @@ std::shared_ptr<const void> AnswerCache::findAny(const QByteArray& key, const Ma
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (std::shared_ptr<const void> kept = keptLocked(key)) {
+        bool fresh = false;
+        std::shared_ptr<const void> kept = keptLocked(key, fresh);
+        if (kept && (fresh || m_making.contains(key))) {
+            // An answer past its age is still given while one request reads it again: the
+            // others do not all wait at once for every answer that ran out together.
             return kept;
         }
-        if (!m_making.contains(key)) {
+        if (kept || !m_making.contains(key)) {
             break;
         }
         m_made.wait(lock);
@@ -52,16 +56,13 @@ void AnswerCache::dropLocked(QHash<QByteArray, std::list<Entry>::iterator>::cons
     m_byKey.erase(found);
 }
 
-std::shared_ptr<const void> AnswerCache::keptLocked(const QByteArray& key)
+std::shared_ptr<const void> AnswerCache::keptLocked(const QByteArray& key, bool& fresh)
 {
     const auto found = m_byKey.constFind(key);
     if (found == m_byKey.constEnd()) {
         return nullptr;
     }
-    if (nowMs() - (*found)->madeMs > m_maxAgeMs) {
-        dropLocked(found);
-        return nullptr;
-    }
+    fresh = nowMs() - (*found)->madeMs <= m_maxAgeMs;
     std::list<Entry>& order = m_order[(*found)->pool];
     order.splice(order.begin(), order, *found);
     return (*found)->answer;

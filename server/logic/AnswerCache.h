@@ -15,12 +15,13 @@ namespace dorvant::server {
 // Answers of the database kept between requests, by what was asked and the database's stamp
 // (ActStore::dataStamp, which every sync moves): a list or the start page is read once per
 // change of the data, however many people open it, and while one request reads it the others
-// asking for it wait for that answer instead of reading it too. An answer is kept `maxAgeMs`
-// at most (the stamp misses a sync that ends in the same second as the one before and only
-// rewrites the newest act). The least recently used go first, within a budget of bytes.
-// Small answers (a unit's numbers, a chart's JSON) have a budget of their own, so that a
-// stream of large lists, cheap to read again, never pushes out the many small ones that cost
-// as much to make. A large answer over the large budget is not kept.
+// asking for it wait for that answer instead of reading it too. An answer older than
+// `maxAgeMs` is read again (the stamp misses a sync that ends in the same second as the one
+// before and only rewrites the newest act); meanwhile the others get the one kept. The least
+// recently used go first, within a budget of bytes. Small answers (a unit's numbers, a chart's
+// JSON) have a budget of their own, so that a stream of large lists, cheap to read again, never
+// pushes out the many small ones that cost as much to make. A large answer over the large budget is
+// not kept.
 class AnswerCache
 {
 public:
@@ -45,7 +46,7 @@ public:
 private:
     using Make = std::function<std::shared_ptr<const void>(qint64& bytes)>;
     std::shared_ptr<const void> findAny(const QByteArray& key, const Make& make);
-    std::shared_ptr<const void> keptLocked(const QByteArray& key);
+    std::shared_ptr<const void> keptLocked(const QByteArray& key, bool& fresh);
     void putLocked(const QByteArray& key, std::shared_ptr<const void> answer, qint64 bytes);
 
     struct Entry

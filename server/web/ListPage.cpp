@@ -14,6 +14,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace dorvant::server {
 
@@ -54,9 +56,14 @@ bool contains(const QByteArray& cp1251, const QString& part)
     return part.isEmpty() || fromCp1251(cp1251).contains(part, Qt::CaseInsensitive);
 }
 
-QByteArray numberText(std::optional<int> value)
+// A number's digits in `buffer`, none for no number.
+QByteArrayView numberText(std::optional<int> value, std::array<char, 16>& buffer)
 {
-    return value ? QByteArray::number(*value) : QByteArray();
+    if (!value) {
+        return {};
+    }
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value).ptr;
+    return QByteArrayView(buffer.data(), end - buffer.data());
 }
 
 } // namespace
@@ -92,6 +99,22 @@ QString ListTable::cellText(int row, int column) const
 qint64 ListTable::act(int row) const
 {
     return m_hasActs ? m_acts[m_order[static_cast<std::size_t>(row)]] : 0;
+}
+
+void ListTable::reserve(std::size_t rows, qsizetype textBytes)
+{
+    m_text.reserve(textBytes);
+    m_ends.reserve(rows * columns.size());
+    m_acts.reserve(rows);
+    m_order.reserve(rows);
+}
+
+void ListTable::squeeze()
+{
+    m_text.squeeze();
+    m_ends.shrink_to_fit();
+    m_acts.shrink_to_fit();
+    m_order.shrink_to_fit();
 }
 
 qint64 ListTable::bytes() const
@@ -153,8 +176,12 @@ ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
     table.columns = list == QueryList::Overdue ? kOverdueColumns
                     : list == QueryList::Late  ? kLateColumns
                                                : kDueColumns;
+    const auto rows = static_cast<std::size_t>(collector.table().listed);
+    table.reserve(rows, rows * 128);
     QByteArray station;
     std::size_t row = 0;
+    std::array<char, 16> number;
+    std::array<char, 16> days;
     // The columns' order: number, station, defect, deadline, days, responsible.
     VisitDefectListRows(collector, phrases, [&](const DefectListRowTexts& r) {
         if (r.group) {
@@ -164,10 +191,11 @@ ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
         // A row without its act gets no link rather than a wrong one.
         const qint64 act = acts.size() == std::size_t(collector.table().listed) ? acts[row] : 0;
         ++row;
-        table.addRow({QByteArray::number(r.number), station, r.defect, r.deadline,
-                      numberText(r.days), r.responsible},
+        table.addRow({numberText(r.number, number), station, r.defect, r.deadline,
+                      numberText(r.days, days), r.responsible},
                      act);
     });
+    table.squeeze();
     return table;
 }
 
@@ -193,6 +221,7 @@ ListTable RepeatsTableOf(const QByteArray& json, const std::vector<qint64>& acts
             ++row;
         }
     }
+    table.squeeze();
     return table;
 }
 

@@ -34,6 +34,10 @@ public:
     // The act of the row shown at `row`, 0 when not known.
     qint64 act(int row) const;
     bool hasActs() const { return m_hasActs; }
+    // Room for `rows` rows (the columns set) and their texts.
+    void reserve(std::size_t rows, qsizetype textBytes);
+    // Gives back the room kept for more rows: a table is built once and kept.
+    void squeeze();
     // What the table weighs, roughly (the service keeps tables between requests).
     qint64 bytes() const;
     // Sorted by the column `key` (the query's order when empty or unknown), stable.

@@ -139,6 +139,7 @@ void WebApp::installListPages(httplib::Server& server)
                         out = ListTableOf(kind.list, list, acts);
                     }
                     out.sort(sort, descending);
+
                     return true;
                 },
                 error);

@@ -3,6 +3,7 @@
 #include "common/text/Dates.h"
 #include "editor/database/QueryAnswers.h"
 #include "server/logic/AnswerCache.h"
+#include "server/logic/FairGate.h"
 #include "server/web/ActDocuments.h"
 #include "server/web/Directorate.h"
 #include "server/web/PageTemplates.h"
@@ -12,7 +13,6 @@
 
 #include <memory>
 #include <optional>
-#include <semaphore>
 
 namespace httplib {
 class Server;
@@ -57,7 +57,7 @@ private:
     class ReadingSlot
     {
     public:
-        explicit ReadingSlot(std::counting_semaphore<>& gate) : m_slots(gate) { m_slots.acquire(); }
+        explicit ReadingSlot(FairGate& gate) : m_slots(gate) { m_slots.acquire(); }
         ~ReadingSlot()
         {
             ReturnFreedMemory();
@@ -67,7 +67,7 @@ private:
         ReadingSlot& operator=(const ReadingSlot&) = delete;
 
     private:
-        std::counting_semaphore<>& m_slots;
+        FairGate& m_slots;
     };
 
     // Pages that need a session: the account, or an answer already given (sign-in page
@@ -181,10 +181,11 @@ private:
     Directorate m_directorate;
     SignIn m_signIn;
     PageTemplates m_templates;
-    // Small answers up to 256 KB within 8 MB, lists within 32 MB (every unit's overdue list of a
-    // directorate of 100 units is some 15 MB).
-    AnswerCache m_cache{8 << 20, 32 << 20, 256 << 10, 60 * 1000};
-    std::counting_semaphore<> m_reading{2};
+    // Small answers (a unit's numbers and charts, some kilobytes; costly to make) up to 64 KB
+    // within 8 MB, lists within 32 MB (every unit's overdue list of a directorate of 100 units
+    // is some 12 MB).
+    AnswerCache m_cache{8 << 20, 32 << 20, 64 << 10, 60 * 1000};
+    FairGate m_reading{2};
 };
 
 } // namespace dorvant::server

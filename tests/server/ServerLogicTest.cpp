@@ -1,6 +1,7 @@
 // The web service's rules that need no server.
 #include "server/logic/AccessLog.h"
 #include "server/logic/AnswerCache.h"
+#include "server/logic/FairGate.h"
 #include "server/logic/ListenAddress.h"
 #include "server/logic/LoginThrottle.h"
 #include "server/logic/PasswordHash.h"
@@ -8,7 +9,11 @@
 #include "server/logic/SessionTokens.h"
 
 #include <QSet>
+#include <QThread>
+
 #include <QTimeZone>
+#include <atomic>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -199,4 +204,74 @@ TEST(AnswerCache, SmallAnswersOutliveAStreamOfLists)
         }
         EXPECT_LE(cache.bytes(), 1300) << c.name;
     }
+}
+
+// Waiters come in the order they arrived, whatever the scheduler prefers.
+TEST(FairGate, LetsWaitersInInTheirOrder)
+{
+    // One slot: the order they are let in is the order they write down.
+    FairGate gate(1);
+    gate.acquire();
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&, i] {
+            gate.acquire();
+            {
+                const std::lock_guard lock(mutex);
+                order.push_back(i);
+            }
+            gate.release();
+        });
+        // The next one starts only once this one waits.
+        while (gate.waiting() != i + 1) {
+            QThread::usleep(100);
+        }
+    }
+    gate.release();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    // The slot is free again.
+    gate.acquire();
+    EXPECT_EQ(gate.waiting(), 0);
+    gate.release();
+}
+
+// An answer past its age is read again by one request; the others get the kept one meanwhile
+// instead of all waiting for it.
+TEST(AnswerCache, OneRequestRefreshesAnAnswerPastItsAge)
+{
+    AnswerCache cache(1000, 1000, 100, -1); // every answer is past its age at once
+    const auto value = [&](int v, std::function<void()> during = {}) {
+        return cache.find<int>("x", [&, v](qint64& bytes) {
+            bytes = 10;
+            if (during) {
+                during();
+            }
+            return std::make_shared<const int>(v);
+        });
+    };
+    EXPECT_EQ(*value(1), 1);
+    std::promise<void> go;
+    std::atomic<bool> reading = false;
+    std::thread refresh([&] {
+        EXPECT_EQ(*value(2,
+                         [&] {
+                             reading = true;
+                             go.get_future().wait();
+                         }),
+                  2);
+    });
+    while (!reading) {
+        QThread::usleep(100);
+    }
+    bool madeAgain = false;
+    EXPECT_EQ(*value(3, [&] { madeAgain = true; }), 1); // the kept one, not read again
+    EXPECT_FALSE(madeAgain);
+    go.set_value();
+    refresh.join();
+    EXPECT_EQ(*value(4), 4); // past its age and nobody reading it: read again
 }
