@@ -242,11 +242,9 @@ bool ActStore::dataStamp(QByteArray& stamp)
 {
     stamp.clear();
     return select(
-        "SELECT (SELECT count(*) FROM units), (SELECT coalesce(sum(synced_at), 0) FROM units), "
-        "(SELECT coalesce(max(synced_at), 0) FROM units), (SELECT coalesce(max(id), 0) FROM acts)",
-        {},
+        "SELECT count(*), coalesce(sum(changes), 0), coalesce(max(id), 0) FROM units", {},
         [&](const SqlRow& row) {
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 3; ++i) {
                 stamp += QByteArray::number(row.integer(i)) + ':';
             }
             return false;
@@ -256,8 +254,14 @@ bool ActStore::dataStamp(QByteArray& stamp)
 
 bool ActStore::markSynced(qint64 unitId, qint64 seconds)
 {
-    return exec("UPDATE units SET synced_at = ? WHERE id = ?", {seconds, unitId},
-                QStringLiteral("запись времени загрузки"));
+    return exec("UPDATE units SET synced_at = ?, changes = changes + 1 WHERE id = ?",
+                {seconds, unitId}, QStringLiteral("запись времени загрузки"));
+}
+
+bool ActStore::countChange(qint64 unitId)
+{
+    return exec("UPDATE units SET changes = changes + 1 WHERE id = ?", {unitId},
+                QStringLiteral("запись подразделения"));
 }
 
 bool ActStore::unitSummary(qint64 unitId, DayNumber today, DayNumber dueLimit, UnitSummary& out)

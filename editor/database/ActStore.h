@@ -309,9 +309,12 @@ public:
     // When the unit's last sync went through, seconds since 1970 (0: never).
     bool unitSyncedAt(qint64 unitId, qint64& seconds);
     bool markSynced(qint64 unitId, qint64 seconds);
-    // A text that changes whenever a sync has gone through or an act was written since it was
-    // read (the web service keeps answers until it does).
-    virtual bool dataStamp(QByteArray& stamp);
+    // In the transaction that changes the unit's acts: the stamp moves with the data.
+    virtual bool countChange(qint64 unitId);
+    // A text that changes whenever a sync has gone through or has committed a change to the
+    // acts since it was read (the web service keeps answers until it does); a sign-in or
+    // anything else written leaves it.
+    bool dataStamp(QByteArray& stamp);
 
     // The responsible people's addresses (PeopleReads.cpp), by name and unit.
     bool people(std::vector<Person>& out);

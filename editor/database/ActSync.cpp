@@ -45,7 +45,10 @@ namespace {
 class Batch
 {
 public:
-    Batch(ActStore& store, SyncReport& report) : m_store(store), m_report(report) {}
+    Batch(ActStore& store, qint64 unitId, SyncReport& report)
+        : m_store(store), m_unitId(unitId), m_report(report)
+    {
+    }
     ~Batch()
     {
         if (m_open) {
@@ -76,6 +79,9 @@ public:
         if (!m_open) {
             return true;
         }
+        if (!m_store.countChange(m_unitId)) {
+            return false; // still open: rolled back at the end
+        }
         m_open = false;
         if (!m_store.commit()) {
             return false;
@@ -88,6 +94,7 @@ public:
 private:
     static constexpr int kChanges = 200;
     ActStore& m_store;
+    qint64 m_unitId;
     SyncReport& m_report;
     bool m_open = false;
     int m_changes = 0;
@@ -254,7 +261,7 @@ bool SyncUnit(ActStore& store, const QString& unitName, const QString& folder, S
     for (std::size_t i = 0; i < files.size(); ++i) {
         before[i] = storedByPath.take(files[i].native.mid(nativeRoot.size()));
     }
-    Batch batch(store, report);
+    Batch batch(store, unitId, report);
     const auto failed = [&] {
         error = store.error();
         return false;

@@ -151,7 +151,14 @@ public:
         // The entries went in while the acts were read; the acts they replace go before the
         // new acts, whose file names they hold.
         return endEntryCopy() && removePending() && touchPending() && copyActs() &&
-               command("COMMIT");
+               countPending() && command("COMMIT");
+    }
+
+    // Counted when the transaction's rows have gone in (a COPY may be open until then).
+    bool countChange(qint64 unitId) override
+    {
+        m_counted.push_back(unitId);
+        return true;
     }
 
     void rollback() override
@@ -482,6 +489,17 @@ private:
         m_actLines.clear();
         m_removed.clear();
         m_touched.clear();
+        m_counted.clear();
+    }
+
+    bool countPending()
+    {
+        for (const qint64 unitId : std::exchange(m_counted, {})) {
+            if (!ActStore::countChange(unitId)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // What the schema the address leads to holds of our names, read without changing it.
@@ -524,6 +542,7 @@ private:
     PgConnection m_db;
     bool m_inTransaction = false;  // rows are read through a cursor
     bool m_copying = false;        // the entries' COPY is open
+    std::vector<qint64> m_counted; // units whose change count the commit moves
     QByteArray m_entries;          // COPY data of entries not sent yet
     QByteArray m_actLines;         // COPY lines of the acts of this transaction
     std::vector<qint64> m_removed; // acts removed at commit

@@ -37,8 +37,10 @@ struct Table
 // The current tables, in the order they are made (a table before those that refer to it).
 const Table kTables[] = {
     {"schema_version", "version INTEGER NOT NULL"},
-    // synced_at: when the unit's last sync went through, seconds since 1970 (0: never).
-    {"units", "id {id}, name TEXT NOT NULL UNIQUE, synced_at {bigint} NOT NULL DEFAULT 0"},
+    // synced_at: when the unit's last sync went through, seconds since 1970 (0: never);
+    // changes: counts every transaction of a sync that changed the unit, and every sync.
+    {"units", "id {id}, name TEXT NOT NULL UNIQUE, synced_at {bigint} NOT NULL DEFAULT 0, "
+              "changes {bigint} NOT NULL DEFAULT 0"},
     {"acts", R"(
     id {id},
     unit_id {bigint} NOT NULL REFERENCES units(id) ON DELETE CASCADE,
@@ -439,8 +441,20 @@ SchemaStep addPhotos(Dialect dialect)
     return step;
 }
 
+// A count of the units' changes, which the web service's kept answers are keyed by.
+SchemaStep addChangeCount(Dialect dialect)
+{
+    SchemaStep step;
+    step.statements.push_back(
+        dialect == Dialect::Sqlite
+            ? "ALTER TABLE units ADD COLUMN changes INTEGER NOT NULL DEFAULT 0"
+            : "ALTER TABLE units ADD COLUMN changes BIGINT NOT NULL DEFAULT 0");
+    return step;
+}
+
 // Every step, the first from schema 1; a new one is appended here.
-SchemaStep (*const kSteps[])(Dialect) = {step1To2, step2To3, step3To4, addPeople, addPhotos};
+SchemaStep (*const kSteps[])(Dialect) = {step1To2,  step2To3,  step3To4,
+                                         addPeople, addPhotos, addChangeCount};
 
 } // namespace
 

@@ -434,31 +434,6 @@ protected:
         return true;
     }
 
-    // SQLite also says whether another connection committed since this one last looked,
-    // which the counts and times miss when a sync rewrites only the newest act in the same
-    // second as the one before. A connection's first look counts as a change, since it cannot
-    // tell (the service's first requests, one per serving thread, so read afresh).
-    bool dataStamp(QByteArray& stamp) override
-    {
-        if (!ActStore::dataStamp(stamp)) {
-            return false;
-        }
-        static std::atomic<qint64> changes{0};
-        sqlite3_stmt* statement = nullptr;
-        qint64 version = -1;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            version = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-        if (version < 0 || version != m_dataVersion) {
-            ++changes;
-        }
-        m_dataVersion = version;
-        stamp += QByteArray::number(changes.load());
-        return true;
-    }
-
 private:
     // The FTS5 row of an entry: its act and position in one number.
     bool putWords(qint64 actId, qint64 position, const QString& words)
@@ -532,7 +507,6 @@ private:
         QStringLiteral("reminders")};
 
     sqlite3* m_db = nullptr;
-    qint64 m_dataVersion = -1;
     QString m_path;
     std::map<QByteArray, std::unique_ptr<Statement>> m_statements;
 };
