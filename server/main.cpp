@@ -158,8 +158,10 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                   Qt::QueuedConnection);
     });
+    pages.startReadingAhead();
     app.exec();
     serving.join();
+    pages.stopReadingAhead();
     say(QStringLiteral("dorvant-server: остановлен\n"));
     return 0;
 }

@@ -11,8 +11,11 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace httplib {
 class Server;
@@ -45,8 +48,13 @@ class WebApp
 {
 public:
     explicit WebApp(const AppOptions& options);
+    ~WebApp() { stopReadingAhead(); }
     bool load(QString& error);
     void install(httplib::Server& server);
+    // The start page and every unit's page read ahead now and after every change of the data,
+    // on a thread of their own, every 5 s at most (ReadAhead.cpp); until stopReadingAhead.
+    void startReadingAhead();
+    void stopReadingAhead();
 
 private:
     // What answers' making freed goes back to the system rather than staying in malloc's
@@ -177,6 +185,10 @@ private:
     bool search(const SearchRequest& request, QByteArray& json, std::vector<qint64>& acts,
                 QString& error);
 
+    // One round of reading ahead, unless `read` is still the data's stamp.
+    void readAhead(QByteArray& read);
+    bool stopping();
+
     AppOptions m_options;
     Directorate m_directorate;
     SignIn m_signIn;
@@ -186,6 +198,10 @@ private:
     // is some 12 MB), each at most 10 minutes.
     AnswerCache m_cache{8 << 20, 32 << 20, 64 << 10, 10 * 60 * 1000};
     FairGate m_reading{2};
+    std::thread m_readAhead;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopChanged;
+    bool m_stopping = false;
 };
 
 } // namespace dorvant::server
