@@ -238,11 +238,19 @@ bool ActStore::unitSyncedAt(qint64 unitId, qint64& seconds)
         QStringLiteral("чтение подразделений"));
 }
 
-bool ActStore::dataStamp(QByteArray& stamp)
+bool ActStore::dataStamp(QByteArray& stamp, const QStringList& units)
 {
     stamp.clear();
+    QByteArray sql = "SELECT count(*), coalesce(sum(changes), 0), coalesce(max(id), 0) FROM units";
+    SqlParams names;
+    if (!units.isEmpty()) {
+        sql += " WHERE name IN (?" + QByteArray(", ?").repeated(units.size() - 1) + ')';
+        for (const QString& unit : units) {
+            names.push_back(unit);
+        }
+    }
     return select(
-        "SELECT count(*), coalesce(sum(changes), 0), coalesce(max(id), 0) FROM units", {},
+        sql.constData(), names,
         [&](const SqlRow& row) {
             for (int i = 0; i < 3; ++i) {
                 stamp += QByteArray::number(row.integer(i)) + ':';

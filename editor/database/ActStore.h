@@ -311,10 +311,10 @@ public:
     bool markSynced(qint64 unitId, qint64 seconds);
     // In the transaction that changes the unit's acts: the stamp moves with the data.
     virtual bool countChange(qint64 unitId);
-    // A text that changes whenever a sync has gone through or has committed a change to the
-    // acts since it was read (the web service keeps answers until it does); a sign-in or
-    // anything else written leaves it.
-    bool dataStamp(QByteArray& stamp);
+    // A text that changes whenever a sync of one of `units` (of any unit when empty) has gone
+    // through or has committed a change to its acts since it was read (the web service keeps
+    // answers until it does); a sign-in or anything else written leaves it.
+    bool dataStamp(QByteArray& stamp, const QStringList& units = {});
 
     // The responsible people's addresses (PeopleReads.cpp), by name and unit.
     bool people(std::vector<Person>& out);

@@ -120,7 +120,7 @@ void WebApp::installListPages(httplib::Server& server)
                                  .join(QLatin1Char('\n'))
                                  .toUtf8();
             const std::shared_ptr<const ListTable> kept = cached<ListTable>(
-                key,
+                key, names,
                 [&](ListTable& out, QString& why) {
                     std::vector<qint64> acts;
                     query.rowActs = &acts;

@@ -97,11 +97,14 @@ bool WebApp::answer(const QueryRequest& request, QByteArray& json, QString& erro
                      QByteArray::number(request.today) + '\n' +
                      QByteArray::number(request.dueWithin) + '\n' +
                      QByteArray::number(request.months);
+    QStringList names;
     for (const StoredUnit& unit : request.units) {
         key += '\n' + unit.name.toUtf8();
+        names.append(unit.name);
     }
     const std::shared_ptr<const QByteArray> kept = cached<QByteArray>(
-        key, [&](QByteArray& out, QString& why) { return readAnswer(request, out, why); }, error);
+        key, names, [&](QByteArray& out, QString& why) { return readAnswer(request, out, why); },
+        error);
     if (!kept) {
         return false;
     }
@@ -130,7 +133,7 @@ bool WebApp::unitRows(const QStringList& names, DayNumber day, std::vector<UnitR
     const QByteArray key =
         "units\n" + QByteArray::number(day) + '\n' + names.join(QLatin1Char('\n')).toUtf8();
     const std::shared_ptr<const std::vector<UnitRow>> kept = cached<std::vector<UnitRow>>(
-        key,
+        key, names,
         [&](std::vector<UnitRow>& out, QString& why) { return readUnitRows(names, day, out, why); },
         error);
     if (!kept) {

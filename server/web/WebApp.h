@@ -122,14 +122,16 @@ private:
                       QString& error);
 
 public:
-    // The answer of `key` made by `make` (bool(T&, QString&)), or the one an earlier request
-    // made while the database has not changed since; null with `error`.
+    // The answer of `key` made by `make` (bool(T&, QString&)) from the acts of `units`, or
+    // the one an earlier request made while none of them has changed since (a sync of
+    // another unit leaves it); null with `error`.
     template <typename T, typename Make>
-    std::shared_ptr<const T> cached(QByteArray key, const Make& make, QString& error)
+    std::shared_ptr<const T> cached(QByteArray key, const QStringList& units, const Make& make,
+                                    QString& error)
     {
         ActStore* store = m_directorate.store(error);
         QByteArray stamp;
-        if (!store || !store->dataStamp(stamp)) {
+        if (!store || !store->dataStamp(stamp, units)) {
             if (store) {
                 error = store->error();
             }

@@ -837,3 +837,56 @@ TEST(ServerAnswers, ASyncIsSeenByTheNextRequest)
         ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
     }
 }
+
+// A unit's kept answers follow its own syncs only: a sync of another unit leaves them (the
+// start of a morning's syncs no longer reads every unit again), while the answers over both
+// units are read again. Shown by changing ПЧ-5's rows behind the service's back, which no
+// stamp sees: its own list stays as kept, the list of both units shows the change.
+TEST(ServerAnswers, ASyncOfAnotherUnitKeepsAUnitsAnswers)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("acts.sqlite"));
+    for (const char* name : {"ПЧ-5", "ПЧ-6"}) {
+        const QString unit = dir.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(saveAct(unit + QStringLiteral("/ПД-3 01.03.2008.cod"), "01.03.2008",
+                            {entry("Луговая", "Стр.1", -5, 0, 1)}));
+        ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
+    }
+    ASSERT_EQ(
+        addUser(db,
+                {QStringLiteral("boss"), QStringLiteral("--role"), QStringLiteral("directorate")},
+                "пароль-дирекции"),
+        0);
+    ServerProcess server;
+    QString error;
+    ASSERT_TRUE(server.start(
+        {QStringLiteral("--db"), db, QStringLiteral("--today"), QStringLiteral("12.03.2008")},
+        error))
+        << error.toStdString();
+    WebClient boss(server.port());
+    ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
+    const std::string own = path(QStringLiteral("/lists/overdue?unit=ПЧ-5"));
+    const std::string both = path(QStringLiteral("/lists/overdue"));
+    EXPECT_NE(boss.get(own)->body.find("Строк: 1."), std::string::npos);
+    EXPECT_NE(boss.get(both)->body.find("Строк: 2."), std::string::npos);
+
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &handle), SQLITE_OK);
+    sqlite3_busy_timeout(handle, 5000);
+    EXPECT_EQ(sqlite3_exec(handle,
+                           "UPDATE entries SET elimination_date = deadline WHERE unit_id = "
+                           "(SELECT id FROM units WHERE name = 'ПЧ-5')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+    const QString other = dir.filePath(QStringLiteral("ПЧ-6"));
+    ASSERT_TRUE(saveAct(other + QStringLiteral("/ПД-3 01.03.2008.cod"), "01.03.2008",
+                        {entry("Луговая", "Стр.1", -5, 0, 1), entry("Луговая", "Стр.2", -6, 0, 1),
+                         entry("Луговая", "Стр.3", -7, 0, 1)}));
+    ASSERT_EQ(cli({QStringLiteral("sync"), other, QStringLiteral("--db"), db}).exitCode, 0);
+
+    EXPECT_NE(boss.get(own)->body.find("Строк: 1."), std::string::npos);  // kept
+    EXPECT_NE(boss.get(both)->body.find("Строк: 3."), std::string::npos); // read again: 0 + 3
+    EXPECT_NE(boss.get(path(QStringLiteral("/lists/overdue?unit=ПЧ-6")))->body.find("Строк: 3."),
+              std::string::npos);
+}
