@@ -4,8 +4,10 @@
 #include "editor/database/SearchText.h"
 #include "editor/database/StoreCommon.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -227,7 +229,7 @@ public:
         // commit needs no rewrite of the file. A page cache large enough that a sync's
         // transaction is not spilled before its commit.
         if (mode == StoreMode::Write &&
-            (!plain("PRAGMA journal_mode = WAL") || !plain("PRAGMA synchronous = NORMAL") ||
+            (!toWriteAheadLog() || !plain("PRAGMA synchronous = NORMAL") ||
              !plain("PRAGMA journal_size_limit = 67108864") ||
              !plain("PRAGMA cache_size = -65536"))) {
             return failed(QStringLiteral("база «%1»").arg(path));
@@ -488,6 +490,23 @@ private:
     bool plain(const char* sql)
     {
         return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // The switch needs the file to itself, and SQLite answers "locked" at once rather than
+    // waiting while another first sync is still making the schema: tried again for as long
+    // as a lock is waited for.
+    bool toWriteAheadLog()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!plain("PRAGMA journal_mode = WAL")) {
+            const int code = sqlite3_errcode(m_db) & 0xff;
+            if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited.elapsed() > 30000) {
+                return false;
+            }
+            QThread::msleep(20);
+        }
+        return true;
     }
 
     // Always false: the message of what failed and SQLite's reason (`fresh`), or the reason
