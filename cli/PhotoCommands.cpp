@@ -28,6 +28,18 @@ const QString kPhotosUsage = QStringLiteral(
     "нет в папке, и файлы папки, которые не читаются как снимки (с причиной).\n\n"
     "  --json                 в JSON\n");
 
+// The files of an entry's pictures before or after its elimination.
+QStringList files(const std::vector<PhotoRecord>& records, bool after)
+{
+    QStringList names;
+    for (const PhotoRecord& r : records) {
+        if (r.after == after) {
+            names << r.file;
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 int runAttach(const QStringList& args)
@@ -99,15 +111,6 @@ int runPhotos(const QStringList& args)
     for (const QString& problem : listing.problems(PhotoFolderOf(actPath))) {
         printErr(problem + u'\n');
     }
-    const auto files = [](const std::vector<PhotoRecord>& records, bool after) {
-        QStringList names;
-        for (const PhotoRecord& r : records) {
-            if (r.after == after) {
-                names << r.file;
-            }
-        }
-        return names;
-    };
     if (!parsed.flags.contains(QStringLiteral("--json"))) {
         QString text;
         for (std::size_t i = 0; i < listing.byEntry.size(); ++i) {
@@ -140,15 +143,6 @@ int runPhotos(const QStringList& args)
 int printPhotoListingJson(const QString& actName, const QString& folderName,
                           const PhotoListing& listing)
 {
-    const auto files = [](const std::vector<PhotoRecord>& records, bool after) {
-        QStringList names;
-        for (const PhotoRecord& r : records) {
-            if (r.after == after) {
-                names << r.file;
-            }
-        }
-        return names;
-    };
     JsonStream json(stdout);
     const auto names = [&](const QStringList& list) {
         json.beginArray();

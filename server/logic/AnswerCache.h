@@ -17,11 +17,10 @@ namespace dorvant::server {
 // change of the data, however many people open it, and while one request reads it the others
 // asking for it wait for that answer instead of reading it too. An answer older than
 // `maxAgeMs` is read again (should anything but a sync ever change the acts); meanwhile the
-// others get the one kept. The least
-// recently used go first, within a budget of bytes. Small answers (a unit's numbers, a chart's
-// JSON) have a budget of their own, so that a stream of large lists, cheap to read again, never
-// pushes out the many small ones that cost as much to make. A large answer over the large budget is
-// not kept.
+// others get the one kept. The least recently used go first, within a budget of bytes. Small
+// answers (a unit's numbers, a chart's JSON) have a budget of their own, so that a stream of
+// large lists, cheap to read again, never pushes out the many small ones that cost as much
+// to make. A large answer over the large budget is not kept.
 class AnswerCache
 {
 public:

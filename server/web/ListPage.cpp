@@ -68,15 +68,18 @@ QByteArrayView numberText(std::optional<int> value, std::array<char, 16>& buffer
 
 } // namespace
 
-void ListTable::addRow(std::initializer_list<QByteArrayView> cells, qint64 act)
+void ListTable::addRow(std::initializer_list<QByteArrayView> cells)
 {
     for (const QByteArrayView cell : cells) {
         m_text.append(cell);
         m_ends.push_back(static_cast<quint32>(m_text.size()));
     }
     m_order.push_back(static_cast<quint32>(m_order.size()));
-    m_acts.push_back(act);
-    m_hasActs = m_hasActs && act != 0;
+}
+
+void ListTable::setActs(std::vector<qint64> acts)
+{
+    m_acts = acts.size() == m_order.size() ? std::move(acts) : std::vector<qint64>();
 }
 
 QByteArrayView ListTable::stored(std::size_t index, int column) const
@@ -98,14 +101,13 @@ QString ListTable::cellText(int row, int column) const
 
 qint64 ListTable::act(int row) const
 {
-    return m_hasActs ? m_acts[m_order[static_cast<std::size_t>(row)]] : 0;
+    return hasActs() ? m_acts[m_order[static_cast<std::size_t>(row)]] : 0;
 }
 
 void ListTable::reserve(std::size_t rows, qsizetype textBytes)
 {
     m_text.reserve(textBytes);
     m_ends.reserve(rows * columns.size());
-    m_acts.reserve(rows);
     m_order.reserve(rows);
 }
 
@@ -169,7 +171,7 @@ void ListTable::sort(const QString& key, bool descending)
 }
 
 ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
-                      const std::vector<qint64>& acts)
+                      std::vector<qint64> acts)
 {
     static const PhraseTable phrases = PhraseTable::fromCaptionData();
     ListTable table;
@@ -179,7 +181,6 @@ ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
     const auto rows = static_cast<std::size_t>(collector.table().listed);
     table.reserve(rows, rows * 128);
     QByteArray station;
-    std::size_t row = 0;
     std::array<char, 16> number;
     std::array<char, 16> days;
     // The columns' order: number, station, defect, deadline, days, responsible.
@@ -188,39 +189,29 @@ ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
             station = r.station.toByteArray();
             return;
         }
-        // A row without its act gets no link rather than a wrong one.
-        const qint64 act = acts.size() == std::size_t(collector.table().listed) ? acts[row] : 0;
-        ++row;
         table.addRow({numberText(r.number, number), station, r.defect, r.deadline,
-                      numberText(r.days, days), r.responsible},
-                     act);
+                      numberText(r.days, days), r.responsible});
     });
+    table.setActs(std::move(acts));
     table.squeeze();
     return table;
 }
 
-ListTable RepeatsTableOf(const QByteArray& json, const std::vector<qint64>& acts)
+ListTable RepeatsTableOf(const QByteArray& json, std::vector<qint64> acts)
 {
     ListTable table;
     table.columns = kRepeatColumns;
     const QJsonObject root = QJsonDocument::fromJson(json).object();
-    std::size_t row = 0;
-    std::size_t rows = 0;
-    const QJsonArray groups = root.value(QStringLiteral("Groups")).toArray();
-    for (const QJsonValue group : groups) {
-        rows += std::size_t(group.toObject().value(QStringLiteral("Rows")).toArray().size());
-    }
-    for (const QJsonValue group : groups) {
+    for (const QJsonValue group : root.value(QStringLiteral("Groups")).toArray()) {
         const QByteArray station =
             toCp1251(group.toObject().value(QStringLiteral("Station")).toString());
         for (const QJsonValue value : group.toObject().value(QStringLiteral("Rows")).toArray()) {
             const QJsonObject r = value.toObject();
             table.addRow({station, toCp1251(r.value(QStringLiteral("DefectText")).toString()),
-                          toCp1251(r.value(QStringLiteral("Deadline")).toString())},
-                         acts.size() == rows ? acts[row] : 0);
-            ++row;
+                          toCp1251(r.value(QStringLiteral("Deadline")).toString())});
         }
     }
+    table.setActs(std::move(acts));
     table.squeeze();
     return table;
 }

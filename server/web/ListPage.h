@@ -26,14 +26,17 @@ class ListTable
 public:
     std::vector<ListColumn> columns;
 
-    void addRow(std::initializer_list<QByteArrayView> cells, qint64 act);
+    void addRow(std::initializer_list<QByteArrayView> cells);
+    // The act of each row in the order added (QueryRequest::rowActs); none when they do not
+    // match the rows: a row without its act gets no link rather than a wrong one.
+    void setActs(std::vector<qint64> acts);
     int rowCount() const { return static_cast<int>(m_order.size()); }
     // The cells of the row shown at `row` (the sorted order).
     QByteArrayView cell(int row, int column) const;
     QString cellText(int row, int column) const;
     // The act of the row shown at `row`, 0 when not known.
     qint64 act(int row) const;
-    bool hasActs() const { return m_hasActs; }
+    bool hasActs() const { return !m_acts.empty(); }
     // Room for `rows` rows (the columns set) and their texts.
     void reserve(std::size_t rows, qsizetype textBytes);
     // Gives back the room kept for more rows: a table is built once and kept.
@@ -48,17 +51,16 @@ private:
 
     QByteArray m_text;
     std::vector<quint32> m_ends;  // of each cell, row after row in the query's order
-    std::vector<qint64> m_acts;   // of each row in the query's order
+    std::vector<qint64> m_acts;   // of each row in the query's order, or none
     std::vector<quint32> m_order; // the rows shown, by their place in the query's order
-    bool m_hasActs = true;
 };
 
 // The columns of a list of overdue, late or due entries and its rows, with the act of each
 // row (QueryRequest::rowActs) when given.
 ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
-                      const std::vector<qint64>& acts);
+                      std::vector<qint64> acts);
 // The repeats' table read from the JSON `query repeats` gives.
-ListTable RepeatsTableOf(const QByteArray& json, const std::vector<qint64>& acts);
+ListTable RepeatsTableOf(const QByteArray& json, std::vector<qint64> acts);
 
 inline qint64 AnswerBytes(const ListTable& table)
 {

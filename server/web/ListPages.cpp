@@ -128,7 +128,7 @@ void WebApp::installListPages(httplib::Server& server)
                         if (!answer(query, json, why)) {
                             return false;
                         }
-                        out = RepeatsTableOf(json, acts);
+                        out = RepeatsTableOf(json, std::move(acts));
                     } else {
                         DefectListCollector list(DefectListKindOf(kind.list), query.today,
                                                  query.dueWithin);
@@ -136,10 +136,9 @@ void WebApp::installListPages(httplib::Server& server)
                         if (!ReadQueryList(*store, query, list, damaged, why)) {
                             return false;
                         }
-                        out = ListTableOf(kind.list, list, acts);
+                        out = ListTableOf(kind.list, list, std::move(acts));
                     }
                     out.sort(sort, descending);
-
                     return true;
                 },
                 error);

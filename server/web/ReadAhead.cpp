@@ -66,13 +66,9 @@ void WebApp::readAhead(QByteArray& read)
             return;
         }
         QueryRequest query;
-        query.list = QueryList::Stats;
-        query.today = day;
-        query.dueWithin = DueSoonWorkingDays;
-        query.months = 12;
-        QByteArray json;
-        if (!SelectUnits(*store, {unit}, query.units, error) ||
-            !unitRows({unit}, day, rows, error) || !answer(query, json, error)) {
+        defaultOptions(day, query);
+        QByteArray stats;
+        if (!unitPageAnswers(unit, query, rows, stats, error)) {
             return;
         }
     }

@@ -26,17 +26,32 @@ QString param(const httplib::Request& request, const char* name)
 
 } // namespace
 
+void WebApp::defaultOptions(DayNumber today, QueryRequest& out)
+{
+    out.today = today;
+    out.dueWithin = DueSoonWorkingDays;
+    out.months = 12;
+}
+
+bool WebApp::unitPageAnswers(const QString& unit, QueryRequest& query, std::vector<UnitRow>& rows,
+                             QByteArray& stats, QString& error)
+{
+    ActStore* store = m_directorate.store(error);
+    query.list = QueryList::Stats;
+    return store && SelectUnits(*store, {unit}, query.units, error) &&
+           unitRows({unit}, query.today, rows, error) && answer(query, stats, error);
+}
+
 bool WebApp::readOptions(const httplib::Request& request, DayNumber defaultToday, QueryRequest& out,
                          QString& message)
 {
-    out.today = defaultToday;
+    defaultOptions(defaultToday, out);
     if (request.has_param("today")) {
         if (!tryParseShortDate(param(request, "today"), out.today)) {
             message = QStringLiteral("today: ожидается дата дд.ММ.гггг");
             return false;
         }
     }
-    out.dueWithin = DueSoonWorkingDays;
     if (request.has_param("days")) {
         bool ok = false;
         out.dueWithin = param(request, "days").toInt(&ok);
@@ -45,7 +60,6 @@ bool WebApp::readOptions(const httplib::Request& request, DayNumber defaultToday
             return false;
         }
     }
-    out.months = 12;
     if (request.has_param("months")) {
         const QString text = param(request, "months");
         bool ok = false;
@@ -351,11 +365,8 @@ void WebApp::installUnitPages(httplib::Server& server)
             return;
         }
         std::vector<UnitRow> rows;
-        ActStore* store = m_directorate.store(error);
         QByteArray stats;
-        query.list = QueryList::Stats;
-        if (!store || !SelectUnits(*store, {unit}, query.units, error) ||
-            !unitRows({unit}, query.today, rows, error) || !answer(query, stats, error)) {
+        if (!unitPageAnswers(unit, query, rows, stats, error)) {
             failed(response, error, &*who, false);
             return;
         }

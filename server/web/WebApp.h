@@ -162,6 +162,11 @@ private:
     bool visibleUnitRows(const SignedIn& who, std::vector<UnitRow>& rows, QString& error);
     static bool readOptions(const httplib::Request& request, DayNumber defaultToday,
                             QueryRequest& out, QString& message);
+    // The options a page has when its address names none.
+    static void defaultOptions(DayNumber today, QueryRequest& out);
+    // What a unit's page shows for `query`'s options: its row and its dashboard's JSON.
+    bool unitPageAnswers(const QString& unit, QueryRequest& query, std::vector<UnitRow>& rows,
+                         QByteArray& stats, QString& error);
     // The responsible people's addresses, directorate accounts only (PeoplePages.cpp).
     void installPeoplePages(httplib::Server& server);
     // False after answering 403 to a unit account.

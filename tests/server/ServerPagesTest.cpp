@@ -782,6 +782,21 @@ TEST_F(ServerPages, ListRowsLinkToTheirActs)
     }
 }
 
+// The service on `db` for 12.03.2008, with the directorate account "boss".
+static void startForBoss(const QString& db, ServerProcess& server)
+{
+    ASSERT_EQ(
+        addUser(db,
+                {QStringLiteral("boss"), QStringLiteral("--role"), QStringLiteral("directorate")},
+                "пароль-дирекции"),
+        0);
+    QString error;
+    ASSERT_TRUE(server.start(
+        {QStringLiteral("--db"), db, QStringLiteral("--today"), QStringLiteral("12.03.2008")},
+        error))
+        << error.toStdString();
+}
+
 // The service keeps answers between requests: a sync is seen by the very next request, also
 // one that ends in the same second as the sync before it and rewrites only the newest act.
 TEST(ServerAnswers, ASyncIsSeenByTheNextRequest)
@@ -792,17 +807,8 @@ TEST(ServerAnswers, ASyncIsSeenByTheNextRequest)
     const QString db = dir.filePath(QStringLiteral("acts.sqlite"));
     ASSERT_TRUE(saveAct(act, "01.03.2008", {entry("Луговая", "Стр.1", -5, 0, 1)}));
     ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
-    ASSERT_EQ(
-        addUser(db,
-                {QStringLiteral("boss"), QStringLiteral("--role"), QStringLiteral("directorate")},
-                "пароль-дирекции"),
-        0);
     ServerProcess server;
-    QString error;
-    ASSERT_TRUE(server.start(
-        {QStringLiteral("--db"), db, QStringLiteral("--today"), QStringLiteral("12.03.2008")},
-        error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startForBoss(db, server));
     WebClient boss(server.port());
     ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
     const std::string list = path(QStringLiteral("/lists/overdue?unit=ПЧ-5"));
@@ -852,17 +858,8 @@ TEST(ServerAnswers, ASyncOfAnotherUnitKeepsAUnitsAnswers)
                             {entry("Луговая", "Стр.1", -5, 0, 1)}));
         ASSERT_EQ(cli({QStringLiteral("sync"), unit, QStringLiteral("--db"), db}).exitCode, 0);
     }
-    ASSERT_EQ(
-        addUser(db,
-                {QStringLiteral("boss"), QStringLiteral("--role"), QStringLiteral("directorate")},
-                "пароль-дирекции"),
-        0);
     ServerProcess server;
-    QString error;
-    ASSERT_TRUE(server.start(
-        {QStringLiteral("--db"), db, QStringLiteral("--today"), QStringLiteral("12.03.2008")},
-        error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startForBoss(db, server));
     WebClient boss(server.port());
     ASSERT_EQ(boss.signIn("boss", "пароль-дирекции"), 303);
     const std::string own = path(QStringLiteral("/lists/overdue?unit=ПЧ-5"));
