@@ -43,6 +43,15 @@ bool PgConnection::open(const QString& address)
 PgResult PgConnection::run(const char* sql, const SqlParams& params, ExecStatusType expected,
                            const QString& what, Protocol protocol)
 {
+    if (!send(sql, params, what, protocol)) {
+        return nullptr;
+    }
+    return collect(expected, what);
+}
+
+bool PgConnection::send(const char* sql, const SqlParams& params, const QString& what,
+                        Protocol protocol, bool rowByRow)
+{
     // Every value goes as text: bytes as "\x..." hex, which bytea reads.
     std::vector<QByteArray> texts(params.size());
     std::vector<const char*> values(params.size());
@@ -56,11 +65,57 @@ PgResult PgConnection::run(const char* sql, const SqlParams& params, ExecStatusT
     const bool sent = !m_lost && (protocol == Protocol::Script
                                       ? PQsendQuery(m_conn, sql)
                                       : PQsendQueryParams(m_conn, sql, int(values.size()), nullptr,
-                                                          values.data(), nullptr, nullptr, 0)) == 1;
+                                                          values.data(), nullptr, nullptr,
+                                                          rowByRow ? 1 : 0)) == 1 &&
+                      (!rowByRow || PQsetSingleRowMode(m_conn) == 1);
     if (!sent || !flush()) {
         m_error = QStringLiteral("%1: %2").arg(what, m_lost ? m_error : serverMessage());
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+bool PgConnection::stream(const char* sql, const SqlParams& params, const QString& what,
+                          const std::function<bool(PGresult*)>& row)
+{
+    if (!send(sql, params, what, Protocol::Statement, true)) {
+        return false;
+    }
+    bool reading = true;
+    PgResult failure;
+    for (;;) {
+        PgResult next;
+        if (!nextResult(next)) {
+            m_error = QStringLiteral("%1: %2").arg(what, m_error);
+            return false;
+        }
+        if (!next) {
+            break;
+        }
+        switch (PQresultStatus(next.get())) {
+        case PGRES_SINGLE_TUPLE:
+            // A reader that has seen enough lets the rest pass: the statement must end
+            // before the connection can take the next one.
+            reading = reading && row(next.get());
+            break;
+        case PGRES_TUPLES_OK:
+            break;
+        default:
+            if (!failure) {
+                failure = std::move(next);
+            }
+        }
+    }
+    if (failure) {
+        m_error = QStringLiteral("%1: %2").arg(
+            what, QString::fromUtf8(PQresultErrorMessage(failure.get())).trimmed());
+        return false;
+    }
+    return true;
+}
+
+PgResult PgConnection::collect(ExecStatusType expected, const QString& what)
+{
     PgResult result, failure;
     for (;;) {
         PgResult next;

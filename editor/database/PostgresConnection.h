@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 
 // A libpq connection that never hangs: every wait for the server has a limit, and a server
@@ -39,6 +40,15 @@ public:
     // null with error() "what: reason" unless its status is `expected`.
     PgResult run(const char* sql, const SqlParams& params, ExecStatusType expected,
                  const QString& what, Protocol protocol = Protocol::Statement);
+    // run() in two halves, so that the program can work while the server does: the
+    // statement sent, and later its result.
+    bool send(const char* sql, const SqlParams& params, const QString& what,
+              Protocol protocol = Protocol::Statement, bool rowByRow = false);
+    PgResult collect(ExecStatusType expected, const QString& what);
+    // A statement whose rows come in binary, one at a time as the server makes them, to
+    // `row` until it returns false; false with error() if the statement failed.
+    bool stream(const char* sql, const SqlParams& params, const QString& what,
+                const std::function<bool(PGresult* row)>& row);
 
     // The data of an open COPY, and its end (or its cancellation with `failure`).
     bool putCopy(const QByteArray& data);

@@ -227,49 +227,17 @@ protected:
     // Statements cannot run while the entries' COPY is open.
     bool endBulk() override { return !m_copying || endEntryCopy(); }
 
-    // Inside a transaction the rows come through a cursor, a few thousand at a time, and
-    // are never held whole.
-    // BEGIN, COMMIT and ROLLBACK tell whether a cursor can be used.
     bool run(const QByteArray& sql, const SqlParams& params, const RowVisitor* rows) override
     {
         const QString what = QStringLiteral("база");
         if (!rows) {
-            const bool ok = bool(m_db.run(sql.constData(), params, PGRES_COMMAND_OK, what));
-            if (sql.startsWith("BEGIN")) {
-                m_inTransaction = ok;
-            } else if (sql == "COMMIT" || sql == "ROLLBACK") {
-                m_inTransaction = false;
-            }
-            return ok || lastError();
+            return bool(m_db.run(sql.constData(), params, PGRES_COMMAND_OK, what)) || lastError();
         }
-        if (!m_inTransaction) {
-            PgResult all = m_db.run(sql.constData(), params, PGRES_TUPLES_OK, what);
-            if (!all) {
-                return lastError();
-            }
-            for (int r = 0; r < PQntuples(all.get()); ++r) {
-                if (!(*rows)(PgRow(all.get(), r))) {
-                    break;
-                }
-            }
-            return true;
-        }
-        if (!m_db.run("DECLARE rows_read BINARY NO SCROLL CURSOR FOR " + sql, params,
-                      PGRES_COMMAND_OK, what)) {
-            return lastError();
-        }
-        for (bool more = true; more;) {
-            PgResult part = m_db.run("FETCH 20000 FROM rows_read", {}, PGRES_TUPLES_OK, what);
-            if (!part) {
-                return lastError();
-            }
-            const int count = PQntuples(part.get());
-            more = count > 0;
-            for (int r = 0; r < count && more; ++r) {
-                more = (*rows)(PgRow(part.get(), r));
-            }
-        }
-        return command("CLOSE rows_read");
+        // In one row at a time, as the server makes them: no part of the rows is stored
+        // first on either side, and the program reads while the server works.
+        return m_db.stream(sql.constData(), params, what,
+                           [&](PGresult* row) { return (*rows)(PgRow(row, 0)); }) ||
+               lastError();
     }
 
     // A few hundred rows per statement.
@@ -540,7 +508,6 @@ private:
     };
     static constexpr qsizetype kSendBytes = 256 << 10;
     PgConnection m_db;
-    bool m_inTransaction = false;  // rows are read through a cursor
     bool m_copying = false;        // the entries' COPY is open
     std::vector<qint64> m_counted; // units whose change count the commit moves
     QByteArray m_entries;          // COPY data of entries not sent yet
