@@ -111,20 +111,6 @@ void ListTable::reserve(std::size_t rows, qsizetype textBytes)
     m_order.reserve(rows);
 }
 
-void ListTable::squeeze()
-{
-    m_text.squeeze();
-    m_ends.shrink_to_fit();
-    m_acts.shrink_to_fit();
-    m_order.shrink_to_fit();
-}
-
-qint64 ListTable::bytes() const
-{
-    return m_text.capacity() + qint64(m_ends.capacity()) * 4 + qint64(m_acts.capacity()) * 8 +
-           qint64(m_order.capacity()) * 4 + 256;
-}
-
 void ListTable::sort(const QString& key, bool descending)
 {
     const auto found = std::find_if(columns.begin(), columns.end(), [&](const ListColumn& c) {
@@ -193,7 +179,6 @@ ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
                       numberText(r.days, days), r.responsible});
     });
     table.setActs(std::move(acts));
-    table.squeeze();
     return table;
 }
 
@@ -212,8 +197,26 @@ ListTable RepeatsTableOf(const QByteArray& json, std::vector<qint64> acts)
         }
     }
     table.setActs(std::move(acts));
-    table.squeeze();
     return table;
+}
+
+PackedList PackList(const ListTable& table, int rowsPerPage)
+{
+    PackedList list;
+    list.columns = table.columns;
+    list.hasActs = table.hasActs();
+    const int columns = static_cast<int>(table.columns.size());
+    PackedTable::Builder rows(columns, rowsPerPage);
+    std::array<QByteArrayView, 8> cells{};
+    Q_ASSERT(table.columns.size() <= cells.size());
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            cells[static_cast<std::size_t>(c)] = table.cell(r, c);
+        }
+        rows.add(std::span<const QByteArrayView>(cells.data(), std::size_t(columns)), table.act(r));
+    }
+    list.rows = rows.finish();
+    return list;
 }
 
 bool ListFilter::keeps(const DefectEntry& entry) const
@@ -239,7 +242,7 @@ bool ListFilter::keeps(const DefectEntry& entry) const
     return true;
 }
 
-QByteArray ListWorkbook(const ListTable& table, const QString& title)
+QByteArray ListWorkbook(const PackedList& table, const QString& title)
 {
     // libxlsxwriter writes a file: a private temporary one, read back and removed.
     QTemporaryFile file;
@@ -262,9 +265,10 @@ QByteArray ListWorkbook(const ListTable& table, const QString& title)
         worksheet_set_column(sheet, col, col, table.columns[c].numeric ? 10 : 30, nullptr);
     }
     lxw_row_t r = 3;
-    for (int row = 0; row < table.rowCount(); ++row) {
+    PackedTable::Reader rows(table.rows);
+    for (int row = 0; row < table.rows.rowCount(); ++row) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            const QString text = table.cellText(row, static_cast<int>(c));
+            const QString text = fromCp1251(rows.cell(row, static_cast<int>(c)).toByteArray());
             bool number = false;
             const double value = table.columns[c].numeric ? text.toDouble(&number) : 0;
             if (number) {

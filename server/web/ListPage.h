@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/database/QueryAnswers.h"
+#include "server/logic/PackedTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +20,8 @@ struct ListColumn
     bool numeric;
 };
 
-// Texts kept compact, one buffer for all cells in Windows-1251: a unit's late list holds some
-// ten thousand rows, and the service keeps many lists at once.
+// A list being made: its texts in one buffer, in Windows-1251, sorted by one column. The
+// service keeps it packed (PackedList).
 class ListTable
 {
 public:
@@ -39,10 +40,6 @@ public:
     bool hasActs() const { return !m_acts.empty(); }
     // Room for `rows` rows (the columns set) and their texts.
     void reserve(std::size_t rows, qsizetype textBytes);
-    // Gives back the room kept for more rows: a table is built once and kept.
-    void squeeze();
-    // What the table weighs, roughly (the service keeps tables between requests).
-    qint64 bytes() const;
     // Sorted by the column `key` (the query's order when empty or unknown), stable.
     void sort(const QString& key, bool descending);
 
@@ -62,9 +59,18 @@ ListTable ListTableOf(QueryList list, const DefectListCollector& collector,
 // The repeats' table read from the JSON `query repeats` gives.
 ListTable RepeatsTableOf(const QByteArray& json, std::vector<qint64> acts);
 
-inline qint64 AnswerBytes(const ListTable& table)
+// A sorted table as the service keeps it: packed, in blocks of a page's rows.
+struct PackedList
 {
-    return table.bytes();
+    std::vector<ListColumn> columns;
+    PackedTable rows; // each row's number: its act, 0 when not known
+    bool hasActs = false;
+};
+PackedList PackList(const ListTable& table, int rowsPerPage);
+
+inline qint64 AnswerBytes(const PackedList& list)
+{
+    return list.rows.bytes();
 }
 
 // The filters of a list page: an entry is kept when each given text is in its responsible
@@ -79,6 +85,6 @@ struct ListFilter
 };
 
 // The list as a workbook (.xlsx) with the page's columns; empty on failure.
-QByteArray ListWorkbook(const ListTable& table, const QString& title);
+QByteArray ListWorkbook(const PackedList& list, const QString& title);
 
 } // namespace dorvant::server

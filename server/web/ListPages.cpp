@@ -5,6 +5,8 @@
 #include "server/web/ListDocuments.h"
 #include "server/web/ListPage.h"
 
+#include "common/text/Cp1251.h"
+
 #include <httplib.h>
 
 #include <QUrl>
@@ -119,9 +121,10 @@ void WebApp::installListPages(httplib::Server& server)
                               names)
                                  .join(QLatin1Char('\n'))
                                  .toUtf8();
-            const std::shared_ptr<const ListTable> kept = cached<ListTable>(
+            const std::shared_ptr<const PackedList> kept = cached<PackedList>(
                 key, names,
-                [&](ListTable& out, QString& why) {
+                [&](PackedList& packed, QString& why) {
+                    ListTable out;
                     std::vector<qint64> acts;
                     query.rowActs = &acts;
                     if (kind.list == QueryList::Repeats) {
@@ -139,6 +142,7 @@ void WebApp::installListPages(httplib::Server& server)
                         out = ListTableOf(kind.list, list, std::move(acts));
                     }
                     out.sort(sort, descending);
+                    packed = PackList(out, kRowsPerPage);
                     return true;
                 },
                 error);
@@ -146,7 +150,7 @@ void WebApp::installListPages(httplib::Server& server)
                 failed(response, error, &*who, false);
                 return;
             }
-            const ListTable& table = *kept;
+            const PackedList& table = *kept;
             const QString scope =
                 request.has_param("unit")
                     ? QStringLiteral("Подразделение «%1»").arg(names.front())
@@ -168,7 +172,7 @@ void WebApp::installListPages(httplib::Server& server)
                     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
                 return;
             }
-            const int count = table.rowCount();
+            const int count = table.rows.rowCount();
             const int pages = std::max(1, (count + kRowsPerPage - 1) / kRowsPerPage);
             const int page = std::clamp(param(request, "page").toInt(), 1, pages);
 
@@ -221,18 +225,19 @@ void WebApp::installListPages(httplib::Server& server)
             data.set("columnCount", number(static_cast<qint64>(table.columns.size()) + 1));
             PageData rows = PageData::type::list;
             const int first = (page - 1) * kRowsPerPage;
+            PackedTable::Reader shown(table.rows);
             for (int r = first; r < std::min(count, first + kRowsPerPage); ++r) {
                 PageData cells = PageData::type::list;
                 for (int c = 0; c < static_cast<int>(table.columns.size()); ++c) {
                     PageData cellData;
-                    cellData.set("text", text(table.cellText(r, c)));
+                    cellData.set("text", text(fromCp1251(shown.cell(r, c).toByteArray())));
                     cellData.set("numeric", table.columns[static_cast<std::size_t>(c)].numeric);
                     cells.push_back(cellData);
                 }
                 PageData rowData;
                 rowData.set("cells", cells);
-                if (table.hasActs()) {
-                    rowData.set("link", text(QStringLiteral("/acts/%1").arg(table.act(r))));
+                if (table.hasActs) {
+                    rowData.set("link", text(QStringLiteral("/acts/%1").arg(shown.number(r))));
                 }
                 rows.push_back(rowData);
             }

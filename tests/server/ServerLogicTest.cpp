@@ -4,6 +4,7 @@
 #include "server/logic/FairGate.h"
 #include "server/logic/ListenAddress.h"
 #include "server/logic/LoginThrottle.h"
+#include "server/logic/PackedTable.h"
 #include "server/logic/PasswordHash.h"
 #include "server/logic/ResponseHeaders.h"
 #include "server/logic/SessionTokens.h"
@@ -274,4 +275,57 @@ TEST(AnswerCache, OneRequestRefreshesAnAnswerPastItsAge)
     go.set_value();
     refresh.join();
     EXPECT_EQ(*value(4), 4); // past its age and nobody reading it: read again
+}
+
+TEST(PackedTable, GivesBackEveryRowInAnyOrderOfReading)
+{
+    // Rows across block ends, empty and missing cells, numbers of every size, bytes of
+    // every value; read forwards, backwards and jumping between blocks.
+    struct Row
+    {
+        QByteArray cells[3];
+        qint64 number;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 23; ++i) {
+        rows.push_back({{QByteArray::number(i), QByteArray(i % 4 == 0 ? 0 : 300, char(0xC0 + i)),
+                         QByteArray("\0\xff\x80", 3)},
+                        i % 3 == 0 ? -i : qint64(1) << (i + 40) % 63});
+    }
+    rows.push_back({{QByteArray("last"), QByteArray(), QByteArray()}, 0});
+    PackedTable::Builder builder(3, 5);
+    for (const Row& row : rows) {
+        if (row.cells[1].isEmpty() && row.cells[2].isEmpty()) {
+            const QByteArrayView one[] = {row.cells[0]}; // fewer cells than columns
+            builder.add(one, row.number);
+        } else {
+            const QByteArrayView all[] = {row.cells[0], row.cells[1], row.cells[2]};
+            builder.add(all, row.number);
+        }
+    }
+    const PackedTable table = builder.finish();
+    ASSERT_EQ(table.rowCount(), int(rows.size()));
+    std::vector<int> order;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        order.push_back(i);
+    }
+    for (int i = table.rowCount() - 1; i >= 0; --i) {
+        order.push_back(i);
+    }
+    for (int i = 0; i < table.rowCount(); ++i) {
+        order.push_back((i * 7) % table.rowCount());
+    }
+    PackedTable::Reader reader(table);
+    for (const int r : order) {
+        const Row& row = rows[std::size_t(r)];
+        EXPECT_EQ(reader.number(r), row.number) << r;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(reader.cell(r, c).toByteArray(), row.cells[c]) << r << ' ' << c;
+        }
+    }
+    EXPECT_TRUE(reader.cell(table.rowCount(), 0).isEmpty());
+    EXPECT_TRUE(reader.cell(0, 3).isEmpty());
+    EXPECT_EQ(reader.number(-1), 0);
+    // The repeated texts of a list take a fraction of their size.
+    EXPECT_LT(table.bytes(), 23 * 300 / 4);
 }
