@@ -101,10 +101,16 @@ function request()
     return wrk.format(nil, "/lists/overdue?unit=$unit&today=" .. day)
 end
 LUA
+overflows() { # connections the system dropped because a listening queue was full
+    awk '/^TcpExt:/ { if (!seen) { for (i = 1; i <= NF; i++) at[$i] = i; seen = 1 }
+                      else print $at["ListenOverflows"] }' /proc/net/netstat
+}
+dropped="$(overflows)"
 # The mix twice: its first run reads most pages for the first time.
 for script in mixed mixed fresh; do
     echo "wrk, 50 clients, 20 s, $script pages:"
     wrk -t2 -c50 -d20s --latency -s "$work/$script.lua" "$base" |
         grep -E "Requests/sec|Non-2xx|Socket errors|Latency|99%"
 done
+echo "connections dropped by a full listening queue: $(($(overflows) - dropped))"
 echo "peak memory: $(grep VmHWM "/proc/$pid/status" | awk '{print $2 / 1024 " MB"}')"

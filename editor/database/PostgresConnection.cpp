@@ -62,12 +62,13 @@ bool PgConnection::send(const char* sql, const SqlParams& params, const QString&
                                                : v.bytes;
         values[i] = v.kind == SqlValue::Null ? nullptr : texts[i].constData();
     }
-    const bool sent = !m_lost && (protocol == Protocol::Script
-                                      ? PQsendQuery(m_conn, sql)
-                                      : PQsendQueryParams(m_conn, sql, int(values.size()), nullptr,
-                                                          values.data(), nullptr, nullptr,
-                                                          rowByRow ? 1 : 0)) == 1 &&
-                      (!rowByRow || PQsetSingleRowMode(m_conn) == 1);
+    const bool sent =
+        !m_lost &&
+        (protocol == Protocol::Script
+             ? PQsendQuery(m_conn, sql)
+             : PQsendQueryParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr,
+                                 nullptr, rowByRow ? 1 : 0)) == 1 &&
+        (!rowByRow || PQsetSingleRowMode(m_conn) == 1);
     if (!sent || !flush()) {
         m_error = QStringLiteral("%1: %2").arg(what, m_lost ? m_error : serverMessage());
         return false;

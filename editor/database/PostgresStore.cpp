@@ -235,9 +235,9 @@ protected:
         }
         // In one row at a time, as the server makes them: no part of the rows is stored
         // first on either side, and the program reads while the server works.
-        return m_db.stream(sql.constData(), params, what,
-                           [&](PGresult* row) { return (*rows)(PgRow(row, 0)); }) ||
-               lastError();
+        return m_db.stream(sql.constData(), params, what, [&](PGresult* row) {
+            return (*rows)(PgRow(row, 0));
+        }) || lastError();
     }
 
     // A few hundred rows per statement.

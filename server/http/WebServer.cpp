@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace dorvant::server {
@@ -24,6 +25,7 @@ constexpr size_t kMaxHeaders = 64;
 // (main() sets it) and little of its own, and idle connections let go after 2 s.
 constexpr size_t kWorkers = 64;
 constexpr time_t kKeepAliveSeconds = 2;
+constexpr int kPendingConnections = 256;
 // The log's user, by the request it belongs to; a request is answered by one thread.
 thread_local QByteArray t_loggedUser;
 
@@ -89,6 +91,11 @@ bool WebServer::open(const ListenAddress& address, const TlsFiles& tls, QString&
     }
     installCommon();
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    int listening = -1;
+    m_server->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
     const std::string host = address.host.toStdString();
     if (address.host.contains(QLatin1Char(':'))) {
         m_server->set_address_family(AF_INET6);
@@ -102,6 +109,13 @@ bool WebServer::open(const ListenAddress& address, const TlsFiles& tls, QString&
                     .arg(address.port)
                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
+    // The library's queue of connections not yet accepted holds 5 (its build decides):
+    // clients that reconnect together, each after its hundredth request, overflowed it and
+    // waited a second or more for their connection to be tried again. Listening again
+    // makes the queue longer.
+    if (listening >= 0) {
+        ::listen(listening, kPendingConnections);
     }
     m_port = bound;
     return true;

@@ -132,9 +132,9 @@ QByteArrayView PackedTable::Reader::cell(int row, int column)
         return {};
     }
     load(row);
-    const std::size_t at = std::size_t(row % m_table.m_rowsPerBlock) *
-                               std::size_t(m_table.m_columns) +
-                           std::size_t(column);
+    const std::size_t at =
+        std::size_t(row % m_table.m_rowsPerBlock) * std::size_t(m_table.m_columns) +
+        std::size_t(column);
     return at < m_cells.size() ? m_cells[at] : QByteArrayView();
 }
 

@@ -9,6 +9,12 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace dorvant;
@@ -128,6 +134,47 @@ TEST_F(ServerHttp, AccessLogAndOrderlyStop)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("\"test \\\"agent\\\"\""))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("остановлен")));
+}
+
+TEST_F(ServerHttp, ClientsConnectingAllAtOnceAreAllLetIn)
+{
+    // While the service cannot accept (stopped for the moment), the system completes as many
+    // connections as its queue holds: with a queue of 5, the sixth of clients that came
+    // together waited a second or more for its connection to be tried again.
+    constexpr int kClients = 60;
+    const pid_t server = m_server.pid();
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    std::vector<int> sockets;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kClients; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (s >= 0) {
+            ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            sockets.push_back(s);
+        }
+    }
+    // Half a second: a connection that the queue dropped is tried again after one.
+    int connected = 0;
+    for (const int s : sockets) {
+        pollfd writable{s, POLLOUT, 0};
+        int failure = -1;
+        socklen_t size = sizeof failure;
+        if (::poll(&writable, 1, connected == 0 ? 500 : 0) == 1 &&
+            ::getsockopt(s, SOL_SOCKET, SO_ERROR, &failure, &size) == 0 && failure == 0) {
+            ++connected;
+        }
+    }
+    ::kill(server, SIGCONT);
+    for (const int s : sockets) {
+        ::close(s);
+    }
+    EXPECT_EQ(connected, kClients);
+    auto r = m_client->Get("/static/dorvant.css");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
 }
 
 TEST(ServerHttps, SpeaksTlsWithItsCertificate)

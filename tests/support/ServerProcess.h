@@ -43,6 +43,7 @@ public:
         return false;
     }
     int port() const { return m_port; }
+    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
     // What it wrote to standard error so far (the access log).
     QString log()
     {
