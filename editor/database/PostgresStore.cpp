@@ -212,7 +212,13 @@ public:
         return command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") &&
                command("SET LOCAL work_mem = '64MB'") &&
                // Compiling a plan costs more than any of these reads gains from it.
-               command("SET LOCAL jit = off");
+               command("SET LOCAL jit = off") &&
+               // The reads go through their indexes to pages kept in memory: with the
+               // defaults the planner read a unit's acts by two parallel scans of the whole
+               // table and sorted them (0.24 s against 0.11 s for a unit of 1,000 acts, and
+               // the workers take the cores that the web service's other requests need).
+               command("SET LOCAL max_parallel_workers_per_gather = 0") &&
+               command("SET LOCAL random_page_cost = 1.1");
     }
     void endRead() override
     {
