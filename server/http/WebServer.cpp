@@ -92,8 +92,12 @@ bool WebServer::open(const ListenAddress& address, const TlsFiles& tls, QString&
     installCommon();
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     int listening = -1;
+    // The library's own options share the port (SO_REUSEPORT) with another service that
+    // listens on it, which then answered half the requests while this one said it listens:
+    // only a port left by a stopped service is taken again.
     m_server->set_socket_options([&listening](socket_t socket) {
-        httplib::default_socket_options(socket);
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening = socket;
     });
     const std::string host = address.host.toStdString();

@@ -177,6 +177,28 @@ TEST_F(ServerHttp, ClientsConnectingAllAtOnceAreAllLetIn)
     EXPECT_EQ(r->status, 200);
 }
 
+TEST_F(ServerHttp, ASecondServiceOnTheSamePortIsRefused)
+{
+    // Sharing the port, each service answered some of the requests.
+    QProcess second;
+    second.start(QStringLiteral(DORVANT_SERVER),
+                 {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_server.port()),
+                  QStringLiteral("--db"), m_db});
+    if (!second.waitForFinished(20000)) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "the second service listens on the port of the first";
+    }
+    EXPECT_NE(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("не удалось занять 127.0.0.1:%1").arg(m_server.port())))
+        << said.toStdString();
+    auto r = m_client->Get("/static/dorvant.css");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+}
+
 TEST(ServerHttps, SpeaksTlsWithItsCertificate)
 {
     QTemporaryDir dir;
