@@ -237,6 +237,10 @@ public:
     // them does.
     virtual bool beginRead() = 0;
     virtual void endRead() = 0;
+    // Within a read: the statements that follow walk the acts in their index's order and
+    // fetch each act's rows by index, instead of joining by hash and sorting the result, until
+    // called with false. For the planners that cost the walk too high.
+    virtual bool walkInIndexOrder(bool) { return true; }
     // The damaged acts of the unit's own folder in scan order, with the reason of each.
     bool damagedActs(qint64 unitId,
                      const std::function<void(const QString& path, const QString& error)>& visit);

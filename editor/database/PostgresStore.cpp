@@ -220,6 +220,13 @@ public:
                command("SET LOCAL max_parallel_workers_per_gather = 0") &&
                command("SET LOCAL random_page_cost = 1.1");
     }
+    // PostgreSQL costs the walk over the acts and their covering index too high: a unit's
+    // overdue list of 100,000 rows was joined by hash and sorted in 0.37 s instead of walked
+    // in 0.25 s.
+    bool walkInIndexOrder(bool walk) override
+    {
+        return command(walk ? "SET LOCAL enable_sort = off" : "SET LOCAL enable_sort TO DEFAULT");
+    }
     void endRead() override
     {
         const QString kept = m_error;
