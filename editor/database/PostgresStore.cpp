@@ -1,5 +1,5 @@
-// The acts database on a PostgreSQL server: transactions, rows read through cursors, and
-// acts loaded by COPY. The connection is PostgresConnection, the COPY rows PostgresCopy.
+// The acts database on a PostgreSQL server: transactions, rows read one at a time in binary,
+// and acts loaded by COPY. The connection is PostgresConnection, the COPY rows PostgresCopy.
 #include "editor/database/PostgresConnection.h"
 #include "editor/database/PostgresCopy.h"
 #include "editor/database/Schema.h"
@@ -13,15 +13,6 @@
 namespace dorvant {
 
 namespace {
-
-// "\x..." as PostgreSQL prints bytea in text.
-QByteArray bytesOf(const char* text, int length)
-{
-    if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
-        return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
-    }
-    return QByteArray(text, length);
-}
 
 // Type numbers of the columns read in binary (pg_type.oid).
 constexpr Oid kBool = 16;
@@ -62,8 +53,8 @@ qint64 numericValue(const char* bytes, int size)
     return negative ? -value : value;
 }
 
-// A row of a result in text form, or in binary form (the cursors' reads): bytea as its bytes
-// rather than twice as many hex digits, numbers as they are held.
+// A row of a result, read in binary: bytea as its bytes rather than twice as many hex digits,
+// numbers as they are held.
 class PgRow final : public SqlRow
 {
 public:
@@ -72,9 +63,6 @@ public:
     qint64 integer(int c) const override
     {
         const char* value = PQgetvalue(m_rows, m_r, c);
-        if (PQfformat(m_rows, c) == 0) {
-            return std::atoll(value);
-        }
         const int size = PQgetlength(m_rows, m_r, c);
         switch (PQftype(m_rows, c)) {
         case kInt8:
@@ -84,24 +72,17 @@ public:
             return bigEndian(value, size);
         case kNumeric:
             return numericValue(value, size);
-        default:
+        default: // text
             return std::atoll(QByteArray(value, size).constData());
         }
     }
     QByteArray bytes(int c) const override
     {
-        if (PQfformat(m_rows, c) != 0) {
-            return QByteArray(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
-        }
-        return bytesOf(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
+        return QByteArray(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
     }
-    QByteArrayView view(int c, QByteArray& scratch) const override
+    QByteArrayView view(int c, QByteArray&) const override
     {
-        if (PQfformat(m_rows, c) != 0) {
-            return QByteArrayView(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
-        }
-        scratch = bytes(c);
-        return scratch;
+        return QByteArrayView(PQgetvalue(m_rows, m_r, c), PQgetlength(m_rows, m_r, c));
     }
     QString text(int c) const override
     {
