@@ -136,10 +136,12 @@ int runSync(const QStringList& args)
                          .arg(report.photosRemoved));
         }
         if (!ok) {
-            return fail(
-                QStringLiteral("sync: «%1»: %2; акты, записанные до сбоя, сохранены целиком, "
-                               "следующая загрузка продолжит")
-                    .arg(units[i], error));
+            // A refusal before the first act (an empty folder, a newer schema) wrote nothing.
+            const bool wrote = report.loaded > 0 || report.removed > 0;
+            return fail(wrote ? QStringLiteral("sync: «%1»: %2; акты, записанные до сбоя, "
+                                               "сохранены целиком, следующая загрузка продолжит")
+                                    .arg(units[i], error)
+                              : QStringLiteral("sync: «%1»: %2").arg(units[i], error));
         }
     }
     return 0;

@@ -512,6 +512,8 @@ TEST_P(DatabaseCli, IncrementalSyncFollowsTheFolder)
     EXPECT_EQ(emptied.exitCode, 1);
     EXPECT_TRUE(emptied.err.contains(QStringLiteral("База не изменена")))
         << emptied.err.toStdString();
+    // Nothing was written, so nothing "saved before the failure" is claimed.
+    EXPECT_FALSE(emptied.err.contains(QStringLiteral("до сбоя"))) << emptied.err.toStdString();
     EXPECT_EQ(query(QStringLiteral("analyze"), QStringLiteral("unit")).out, before.out);
 }
 
