@@ -207,13 +207,12 @@ PackedList PackList(const ListTable& table, int rowsPerPage)
     list.hasActs = table.hasActs();
     const int columns = static_cast<int>(table.columns.size());
     PackedTable::Builder rows(columns, rowsPerPage);
-    std::array<QByteArrayView, 8> cells{};
-    Q_ASSERT(table.columns.size() <= cells.size());
+    std::vector<QByteArrayView> cells(table.columns.size());
     for (int r = 0; r < table.rowCount(); ++r) {
         for (int c = 0; c < columns; ++c) {
             cells[static_cast<std::size_t>(c)] = table.cell(r, c);
         }
-        rows.add(std::span<const QByteArrayView>(cells.data(), std::size_t(columns)), table.act(r));
+        rows.add(cells, table.act(r));
     }
     list.rows = rows.finish();
     return list;
