@@ -12,7 +12,7 @@ qint64 LockedSeconds(const FailedLogins& state, qint64 now)
 FailedLogins AfterFailure(const FailedLogins& state, const ThrottleRule& rule, qint64 now)
 {
     FailedLogins next = state;
-    if (now - state.lastAt > rule.window || state.lockedUntil > 0 && state.lockedUntil <= now) {
+    if (now - state.lastAt > rule.window || (state.lockedUntil > 0 && state.lockedUntil <= now)) {
         next.failures = 0; // an old run of failures, or a lock that has run out
         next.lockedUntil = 0;
     }
