@@ -69,8 +69,8 @@ TEST(SessionTokens, RandomWellFormedAndHashed)
     EXPECT_TRUE(SameToken(token, QByteArray(token)));
     EXPECT_FALSE(SameToken(token, NewToken()));
     EXPECT_FALSE(SameToken({}, {}));
-    for (const QByteArray bad : {QByteArray(), QByteArray(42, 'a'), QByteArray(44, 'a'),
-                                 QByteArray(42, 'a') + '/', QByteArray(42, 'a') + '\0'}) {
+    for (const QByteArray& bad : {QByteArray(), QByteArray(42, 'a'), QByteArray(44, 'a'),
+                                  QByteArray(42, 'a') + '/', QByteArray(42, 'a') + '\0'}) {
         EXPECT_FALSE(LooksLikeToken(bad));
     }
 }

@@ -182,7 +182,7 @@ TEST_F(MissingLibrariesTest, NamesTheMissingPackagesAndTheLineThatInstallsThemAn
          {QStringLiteral("libQt6Charts.so.6"), QStringLiteral("libxlsxwriter.so.4")},
          {QStringLiteral("libqt6charts6"), QStringLiteral("libxlsxwriter4")}},
     };
-    static const QRegularExpression named(QStringLiteral("не хватает библиотек: ([^\n]*)\.\n"));
+    static const QRegularExpression named(QStringLiteral("не хватает библиотек: ([^\n]*)\\.\n"));
     static const QRegularExpression command(QStringLiteral("\n    apt-get install ([^\n]*)\n"));
     const auto sorted = [](QStringList list) {
         list.sort();

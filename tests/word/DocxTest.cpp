@@ -439,7 +439,7 @@ TEST(Docx, TextsComeBackAsGivenWithTheirEdgeSpaces)
         p.insertText(0, row.text, TextFormat{});
         model.blocks.emplace_back(std::move(p));
         TableRow r;
-        r.cells.push_back(TableCell{row.text, TextFormat{}, AlignLeft});
+        r.cells.push_back(TableCell{row.text, TextFormat{}, AlignLeft, {}});
         table.rows.push_back(r);
     }
     model.blocks.emplace_back(std::move(table));
