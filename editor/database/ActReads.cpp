@@ -166,15 +166,17 @@ bool ActStore::readFiltered(qint64 unitId, const QByteArray& sortKey, const Entr
     // Open entries are a few per act, found by the walk at once; a late list holds most
     // acts' entries, which a hash join and a sort hand over as fast.
     const bool walk = !filter.eliminatedLate;
-    const bool read =
-        (!walk || walkInIndexOrder(true)) && select(
-                                                 sql.constData(), params,
-                                                 [&](const SqlRow& row) {
-                                                     readEntry(row, 1, entry, scratch);
-                                                     visit(entry, row.integer(0));
-                                                     return true;
-                                                 },
-                                                 kReadingEntries);
+    if (walk && !walkInIndexOrder(true)) {
+        return false;
+    }
+    const bool read = select(
+        sql.constData(), params,
+        [&](const SqlRow& row) {
+            readEntry(row, 1, entry, scratch);
+            visit(entry, row.integer(0));
+            return true;
+        },
+        kReadingEntries);
     return (!walk || walkInIndexOrder(false)) && read;
 }
 

@@ -43,7 +43,7 @@ bool PgConnection::open(const QString& address)
 PgResult PgConnection::run(const char* sql, const SqlParams& params, ExecStatusType expected,
                            const QString& what, Protocol protocol)
 {
-    if (!send(sql, params, what, protocol)) {
+    if (!send(sql, params, what, protocol, false)) {
         return nullptr;
     }
     return collect(expected, what);
@@ -79,45 +79,15 @@ bool PgConnection::send(const char* sql, const SqlParams& params, const QString&
 bool PgConnection::stream(const char* sql, const SqlParams& params, const QString& what,
                           const std::function<bool(PGresult*)>& row)
 {
-    if (!send(sql, params, what, Protocol::Statement, true)) {
-        return false;
-    }
-    bool reading = true;
-    PgResult failure;
-    for (;;) {
-        PgResult next;
-        if (!nextResult(next)) {
-            m_error = QStringLiteral("%1: %2").arg(what, m_error);
-            return false;
-        }
-        if (!next) {
-            break;
-        }
-        switch (PQresultStatus(next.get())) {
-        case PGRES_SINGLE_TUPLE:
-            // A reader that has seen enough lets the rest pass: the statement must end
-            // before the connection can take the next one.
-            reading = reading && row(next.get());
-            break;
-        case PGRES_TUPLES_OK:
-            break;
-        default:
-            if (!failure) {
-                failure = std::move(next);
-            }
-        }
-    }
-    if (failure) {
-        m_error = QStringLiteral("%1: %2").arg(
-            what, QString::fromUtf8(PQresultErrorMessage(failure.get())).trimmed());
-        return false;
-    }
-    return true;
+    return send(sql, params, what, Protocol::Statement, true) &&
+           collect(PGRES_TUPLES_OK, what, &row);
 }
 
-PgResult PgConnection::collect(ExecStatusType expected, const QString& what)
+PgResult PgConnection::collect(ExecStatusType expected, const QString& what,
+                               const std::function<bool(PGresult*)>* rows)
 {
     PgResult result, failure;
+    bool reading = true;
     for (;;) {
         PgResult next;
         if (!nextResult(next)) {
@@ -128,6 +98,12 @@ PgResult PgConnection::collect(ExecStatusType expected, const QString& what)
             break;
         }
         const ExecStatusType status = PQresultStatus(next.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            // A reader that has seen enough lets the rest pass: the statement must end
+            // before the connection can take the next one.
+            reading = reading && (*rows)(next.get());
+            continue;
+        }
         if (status == PGRES_COPY_IN) {
             result = std::move(next);
             break; // the data follows; the result comes at its end

@@ -40,11 +40,6 @@ public:
     // null with error() "what: reason" unless its status is `expected`.
     PgResult run(const char* sql, const SqlParams& params, ExecStatusType expected,
                  const QString& what, Protocol protocol = Protocol::Statement);
-    // run() in two halves, so that the program can work while the server does: the
-    // statement sent, and later its result.
-    bool send(const char* sql, const SqlParams& params, const QString& what,
-              Protocol protocol = Protocol::Statement, bool rowByRow = false);
-    PgResult collect(ExecStatusType expected, const QString& what);
     // A statement whose rows come in binary, one at a time as the server makes them, to
     // `row` until it returns false; false with error() if the statement failed.
     bool stream(const char* sql, const SqlParams& params, const QString& what,
@@ -62,6 +57,12 @@ public:
     void setError(const QString& error) { m_error = error; }
 
 private:
+    // The statement sent (its rows to come one at a time when `rowByRow`), then its results
+    // read: each single row to `rows`, the last result returned as run() returns it.
+    bool send(const char* sql, const SqlParams& params, const QString& what, Protocol protocol,
+              bool rowByRow);
+    PgResult collect(ExecStatusType expected, const QString& what,
+                     const std::function<bool(PGresult*)>* rows = nullptr);
     bool connect(const PQconninfoOption* options);
     bool waitSocket(bool write);
     bool flush();

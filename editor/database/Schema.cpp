@@ -446,9 +446,7 @@ SchemaStep addChangeCount(Dialect dialect)
 {
     SchemaStep step;
     step.statements.push_back(
-        dialect == Dialect::Sqlite
-            ? "ALTER TABLE units ADD COLUMN changes INTEGER NOT NULL DEFAULT 0"
-            : "ALTER TABLE units ADD COLUMN changes BIGINT NOT NULL DEFAULT 0");
+        Sql(dialect, "ALTER TABLE units ADD COLUMN changes {bigint} NOT NULL DEFAULT 0"));
     return step;
 }
 

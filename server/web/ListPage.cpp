@@ -94,9 +94,9 @@ QByteArrayView ListTable::cell(int row, int column) const
     return stored(m_order[static_cast<std::size_t>(row)], column);
 }
 
-QString ListTable::cellText(int row, int column) const
+QString ListCellText(PackedTable::Reader& rows, int row, int column)
 {
-    return fromCp1251(cell(row, column).toByteArray());
+    return fromCp1251(rows.cell(row, column).toByteArray());
 }
 
 qint64 ListTable::act(int row) const
@@ -267,7 +267,7 @@ QByteArray ListWorkbook(const PackedList& table, const QString& title)
     PackedTable::Reader rows(table.rows);
     for (int row = 0; row < table.rows.rowCount(); ++row) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            const QString text = fromCp1251(rows.cell(row, static_cast<int>(c)).toByteArray());
+            const QString text = ListCellText(rows, row, static_cast<int>(c));
             bool number = false;
             const double value = table.columns[c].numeric ? text.toDouble(&number) : 0;
             if (number) {

@@ -34,7 +34,6 @@ public:
     int rowCount() const { return static_cast<int>(m_order.size()); }
     // The cells of the row shown at `row` (the sorted order).
     QByteArrayView cell(int row, int column) const;
-    QString cellText(int row, int column) const;
     // The act of the row shown at `row`, 0 when not known.
     qint64 act(int row) const;
     bool hasActs() const { return !m_acts.empty(); }
@@ -67,6 +66,8 @@ struct PackedList
     bool hasActs = false;
 };
 PackedList PackList(const ListTable& table, int rowsPerPage);
+// A cell of a packed list as text.
+QString ListCellText(PackedTable::Reader& rows, int row, int column);
 
 inline qint64 AnswerBytes(const PackedList& list)
 {

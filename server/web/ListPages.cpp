@@ -5,8 +5,6 @@
 #include "server/web/ListDocuments.h"
 #include "server/web/ListPage.h"
 
-#include "common/text/Cp1251.h"
-
 #include <httplib.h>
 
 #include <QUrl>
@@ -230,7 +228,7 @@ void WebApp::installListPages(httplib::Server& server)
                 PageData cells = PageData::type::list;
                 for (int c = 0; c < static_cast<int>(table.columns.size()); ++c) {
                     PageData cellData;
-                    cellData.set("text", text(fromCp1251(shown.cell(r, c).toByteArray())));
+                    cellData.set("text", text(ListCellText(shown, r, c)));
                     cellData.set("numeric", table.columns[static_cast<std::size_t>(c)].numeric);
                     cells.push_back(cellData);
                 }

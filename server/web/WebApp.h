@@ -201,8 +201,8 @@ private:
     SignIn m_signIn;
     PageTemplates m_templates;
     // Small answers (a unit's numbers and charts, some kilobytes; costly to make) up to 64 KB
-    // within 8 MB, lists within 32 MB (every unit's overdue list of a directorate of 100 units
-    // is some 12 MB), each at most 10 minutes.
+    // within 8 MB, lists, packed, within 32 MB (a unit's late list of 10,000 rows is some
+    // 0.2 MB), each at most 10 minutes.
     AnswerCache m_cache{8 << 20, 32 << 20, 64 << 10, 10 * 60 * 1000};
     FairGate m_reading{2};
     std::thread m_readAhead;
